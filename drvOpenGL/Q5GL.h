@@ -1,0 +1,271 @@
+// Q5GL: the OpenGL driver object.
+//
+// The packed header of the bases is the host interface; the fields below it
+// are the driver's own. Operations are grouped by concern; each group is
+// implemented in its own source file:
+//   glDriver.cpp      construction, destruction, identity
+//   glCheck.cpp       CHKGL
+//   glContext.cpp     attachment and the GLX context (window helpers in glWindow.cpp)
+//   glActivate.cpp    activation, the context guard, presentation
+//   glCaps.cpp        extensions, entry points, capabilities
+//   glOverlay.cpp     the XOR overlay
+//   glParams.cpp      parameters, notifications, render phases
+//   glView.cpp        viewport, projection, transforms
+//   glBackground.cpp  Clear and the background
+//   glInitGPU.cpp     the default GPU state of each frame
+//   glReadback.cpp    frame read-back and text
+//   glMaterial.cpp    fixed-function material and colour
+//   glTxt*.cpp        textures, cube maps, derived maps
+#pragma once
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtk/gtk.h>
+
+#include "drvOpenGL/glEntryPoints.h"
+#include "plugin/q5_driver.h"
+#include "plugin/records/records.h"
+
+struct q5_LIST;
+struct TEXTURE_DATA;
+struct MATERIAL_DATA;
+
+// Saved blending and depth state (PushBlendContext / PopBlendContext).
+struct BLENDCONTEXT {
+    GLboolean blend;
+    GLint depthMask;
+    GLint depthFunc;
+    GLint blendSrc;
+    GLint blendDst;
+};
+
+// A three-byte colour.
+struct RColor {
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+};
+
+class Q5GL final : public DRIVER3D {
+public:
+    // mStateFlags bits.
+    enum StateFlag : uint32_t {
+        kTexture2DEnabled = 1u << 31,
+        kWindowMoved = 1u << 30,
+        kSpecularHighlights = 1u << 29,
+        kMipmapsAllowed = 1u << 28,
+        kAnisotropyAllowed = 1u << 27,
+        kTwoSidedLighting = 1u << 26,
+    };
+    // mExtFlags bits.
+    enum ExtFlag : uint32_t {
+        kExtBorderClamp = 1u << 31,
+        kExtGenerateMipmap = 1u << 30,
+        kExtVertexProgram = 1u << 29,
+        kExtFragmentProgram = 1u << 28,
+        kExtMultitexture = 1u << 27,
+        kExtTextureEnvCombine = 1u << 26,
+    };
+    static constexpr int32_t kInterfaceVersion = 145;
+
+    Q5GL();
+    ~Q5GL();
+
+    // --- identity and lifetime (glDriver.cpp) ---
+    void DeleteThis() override;
+    const char* GetInterfaceName() override;
+    int32_t GetInterfaceVersion() override;
+
+    // --- diagnostics (glCheck.cpp) ---
+    bool CHKGL(const char* label, int line, const char* file);
+
+    // --- attachment (glContext.cpp) ---
+    int32_t Attach(GtkWidget* widget, q5_VIEWPORT* viewport, q5_DRIVER* share,
+                   uint32_t flags) override;
+    int32_t DoAttach(GtkWidget* widget, q5_VIEWPORT* viewport, q5_DRIVER* share, uint32_t flags);
+    bool InitContext();
+    void DeAttach(bool destroy);
+
+    // --- activation and presentation (glActivate.cpp) ---
+    int32_t Activate(bool on);
+    bool SetCurrentContext(GLXContext context);
+    GLXContext GetCurrentContext();
+    virtual bool ReAttach(GtkWidget* widget);
+    void q5ViewPort();
+    int32_t Present(GdkDrawable* drawable, tagRECT* rect) override;
+
+    // --- extensions and capabilities (glCaps.cpp) ---
+    void ProcessCommonExtensions(const char* extensions);
+    void ProcessPlatformExtensions(const char* extensions);
+    bool glXInitEntryPoints();
+    void glXDellocEntryPoints();
+    void* glXGetProcAddress(const char* name);
+    int32_t GetCaps(int32_t code) override;
+    int32_t _GetCaps(int32_t code);
+    void UpdateAcceleratedStatus();
+    int32_t GetInfo(wchar_t* buffer, int32_t code) override;
+    int32_t QualifyForPlatform() override;
+
+    // --- XOR overlay (glOverlay.cpp) ---
+    int32_t SetDynamicsUp(GtkWidget* widget) override;
+    bool DynamicsValid(GtkWidget* widget) override;
+    int32_t DrawLine(GtkWidget* widget, POINT3D* from, POINT3D* to) override;
+
+    // --- parameters, notifications, phases (glParams.cpp) ---
+    int32_t RenderPhase(RPHASE phase) override;
+    int32_t SetParam(int32_t code, uintptr_t value, q5_VALUETYPE type) override;
+    int32_t GetParam(int32_t code, uintptr_t value, q5_VALUETYPE type) override;
+    uintptr_t GetDriverData(int32_t code, uint32_t value) override;
+    int32_t Notify(DNOTIFY code, uint32_t value) override;
+    int32_t _Notify(DNOTIFY code, uint32_t value);
+    int32_t Config(GtkWidget* widget, q5_CONTEXT* context) override;
+    void OnSceneDone();
+    int32_t OnMaterialDelete(MATERIAL3D* material);
+
+    // --- viewport, projection, transforms (glView.cpp) ---
+    int32_t SetSize(int32_t width, int32_t height) override;
+    void SetProjectMatrix(float margin, float shift);
+    int32_t SetMatrix(const MATRIX3D* matrix) override;
+    void gpuSetObjectMatrix(const MATRIX3D* matrix);
+    int32_t OffsetZ(int32_t delta) override;
+    int32_t SetPos(int32_t x, int32_t y) override;
+
+    // --- background (glBackground.cpp) and frame state (glInitGPU.cpp) ---
+    int32_t Clear(unsigned long colour) override;
+    void ClearBkColor(unsigned long colour);
+    void PaintGradient(unsigned long top, unsigned long bottom);
+    void PaintBkPicture(int32_t layout);
+    void InitGPU();
+    POINT3D ColorCorrect(POINT3D& colour);
+
+    // --- read-back and text (glReadback.cpp) ---
+    int32_t SetImage(q5_PICTURE* picture) override;
+    int32_t GetImage(q5_PICTURE* picture);
+    int32_t RenderText(tagRECT& rect, const wchar_t* text, uint32_t colour) override;
+    static int32_t RowBytes(int32_t width, uint32_t bits);
+
+    // --- fixed-function material and colour (glMaterial.cpp) ---
+    void SelectMaterial(MATERIAL3D* material, float alpha, const RENDER_SPEC* spec,
+                        bool useDiffuseColour);
+    void MyMaterial(GLenum name, const POINT3D& colour, float alpha);
+    TPicture* IsPicture(MATERIAL3D* material, int32_t kind);
+    int32_t MAP(int32_t kind);
+    bool _MAP(int32_t kind);
+    void DisableTextures();
+    void SetMapWrapping(MATERIAL3D* material, int32_t kind);
+    void LoadMapMatrix(MATERIAL3D* material, int32_t kind);
+    void SetColor(unsigned long colour);
+    void SetColor(RColor colour);
+    void SetColorA(RColor colour, float alpha);
+    void SetColorA(const POINT3D& colour, float alpha);
+    void PushBlendContext(BLENDCONTEXT& context);
+    void PopBlendContext(BLENDCONTEXT& context);
+
+    // --- textures (glTxt*.cpp) ---
+    bool LoadTexture(TPicture* picture, bool load, int32_t kind, bool direct) override;
+    bool UpdateSubTexture(TPicture* picture, int32_t kind, int32_t x, int32_t y, int32_t w,
+                          int32_t h, bool direct) override;
+    uint32_t GetTextureData(q5_PICTURE* picture, int32_t kind) override;
+    void BindTexture(MATERIAL3D* material, int32_t kind);
+    bool _LoadTexture(TPicture* picture, int32_t kind, bool load, bool direct);
+    bool TexMapScale(TPicture* picture, TEXTURE_DATA& record, int32_t slot);
+    int32_t glTexImage2DMY(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                           GLsizei height, GLint border, GLenum format, GLenum type,
+                           const void* pixels);
+    void* InvertPixels(GLenum* format, const void* pixels, int32_t components, int32_t width,
+                       int32_t height, GLenum type);
+    void InvertPixelsWithPadding(GLenum* format, void* pixels, int32_t components, int32_t width,
+                                 int32_t height, GLenum type);
+    GLuint CreateEmptyCubeMap();
+    GLuint LoadCubeMap(TPicture* faces);
+    GLuint GenCubeMapFromSpherical(TPicture* picture);
+    void FinalizeCubeMap();
+    bool LoadOpacityMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height);
+    bool LoadNormalMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height);
+    void* CreateNormalMap(q5_PICTURE* heightField, float amount);
+
+    // --- not offered by this driver (glDriver.cpp) ---
+    int32_t PaintClipWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;
+    int32_t PaintClipSolid(TOBJ3D* object, const RENDER_SPEC* spec) override;
+
+    // --- drawing operations of later stages (their own units) ---
+    int32_t PaintVertexes(TOBJ3D* object, unsigned long colour) override;
+    int32_t PaintPointed(TOBJ3D* object, unsigned long colour) override;
+    int32_t PaintPointed2(TOBJ3D* object) override;
+    int32_t PaintShadedPointed(TOBJ3D* object) override;
+    int32_t PaintColorPoints(TOBJ3D* object, POINT3D* points, int32_t count,
+                             unsigned long* colours) override;
+    int32_t PaintSprite(TSPRITE* sprite) override;
+
+    // --- own state ---
+    GLXContext mContext = nullptr;
+    Display* mDisplay = nullptr;
+    XVisualInfo* mVisualInfo = nullptr;
+    int mScreen = 0;
+    int mDoubleBuffer = 0;
+    GLXContext mDirectContext = nullptr;
+    GLXContext mIndirectContext = nullptr;
+    Window mWindow = 0;
+    GdkWindow* mGdkWindow = nullptr;
+    Colormap mColormap = 0;
+    double mGLVersion = 0.0;
+    double mGLUVersion = 0.0;
+    int mAccelerated = 0;
+    uint32_t mExtFlags = 0;
+    int mMaxTextureUnits = 0;
+    int mMaxTextureImageUnits = 0;
+    int mMaxTextureCoords = 0;
+    int mMaxProgramMatrices = 0;
+    int mMaxLights = 0;
+    // Native fragment-program limits: ALU, texture instructions, texture
+    // indirections, temporaries, instructions, parameters, attributes.
+    int mFPLimits[7] = {};
+    uint32_t mStateFlags = 0;
+    int mDepthOffset = 0;
+    int mObjectDepth = 0;
+    int mWindowX = 0;
+    int mWindowY = 0;
+    q5_PICTURE* mReadBack = nullptr;
+    MATERIAL3D* mLastMaterial = nullptr;
+    POINT3D mDiffuseColor = {0, 0, 0};
+    float mLastAlpha = 0.0f;
+    uint32_t mMapMask = 0;
+    int mAnisotropy = 0;
+    float mBumpFactor = 0.0f;
+    uint32_t mFlags2 = 0;
+    const RENDER_SPEC* mRenderSpec = nullptr;
+    q5_LIST* mLightList = nullptr;
+    q5_LIST* mProgramList = nullptr;
+    int mLightCount = 0;
+    char* mProgramText = nullptr;
+    GLdouble mViewMatrix[16] = {};
+    q5_DRIVER* mShareDriver = nullptr;
+
+    // Extension entry points, null when the GL library lacks them. Inside
+    // the driver's members these names call through the fetched pointers.
+#define Q5GL_DECLARE_ENTRY_POINT(type, name) type name = nullptr;
+    Q5GL_ENTRY_POINTS(Q5GL_DECLARE_ENTRY_POINT)
+#undef Q5GL_DECLARE_ENTRY_POINT
+
+    // Handle of the dynamically opened GL library, shared by all drivers.
+    static void* mOpenGLModule;
+};
+
+// Makes a driver's context current for the length of a scope and restores the
+// caller's context afterwards (only when it differed).
+class ContextGuard {
+public:
+    explicit ContextGuard(Q5GL& driver);
+    ~ContextGuard();
+    ContextGuard(const ContextGuard&) = delete;
+    ContextGuard& operator=(const ContextGuard&) = delete;
+
+private:
+    Q5GL& driver_;
+    GLXContext previous_;
+};
+
+// Multiplies the current GL matrix by a (possibly unaligned) MATRIX3D.
+void LoadMatrix(const MATRIX3D& matrix);

@@ -1,0 +1,56 @@
+// The plug-in's one C-linkage entry: registration, versions, creation.
+#include <cstdint>
+#include <cwchar>
+#include <strings.h>
+
+#include "drvOpenGL/Q5GL.h"
+#include "plugin/module.h"
+#include "plugin/q5_export.h"
+
+namespace {
+constexpr uint32_t kRegister = 0x1001;
+constexpr uint32_t kInterfaceVersion = 0x1010;
+constexpr uint32_t kVersionText = 0x1020;
+constexpr uint32_t kDescriptionText = 0x1021;
+constexpr uint32_t kCreateDriver = 0x10002;
+
+constexpr intptr_t kRegistered = 5;
+constexpr int32_t kDriverKind = 16;
+constexpr int32_t kDescriptionString = 1;
+const wchar_t kDisplayName[] = L"OpenGL";
+const wchar_t kVersion[] = L"8.1.6";
+
+intptr_t RegisterModule(q5_API* services, void* module) {
+    q5::hInstance = module;
+    q5::api = services;
+    q5::q5_language = q5::api->LanguageOf(q5::hInstance);
+    q5::api->RegisterDriver(q5::hInstance, q5::driver_name, kDriverKind, kDisplayName);
+    return kRegistered;
+}
+
+intptr_t CopyDescription(wchar_t* buffer) {
+    const wchar_t* text = q5::api->String(q5::q5_language, kDescriptionString);
+    std::wcscpy(buffer, text != nullptr ? text : L"");
+    return 1;
+}
+} // namespace
+
+extern "C" Q5_EXPORT intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param) {
+    switch (command) {
+    case kRegister:
+        return RegisterModule(reinterpret_cast<q5_API*>(buffer), param);
+    case kInterfaceVersion:
+        return Q5GL::kInterfaceVersion;
+    case kVersionText:
+        std::wcscpy(buffer, kVersion);
+        return 1;
+    case kDescriptionText:
+        return CopyDescription(buffer);
+    case kCreateDriver:
+        if (strcasecmp(reinterpret_cast<const char*>(buffer), q5::driver_name) != 0)
+            return 0;
+        return reinterpret_cast<intptr_t>(static_cast<q5_DRIVER*>(new Q5GL()));
+    default:
+        return 0;
+    }
+}

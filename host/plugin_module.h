@@ -1,0 +1,53 @@
+// A loaded driver plug-in: opened with dlopen, entered through Q5DLLFunc.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class DRIVER3D;
+
+namespace host {
+
+class Services;
+
+class PluginModule {
+public:
+    using EntryFunction = intptr_t (*)(uint32_t command, wchar_t* buffer, void* param);
+
+    static constexpr uint32_t kRegister = 0x1001;
+    static constexpr uint32_t kInterfaceVersion = 0x1010;
+    static constexpr uint32_t kVersionText = 0x1020;
+    static constexpr uint32_t kDescriptionText = 0x1021;
+    static constexpr uint32_t kCreateDriver = 0x10002;
+
+    // Opens the library and finds its entry; does not register it. Null, with
+    // the reason in `error`, when either fails.
+    static std::unique_ptr<PluginModule> Open(const std::string& path, std::string* error);
+    // Opens and registers with `services` (the module handle passed is this
+    // object).
+    static std::unique_ptr<PluginModule> Load(const std::string& path, Services& services,
+                                              std::string* error);
+    ~PluginModule();
+    PluginModule(const PluginModule&) = delete;
+    PluginModule& operator=(const PluginModule&) = delete;
+
+    intptr_t Call(uint32_t command, wchar_t* buffer, void* param);
+    intptr_t Register(Services& services);
+    DRIVER3D* Create(const char* name);
+    void* Handle() const { return handle_; }
+    // Looks up another exported symbol of the library.
+    void* Symbol(const char* name) const;
+
+private:
+    PluginModule() = default;
+
+    void* handle_ = nullptr;
+    EntryFunction entry_ = nullptr;
+    Services* services_ = nullptr;
+};
+
+// drvOpenGL.so next to the running executable, or $Q5_PLUGIN when set.
+std::string DefaultPluginPath();
+
+} // namespace host

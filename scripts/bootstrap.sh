@@ -1,0 +1,32 @@
+#!/bin/sh
+# Installs the Debian packages that the build and the tests need.
+# Idempotent and silent when everything is already installed.
+set -eu
+
+PACKAGES="build-essential cmake pkg-config clang-format
+libgtk2.0-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri
+libgtest-dev libgmock-dev libbenchmark-dev
+xvfb xauth xfonts-base x11-utils g++-multilib"
+
+missing=""
+for p in $PACKAGES; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    case "$status" in
+        *"install ok installed"*) ;;
+        *) missing="$missing $p" ;;
+    esac
+done
+
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages:$missing" >&2
+    echo "Run as root:  apt-get update && apt-get install -y$missing" >&2
+    exit 1
+fi
+
+echo "bootstrap: installing$missing" >&2
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+# shellcheck disable=SC2086
+apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -1,0 +1,130 @@
+// The host calls the driver by virtual-table position. These tests hold the
+// positions as the host knows them and check (a) that the driver's class
+// puts each operation there and (b) that calling a position of a live driver
+// reaches the operation.
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "drvOpenGL/Q5GL.h"
+#include "host/host_list.h"
+#include "tests/support/plugin_fixture.h"
+
+namespace {
+
+// Itanium C++ ABI: a pointer to a virtual member holds 1 + its byte offset
+// in the virtual table.
+template <typename Pmf> long PositionOf(Pmf pmf) {
+    struct {
+        uintptr_t ptr;
+        ptrdiff_t adj;
+    } repr;
+    static_assert(sizeof(repr) == sizeof(pmf), "member pointer layout");
+    std::memcpy(&repr, &pmf, sizeof repr);
+    if ((repr.ptr & 1) == 0)
+        return -1; // not virtual
+    return long((repr.ptr - 1) / sizeof(void*));
+}
+
+struct Row {
+    const char* name;
+    long position; // as the host knows it
+    long declared; // where the driver's class puts it
+};
+
+#define POS(fn) PositionOf(&Q5GL::fn)
+#define POS_SIG(fn, sig) PositionOf(static_cast<sig>(&Q5GL::fn))
+
+TEST(VTablePositions, EveryOperationSitsAtItsHostPosition) {
+    const Row rows[] = {
+        {"DeleteThis", 0, POS(DeleteThis)},
+        {"AddRef", 1, POS(AddRef)},
+        {"Release", 2, POS(Release)},
+        {"GetInterfaceName", 3, POS(GetInterfaceName)},
+        {"GetInterfaceVersion", 4, POS(GetInterfaceVersion)},
+        {"IsTypeOf", 5, POS(IsTypeOf)},
+        {"SetParam", 6, POS(SetParam)},
+        {"GetParam", 7, POS(GetParam)},
+        {"QueryInfo", 8, POS(QueryInfo)},
+        {"Invoke", 9, POS(Invoke)},
+        {"Attach", 10, POS(Attach)},
+        {"GetTextureData", 11, POS(GetTextureData)},
+        {"GetDriverData", 12, POS(GetDriverData)},
+        {"GetCaps", 13, POS(GetCaps)},
+        {"GetInfo", 14, POS(GetInfo)},
+        {"Config", 15, POS(Config)},
+        {"QualifyForPlatform", 16, POS(QualifyForPlatform)},
+        {"PaintSolid", 17, POS(PaintSolid)},
+        {"PaintWired", 18, POS(PaintWired)},
+        {"SetMatrix", 19, POS(SetMatrix)},
+        {"OffsetZ", 20, POS(OffsetZ)},
+        {"RenderPhase", 21, POS(RenderPhase)},
+        {"PaintLines", 22, POS(PaintLines)},
+        {"SetSize", 23, POS(SetSize)},
+        {"Clear", 24, POS(Clear)},
+        {"Present", 25, POS(Present)},
+        {"SetBkImage", 26, POS(SetBkImage)},
+        {"RenderLine", 27, POS(RenderLine)},
+        {"RenderFace", 28, POS(RenderFace)},
+        {"RenderText", 29, POS(RenderText)},
+        {"SetDynamicsUp", 30, POS(SetDynamicsUp)},
+        {"DynamicsValid", 31, POS(DynamicsValid)},
+        {"DrawLine", 32, POS(DrawLine)},
+        {"SetPos", 33, POS(SetPos)},
+        {"PaintVertexes", 34, POS(PaintVertexes)},
+        {"PaintPointed", 35, POS(PaintPointed)},
+        {"PaintPointed2", 36, POS(PaintPointed2)},
+        {"PaintShadedPointed", 37, POS(PaintShadedPointed)},
+        {"PaintClipWired", 38, POS(PaintClipWired)},
+        {"PaintClipSolid", 39, POS(PaintClipSolid)},
+        {"PaintColorPoints", 40, POS(PaintColorPoints)},
+        {"LoadTexture", 41, POS(LoadTexture)},
+        {"UpdateSubTexture", 42, POS(UpdateSubTexture)},
+        {"Notify", 43, POS(Notify)},
+        {"SetImage", 44, POS(SetImage)},
+        {"PaintSprite", 45, POS(PaintSprite)},
+        {"ReAttach", 46, POS(ReAttach)},
+    };
+    EXPECT_EQ(std::size(rows), 47u);
+    for (const Row& row : rows)
+        EXPECT_EQ(row.declared, row.position) << row.name;
+}
+
+// Calls position `p` of `object` with the arguments, as the host does.
+template <typename R, typename... A> R CallPosition(void* object, int p, A... args) {
+    void** table;
+    std::memcpy(&table, object, sizeof table);
+    return reinterpret_cast<R (*)(void*, A...)>(table[p])(object, args...);
+}
+
+class LiveDriver : public ::testing::Test {
+protected:
+    q5test::LoadedPlugin plugin;
+};
+
+TEST_F(LiveDriver, PositionsReachTheirOperations) {
+    DRIVER3D* driver = plugin.NewDriver();
+    void* d = driver;
+    EXPECT_EQ(CallPosition<int32_t>(d, 1), 2);                        // AddRef
+    EXPECT_EQ(CallPosition<int32_t>(d, 2), 1);                        // Release
+    EXPECT_STREQ(CallPosition<const char*>(d, 3), "viewport_OPENGL"); // GetInterfaceName
+    EXPECT_EQ(CallPosition<int32_t>(d, 4), 145);                      // GetInterfaceVersion
+    EXPECT_TRUE(CallPosition<bool>(d, 5, "q5_extension"));            // IsTypeOf
+    EXPECT_FALSE(CallPosition<bool>(d, 5, "viewport_OPENGL"));
+    EXPECT_EQ(CallPosition<int32_t>(d, 8, nullptr, 0u), -4);         // QueryInfo
+    EXPECT_EQ(CallPosition<int32_t>(d, 9, 0, nullptr, nullptr), -4); // Invoke
+    EXPECT_EQ(CallPosition<int32_t>(d, 13, 18), 312);                // GetCaps
+    EXPECT_EQ(CallPosition<int32_t>(d, 13, 19), 812);
+    EXPECT_EQ(CallPosition<int32_t>(d, 13, 20), 336);
+    EXPECT_EQ(CallPosition<int32_t>(d, 15, nullptr, nullptr), -4); // Config
+    EXPECT_EQ(CallPosition<int32_t>(d, 16), 1);                    // QualifyForPlatform
+    EXPECT_EQ(CallPosition<int32_t>(d, 26, nullptr), 1);           // SetBkImage(null)
+    EXPECT_EQ(CallPosition<int32_t>(d, 38, nullptr, 0ul, 0u), -4); // PaintClipWired
+    EXPECT_EQ(CallPosition<int32_t>(d, 39, nullptr, nullptr), -4); // PaintClipSolid
+
+    const int lists = host::HostList::LiveCount();
+    CallPosition<void>(d, 0); // DeleteThis
+    EXPECT_EQ(host::HostList::LiveCount(), lists - 1) << "position 0 did not destroy";
+}
+
+} // namespace
