@@ -64,19 +64,13 @@ int32_t Q5GL::GetCaps(int32_t code) {
     }
 }
 
-int32_t Q5GL::_GetCaps(int32_t code) {
-    return code == 21 ? 1 : 0;
-}
+int32_t Q5GL::_GetCaps(int32_t code) { return code == 21 ? 1 : 0; }
 
-void Q5GL::UpdateAcceleratedStatus() {
-    mAccelerated = 3;
-}
+void Q5GL::UpdateAcceleratedStatus() { mAccelerated = 3; }
 
 int32_t Q5GL::GetInfo(wchar_t* buffer, int32_t) {
     buffer[0] = 0;
     return 1;
 }
 
-int32_t Q5GL::QualifyForPlatform() {
-    return 1;
-}
+int32_t Q5GL::QualifyForPlatform() { return 1; }

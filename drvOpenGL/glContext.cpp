@@ -5,12 +5,8 @@ int32_t Q5GL::Attach(GtkWidget* w, q5_VIEWPORT* v, q5_DRIVER* share, uint32_t fl
     return DoAttach(w, v, share, flags);
 }
 
-int32_t Q5GL::DoAttach(GtkWidget*, q5_VIEWPORT*, q5_DRIVER*, uint32_t) {
-    return Q5_NO_CONTEXT;
-}
+int32_t Q5GL::DoAttach(GtkWidget*, q5_VIEWPORT*, q5_DRIVER*, uint32_t) { return Q5_NO_CONTEXT; }
 
-bool Q5GL::InitContext() {
-    return false;
-}
+bool Q5GL::InitContext() { return false; }
 
 void Q5GL::DeAttach(bool) {}

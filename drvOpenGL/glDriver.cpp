@@ -38,22 +38,12 @@ Q5GL::~Q5GL() {
         mProgramList->Release();
 }
 
-void Q5GL::DeleteThis() {
-    delete this;
-}
+void Q5GL::DeleteThis() { delete this; }
 
-const char* Q5GL::GetInterfaceName() {
-    return q5::driver_name;
-}
+const char* Q5GL::GetInterfaceName() { return q5::driver_name; }
 
-int32_t Q5GL::GetInterfaceVersion() {
-    return kInterfaceVersion;
-}
+int32_t Q5GL::GetInterfaceVersion() { return kInterfaceVersion; }
 
-int32_t Q5GL::PaintClipWired(TOBJ3D*, unsigned long, uint32_t) {
-    return Q5_NOT_OFFERED;
-}
+int32_t Q5GL::PaintClipWired(TOBJ3D*, unsigned long, uint32_t) { return Q5_NOT_OFFERED; }
 
-int32_t Q5GL::PaintClipSolid(TOBJ3D*, const RENDER_SPEC*) {
-    return Q5_NOT_OFFERED;
-}
+int32_t Q5GL::PaintClipSolid(TOBJ3D*, const RENDER_SPEC*) { return Q5_NOT_OFFERED; }

@@ -3,6 +3,4 @@
 
 void Q5GL::InitGPU() {}
 
-POINT3D Q5GL::ColorCorrect(POINT3D& colour) {
-    return colour;
-}
+POINT3D Q5GL::ColorCorrect(POINT3D& colour) { return colour; }

@@ -10,24 +10,12 @@ struct ListTag {
     static constexpr const char kName[] = "list";
 };
 
-void DestroyThunk(const void* self) {
-    HostList::From(self)->Destroy();
-}
-int32_t AddRefThunk(const void* self) {
-    return HostList::From(self)->AddRef();
-}
-int32_t ReleaseThunk(const void* self) {
-    return HostList::From(self)->Release();
-}
-void* ItemThunk(const void* self, uint32_t index) {
-    return HostList::From(self)->Item(index);
-}
-void RemoveThunk(const void* self, void* element) {
-    HostList::From(self)->Remove(element);
-}
-void AppendThunk(const void* self, void* element) {
-    HostList::From(self)->Append(element);
-}
+void DestroyThunk(const void* self) { HostList::From(self)->Destroy(); }
+int32_t AddRefThunk(const void* self) { return HostList::From(self)->AddRef(); }
+int32_t ReleaseThunk(const void* self) { return HostList::From(self)->Release(); }
+void* ItemThunk(const void* self, uint32_t index) { return HostList::From(self)->Item(index); }
+void RemoveThunk(const void* self, void* element) { HostList::From(self)->Remove(element); }
+void AppendThunk(const void* self, void* element) { HostList::From(self)->Append(element); }
 
 const SlotTable<ListTag, 16>& Table() {
     static const SlotTable<ListTag, 16> table = [] {
@@ -52,17 +40,11 @@ HostList::HostList() : record_{} {
     ++gLiveLists;
 }
 
-HostList::~HostList() {
-    --gLiveLists;
-}
+HostList::~HostList() { --gLiveLists; }
 
-int HostList::LiveCount() {
-    return gLiveLists;
-}
+int HostList::LiveCount() { return gLiveLists; }
 
-HostList* HostList::Create() {
-    return new HostList();
-}
+HostList* HostList::Create() { return new HostList(); }
 
 void HostList::Append(void* element) {
     items_.push_back(element);

@@ -14,55 +14,29 @@ struct StreamTag {
     static constexpr const char kName[] = "stream";
 };
 
-HostStream* S(const void* self) {
-    return HostStream::From(self);
-}
+HostStream* S(const void* self) { return HostStream::From(self); }
 
-void DestroyThunk(const void* self) {
-    S(self)->Destroy();
-}
-int32_t AddRefThunk(const void* self) {
-    return S(self)->AddRef();
-}
-int32_t ReleaseThunk(const void* self) {
-    return S(self)->Release();
-}
-int32_t SizeThunk(const void* self) {
-    return S(self)->Size();
-}
-void ReadThunk(const void* self, void* buffer, int32_t count) {
-    S(self)->Read(buffer, count);
-}
+void DestroyThunk(const void* self) { S(self)->Destroy(); }
+int32_t AddRefThunk(const void* self) { return S(self)->AddRef(); }
+int32_t ReleaseThunk(const void* self) { return S(self)->Release(); }
+int32_t SizeThunk(const void* self) { return S(self)->Size(); }
+void ReadThunk(const void* self, void* buffer, int32_t count) { S(self)->Read(buffer, count); }
 void WriteThunk(const void* self, const void* buffer, int32_t count) {
     S(self)->Write(buffer, count);
 }
-void WriteWordThunk(const void* self, int32_t word) {
-    S(self)->WriteWord(word);
-}
-int32_t ReadWordThunk(const void* self) {
-    return S(self)->ReadWord();
-}
-void BeginChunkThunk(const void* self, int32_t id) {
-    S(self)->BeginChunk(id);
-}
-void EndChunkThunk(const void* self) {
-    S(self)->EndChunk();
-}
-int32_t ChunkSizeThunk(const void* self) {
-    return S(self)->ChunkSize();
-}
+void WriteWordThunk(const void* self, int32_t word) { S(self)->WriteWord(word); }
+int32_t ReadWordThunk(const void* self) { return S(self)->ReadWord(); }
+void BeginChunkThunk(const void* self, int32_t id) { S(self)->BeginChunk(id); }
+void EndChunkThunk(const void* self) { S(self)->EndChunk(); }
+int32_t ChunkSizeThunk(const void* self) { return S(self)->ChunkSize(); }
 int32_t ReadArrayThunk(const void* self, void* elements, int32_t count, int32_t size) {
     return S(self)->ReadArray(elements, count, size) ? 1 : 0;
 }
 int32_t WriteArrayThunk(const void* self, const void* elements, int32_t count, int32_t size) {
     return S(self)->WriteArray(elements, count, size) ? 1 : 0;
 }
-void WriteFloatThunk(const void* self, float value) {
-    S(self)->WriteFloat(value);
-}
-float ReadFloatThunk(const void* self) {
-    return S(self)->ReadFloat();
-}
+void WriteFloatThunk(const void* self, float value) { S(self)->WriteFloat(value); }
+float ReadFloatThunk(const void* self) { return S(self)->ReadFloat(); }
 
 constexpr std::size_t kStreamSlots = 64;
 
@@ -104,9 +78,7 @@ HostStream* HostStream::From(const void* stream) {
     return reinterpret_cast<HostStream*>(const_cast<void*>(stream));
 }
 
-HostStream* HostStream::CreateMemory() {
-    return new HostStream();
-}
+HostStream* HostStream::CreateMemory() { return new HostStream(); }
 
 HostStream* HostStream::CreateMemory(std::vector<uint8_t> bytes) {
     HostStream* stream = new HostStream();
@@ -280,8 +252,6 @@ void HostStream::CloseChunk() {
     readingChunks_.pop_back();
 }
 
-void HostStream::Seek(std::size_t position) {
-    position_ = std::min(position, bytes_.size());
-}
+void HostStream::Seek(std::size_t position) { position_ = std::min(position, bytes_.size()); }
 
 } // namespace host

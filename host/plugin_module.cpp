@@ -59,9 +59,7 @@ DRIVER3D* PluginModule::Create(const char* name) {
         Call(kCreateDriver, reinterpret_cast<wchar_t*>(const_cast<char*>(name)), nullptr));
 }
 
-void* PluginModule::Symbol(const char* name) const {
-    return dlsym(handle_, name);
-}
+void* PluginModule::Symbol(const char* name) const { return dlsym(handle_, name); }
 
 std::string DefaultPluginPath() {
     if (const char* path = std::getenv("Q5_PLUGIN"); path != nullptr && path[0] != 0)

@@ -20,13 +20,9 @@ struct ServicesTag {
     static constexpr const char kName[] = "services";
 };
 
-Services& Owner(const void* self) {
-    return Services::From(self);
-}
+Services& Owner(const void* self) { return Services::From(self); }
 
-uint32_t LanguageQuery(const void* self, void*) {
-    return Owner(self).Language();
-}
+uint32_t LanguageQuery(const void* self, void*) { return Owner(self).Language(); }
 
 const wchar_t* StringLookup(const void* self, uint32_t language, int32_t number) {
     return Owner(self).String(language, number);
@@ -50,9 +46,7 @@ void PlaneService(const void*, const POINT3D* p0, const POINT3D* p1, const POINT
     Services::PlaneThroughPoints(*p0, *p1, *p2, a, b, c, d);
 }
 
-q5_LIST* ListCreation(const void*) {
-    return HostList::Create()->AsList();
-}
+q5_LIST* ListCreation(const void*) { return HostList::Create()->AsList(); }
 
 void PathCompletion(const void*, wchar_t* path) {
     const std::size_t n = std::wcslen(path);
@@ -177,18 +171,14 @@ Services::Services() : object_{Table().Table(), this} {
 
 Services::~Services() = default;
 
-Services& Services::From(const void* api) {
-    return *static_cast<const Object*>(api)->owner;
-}
+Services& Services::From(const void* api) { return *static_cast<const Object*>(api)->owner; }
 
 void Services::Register(void* module, const char* name, int32_t kind, const wchar_t* displayName) {
     registrations_.push_back(
         {module, name != nullptr ? name : "", kind, displayName != nullptr ? displayName : L""});
 }
 
-void Services::AddModule(PluginModule* module) {
-    modules_.push_back(module);
-}
+void Services::AddModule(PluginModule* module) { modules_.push_back(module); }
 
 void Services::RemoveModule(PluginModule* module) {
     Unregister(module);

@@ -15,12 +15,8 @@ void ReportUnlistedCall(const char* record, std::size_t position) {
     Calls().push_back({record, position});
 }
 
-const std::vector<UnlistedCall>& UnlistedCalls() {
-    return Calls();
-}
+const std::vector<UnlistedCall>& UnlistedCalls() { return Calls(); }
 
-void ClearUnlistedCalls() {
-    Calls().clear();
-}
+void ClearUnlistedCalls() { Calls().clear(); }
 
 } // namespace host

@@ -55,9 +55,7 @@ protected:
 };
 
 // The pure GetInterfaceName keeps a body, as concrete classes may call it.
-inline const char* q5_EXTENSION::GetInterfaceName() {
-    return "q5_extension";
-}
+inline const char* q5_EXTENSION::GetInterfaceName() { return "q5_extension"; }
 
 #pragma pack(pop)
 

@@ -6,14 +6,10 @@
 namespace {
 const wchar_t kEmpty[1] = {0};
 
-wchar_t* Characters(int32_t* block) {
-    return reinterpret_cast<wchar_t*>(block + 1);
-}
+wchar_t* Characters(int32_t* block) { return reinterpret_cast<wchar_t*>(block + 1); }
 } // namespace
 
-q5_STRING::q5_STRING(const q5_STRING& other) {
-    *this = other;
-}
+q5_STRING::q5_STRING(const q5_STRING& other) { *this = other; }
 
 q5_STRING& q5_STRING::operator=(const q5_STRING& other) {
     if (this == &other)
@@ -24,9 +20,7 @@ q5_STRING& q5_STRING::operator=(const q5_STRING& other) {
     return *this;
 }
 
-q5_STRING::~q5_STRING() {
-    Done();
-}
+q5_STRING::~q5_STRING() { Done(); }
 
 void q5_STRING::Done() {
     std::free(block_);
@@ -46,9 +40,7 @@ bool q5_STRING::ReAlloc(int n) {
     return true;
 }
 
-int q5_STRING::Length() const {
-    return block_ ? block_[0] : 0;
-}
+int q5_STRING::Length() const { return block_ ? block_[0] : 0; }
 
 bool q5_STRING::Set(const wchar_t* text) {
     if (text == nullptr || text[0] == 0) {
@@ -74,13 +66,9 @@ bool q5_STRING::Set(const char* text) {
     return true;
 }
 
-const wchar_t* q5_STRING::GetCStr() const {
-    return Length() > 0 ? Characters(block_) : kEmpty;
-}
+const wchar_t* q5_STRING::GetCStr() const { return Length() > 0 ? Characters(block_) : kEmpty; }
 
-wchar_t* q5_STRING::GetBuffer() const {
-    return Length() > 0 ? Characters(block_) : nullptr;
-}
+wchar_t* q5_STRING::GetBuffer() const { return Length() > 0 ? Characters(block_) : nullptr; }
 
 int q5_STRING::Get(char* buffer, int size) const {
     if (Length() == 0) {

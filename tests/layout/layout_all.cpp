@@ -17,6 +17,4 @@ static_assert(q5_LIST::kCountOffset == 28, "list count");
 static_assert(q5_LIST::kCountOffset == 32, "list count");
 #endif
 
-int main() {
-    return 0;
-}
+int main() { return 0; }

@@ -53,9 +53,7 @@ GLfloat GetFloat(GLenum name) {
     return value;
 }
 
-bool IsEnabled(GLenum capability) {
-    return glIsEnabled(capability) == GL_TRUE;
-}
+bool IsEnabled(GLenum capability) { return glIsEnabled(capability) == GL_TRUE; }
 
 std::array<GLdouble, 16> GetMatrix(GLenum name) {
     std::array<GLdouble, 16> m{};

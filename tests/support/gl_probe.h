@@ -30,9 +30,7 @@ std::array<GLdouble, 16> GetMatrix(GLenum name); // GL_MODELVIEW_MATRIX, ...
 int DrainGlErrors();
 
 // Converts a channel value c in 0..1 to the byte an 8-bit buffer stores.
-inline int ToByte(double c) {
-    return int(c * 255.0 + 0.5);
-}
+inline int ToByte(double c) { return int(c * 255.0 + 0.5); }
 
 std::string Describe(const Rgba& c);
 

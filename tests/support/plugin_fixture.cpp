@@ -4,9 +4,7 @@
 
 namespace q5test {
 
-std::string PluginPath() {
-    return Q5_TEST_PLUGIN_PATH;
-}
+std::string PluginPath() { return Q5_TEST_PLUGIN_PATH; }
 
 LoadedPlugin::LoadedPlugin() {
     services_.GetMessages().SetEcho(false);
