@@ -123,6 +123,7 @@ public:
     int32_t Config(GtkWidget* widget, q5_CONTEXT* context) override;
     void OnSceneDone();
     int32_t OnMaterialDelete(MATERIAL3D* material);
+    void SetSectionPlane();
 
     // --- viewport, projection, transforms (glView.cpp) ---
     int32_t SetSize(int32_t width, int32_t height) override;
@@ -138,6 +139,7 @@ public:
     void PaintGradient(unsigned long top, unsigned long bottom);
     void PaintBkPicture(int32_t layout);
     void InitGPU();
+    void LoadLight(LIGHT3D& record, GLenum light);
     POINT3D ColorCorrect(POINT3D& colour);
 
     // --- read-back and text (glReadback.cpp) ---
@@ -269,3 +271,7 @@ private:
 
 // Multiplies the current GL matrix by a (possibly unaligned) MATRIX3D.
 void LoadMatrix(const MATRIX3D& matrix);
+
+// Stop callback handed to the host: `value` carries the address of a 32-bit
+// flag, which it clears.
+int32_t ZeroIntProc(q5_CONTEXT* context, uintptr_t value);
