@@ -14,7 +14,8 @@
 //   glBackground.cpp  Clear and the background
 //   glInitGPU.cpp     the default GPU state of each frame
 //   glReadback.cpp    frame read-back and text
-//   glMaterial.cpp    fixed-function material and colour
+//   glMaterial.cpp    fixed-function material
+//   glColor.cpp       the current colour, texture enabling
 //   glTxt*.cpp        textures, cube maps, derived maps
 #pragma once
 

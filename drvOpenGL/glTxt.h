@@ -9,10 +9,10 @@ using q5_PICTURE = TPicture;
 
 // Texture slots of MAP(kind).
 enum TextureSlot : int32_t {
-    kSlotColour = 0,     // 2-D colour texture
+    kSlotColour = 0,      // 2-D colour texture
     kSlotHeightField = 1, // no texture: the bump picture's height field
-    kSlotOpacity = 2,    // 2-D GL_ALPHA8 texture
-    kSlotCube = 3,       // cube map
+    kSlotOpacity = 2,     // 2-D GL_ALPHA8 texture
+    kSlotCube = 3,        // cube map
     kSlotNone = -1,
 };
 
@@ -29,6 +29,6 @@ struct TEXTURE_DATA {
     int32_t components;      // internal format: 3, 4 or GL_ALPHA8
     int32_t width;
     int32_t height;
-    void* pixels;      // pending upload, null between loads
-    TPicture* source;  // the picture `pixels` belongs to, when not a separate buffer
+    void* pixels;     // pending upload, null between loads
+    TPicture* source; // the picture `pixels` belongs to, when not a separate buffer
 };
