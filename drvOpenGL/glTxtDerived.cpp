@@ -61,8 +61,7 @@ void* convertHeightFieldToNormalMap(const float* heights, int width, int height,
     return out;
 }
 
-bool Q5GL::LoadOpacityMap(TEXTURE_DATA& record, TPicture* picture, int32_t width,
-                          int32_t height) {
+bool Q5GL::LoadOpacityMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height) {
     record.width = width;
     record.height = height;
     TPicture* copy = picture->ResizedCopy(width, height, TPicture::kGrey);
@@ -73,8 +72,7 @@ bool Q5GL::LoadOpacityMap(TEXTURE_DATA& record, TPicture* picture, int32_t width
     return true;
 }
 
-bool Q5GL::LoadNormalMap(TEXTURE_DATA& record, TPicture* picture, int32_t width,
-                         int32_t height) {
+bool Q5GL::LoadNormalMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height) {
     if (record.heightField != nullptr)
         record.heightField->Release();
     record.heightField = picture->ResizedCopy(width, height, TPicture::kGrey);
