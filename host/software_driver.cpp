@@ -69,9 +69,7 @@ struct StandIn {
 
 int live = 0;
 
-StandIn* Self(const void* object) {
-    return reinterpret_cast<StandIn*>(const_cast<void*>(object));
-}
+StandIn* Self(const void* object) { return reinterpret_cast<StandIn*>(const_cast<void*>(object)); }
 
 void DeleteThis(const void* object) {
     delete Self(object);

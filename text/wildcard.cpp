@@ -28,7 +28,8 @@ bool MatchClass(const wchar_t*& p, wchar_t c) {
             return false;
         // A '-' right after '[' or right before ']' is an ordinary item.
         const bool range = q[1] == L'-' && q[2] != L']' && q[2] != 0;
-        const bool hit = range ? Fold(q[0]) <= folded && folded <= Fold(q[2]) : Fold(q[0]) == folded;
+        const bool hit =
+            range ? Fold(q[0]) <= folded && folded <= Fold(q[2]) : Fold(q[0]) == folded;
         if (hit) {
             p = std::wcschr(q, L']') + 1;
             return true;
@@ -61,7 +62,8 @@ bool Match(const wchar_t* p, const wchar_t* n) {
                     return dot == nullptr || dot[1] == 0;
                 if (dot != nullptr) {
                     // A plain extension against a name with one '.' left.
-                    if (std::wcspbrk(p, kWildcards) == nullptr && std::wcschr(dot + 1, L'.') == nullptr)
+                    if (std::wcspbrk(p, kWildcards) == nullptr &&
+                        std::wcschr(dot + 1, L'.') == nullptr)
                         return my_wcscasecmp(p + 1, dot + 1) == 0;
                     n = dot;
                 }
