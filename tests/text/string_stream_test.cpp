@@ -77,6 +77,16 @@ TEST_F(StringRecord, ANonZeroIdWrapsTheRecordInAChunk) {
     EXPECT_TRUE(Make(L"\u0416").Save(w.stream(), 9));
     EXPECT_EQ(w.Calls(),
               (std::vector<std::string>{kBeginChunk9, WriteWord(-1), WriteWord(0x416), kEndChunk}));
+
+    // The reader opens the chunk itself; Load reads only the record.
+    w.host().Seek(0);
+    uint16_t id = 0;
+    ASSERT_TRUE(w.host().OpenChunk(&id));
+    EXPECT_EQ(id, 9);
+    q5_STRING loaded;
+    ASSERT_TRUE(loaded.Load(w.stream()));
+    EXPECT_STREQ(loaded.GetCStr(), L"\u0416");
+    EXPECT_EQ(w.host().Position(), w.host().Bytes().size());
 }
 
 TEST_F(StringRecord, SavingTheEmptyStringReturnsFalse) {
