@@ -19,8 +19,8 @@ struct Texel {
     int b, g, r, a;
 };
 
-std::vector<Texel> Convert(const std::vector<float>& heights, int width, int height,
-                           int wrapWidth, int wrapHeight, float scale = kScale) {
+std::vector<Texel> Convert(const std::vector<float>& heights, int width, int height, int wrapWidth,
+                           int wrapHeight, float scale = kScale) {
     auto* bytes = static_cast<uint8_t*>(
         convertHeightFieldToNormalMap(heights.data(), width, height, wrapWidth, wrapHeight, scale));
     std::vector<Texel> texels;
@@ -130,7 +130,8 @@ TEST(NormalMap, ReusingEqualNeighboursChangesNoByte) {
         auto* bytes = static_cast<uint8_t*>(
             convertHeightFieldToNormalMap(field.data(), width, height, width, height, 2.5f));
         ASSERT_NE(bytes, nullptr);
-        const std::vector<uint8_t> plain = q5test::PlainNormalMap(field.data(), width, height, 2.5f);
+        const std::vector<uint8_t> plain =
+            q5test::PlainNormalMap(field.data(), width, height, 2.5f);
         for (std::size_t i = 0; i < plain.size(); ++i)
             ASSERT_EQ(int(bytes[i]), int(plain[i]))
                 << "pattern " << pattern << " texel " << i / 4 << " byte " << i % 4;

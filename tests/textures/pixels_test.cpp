@@ -33,8 +33,8 @@ TEST_P(InvertPixelsCopy, ExchangesOnlyByteOrdersItKnows) {
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = uint8_t(i * 7 + 1);
     GLenum format = c.format;
-    auto* out = static_cast<uint8_t*>(driver.gl().InvertPixels(&format, pixels.data(),
-                                                               c.components, width, height, c.type));
+    auto* out = static_cast<uint8_t*>(
+        driver.gl().InvertPixels(&format, pixels.data(), c.components, width, height, c.type));
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(format, c.formatAfter);
     for (std::size_t p = 0; p < pixels.size(); p += std::size_t(c.components)) {
@@ -51,14 +51,13 @@ TEST_P(InvertPixelsCopy, ExchangesOnlyByteOrdersItKnows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, InvertPixelsCopy,
-    ::testing::Values(
-        CopyCase{"bgr", GL_BGR, 3, GL_UNSIGNED_BYTE, true, GL_RGB},
-        CopyCase{"rgb", GL_RGB, 3, GL_UNSIGNED_BYTE, true, GL_BGR},
-        CopyCase{"bgra", GL_BGRA, 4, GL_UNSIGNED_BYTE, true, GL_RGBA},
-        // RGBA is never turned back; a four-byte BGR is not a BGR block
-        CopyCase{"rgba", GL_RGBA, 4, GL_UNSIGNED_BYTE, false, GL_RGBA},
-        CopyCase{"bgr4", GL_BGR, 4, GL_UNSIGNED_BYTE, false, GL_BGR},
-        CopyCase{"short", GL_BGR, 3, GL_UNSIGNED_SHORT, false, GL_BGR}),
+    ::testing::Values(CopyCase{"bgr", GL_BGR, 3, GL_UNSIGNED_BYTE, true, GL_RGB},
+                      CopyCase{"rgb", GL_RGB, 3, GL_UNSIGNED_BYTE, true, GL_BGR},
+                      CopyCase{"bgra", GL_BGRA, 4, GL_UNSIGNED_BYTE, true, GL_RGBA},
+                      // RGBA is never turned back; a four-byte BGR is not a BGR block
+                      CopyCase{"rgba", GL_RGBA, 4, GL_UNSIGNED_BYTE, false, GL_RGBA},
+                      CopyCase{"bgr4", GL_BGR, 4, GL_UNSIGNED_BYTE, false, GL_BGR},
+                      CopyCase{"short", GL_BGR, 3, GL_UNSIGNED_SHORT, false, GL_BGR}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
 TEST(InvertPixelsWithPadding, ExchangesEveryPixelOfPaddedRowsInPlace) {
