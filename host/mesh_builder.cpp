@@ -268,16 +268,18 @@ void MeshBuilder::BuildNormals(Mesh& mesh) const {
         mesh.normals_ = vertexNormals_;
         break;
     case NormalMode::kSmooth: {
-        // Unnormalised face normals weigh each face by its area.
+        // Each face adds its unit normal weighted by its angle at the vertex,
+        // so that the way a polygon is cut into faces does not matter.
         std::vector<POINT3D> sum(vertices, POINT3D{0, 0, 0});
         for (uint32_t f = 0; f < mesh.faces_.size(); ++f) {
-            const POINT3D& a = positions_[mesh.FaceVertex(f, 0)];
-            const POINT3D& b = positions_[mesh.FaceVertex(f, 1)];
-            const POINT3D& c = positions_[mesh.FaceVertex(f, 2)];
-            const POINT3D n = Cross(Sub(b, a), Sub(c, a));
+            const POINT3D& n = mesh.faceNormals_[f];
             for (int corner = 0; corner < 3; ++corner) {
+                const POINT3D& p = positions_[mesh.FaceVertex(f, corner)];
+                const POINT3D a = Sub(positions_[mesh.FaceVertex(f, (corner + 1) % 3)], p);
+                const POINT3D b = Sub(positions_[mesh.FaceVertex(f, (corner + 2) % 3)], p);
+                const float angle = std::atan2(Length(Cross(a, b)), Dot(a, b));
                 POINT3D& s = sum[mesh.FaceVertex(f, corner)];
-                s = Add(s, n);
+                s = Add(s, Scale(n, angle));
             }
         }
         for (const POINT3D& s : sum)

@@ -15,10 +15,10 @@
 //   request); a polygon is front-facing where its corners run
 //   counter-clockwise.
 // - Face normals are unit normals of the triangles. Normal entries: with
-//   smooth normals (the default: area-weighted vertex normals, or the given
-//   vertex normals) one entry per vertex; with flat normals one per polygon
-//   corner, all corners of a polygon sharing its normal; with NoNormals none
-//   (the record's entry pointer null).
+//   smooth normals (the default: vertex normals weighted by the faces' angles
+//   at the vertex, or the given vertex normals) one entry per vertex; with flat normals one per
+//   polygon corner, all corners of a polygon sharing its normal; with NoNormals none (the record's
+//   entry pointer null).
 // - Edges: every pair of face corners once, in the order the faces meet
 //   them; the second face of an edge two faces share, 0xFFFFFFFF on a
 //   border (a third face on an edge starts a record of its own). Bits 4-5 and
