@@ -11,19 +11,9 @@ int32_t Q5GL::MAP(int32_t) { return -1; }
 
 bool Q5GL::_MAP(int32_t kind) { return kind >= 0 && kind < 32 && (mMapMask >> kind) & 1u; }
 
-void Q5GL::DisableTextures() {}
-
 void Q5GL::SetMapWrapping(MATERIAL3D*, int32_t) {}
 
 void Q5GL::LoadMapMatrix(MATERIAL3D*, int32_t) {}
-
-void Q5GL::SetColor(unsigned long) {}
-
-void Q5GL::SetColor(RColor) {}
-
-void Q5GL::SetColorA(RColor, float) {}
-
-void Q5GL::SetColorA(const POINT3D&, float) {}
 
 void Q5GL::PushBlendContext(BLENDCONTEXT&) {}
 
