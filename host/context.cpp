@@ -75,8 +75,6 @@ void Context::InstallStopHandler(q5_StopProc procedure, uintptr_t argument) {
         ++installs_;
 }
 
-int32_t Context::Stop() {
-    return stopProc_ != nullptr ? stopProc_(&record_, stopArgument_) : 0;
-}
+int32_t Context::Stop() { return stopProc_ != nullptr ? stopProc_(&record_, stopArgument_) : 0; }
 
 } // namespace host

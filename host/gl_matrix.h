@@ -15,8 +15,7 @@ GlMatrix GlIdentity();
 GlMatrix GlMultiply(const GlMatrix& a, const GlMatrix& b);
 // False (and `out` untouched) when m is singular.
 bool GlInvert(const GlMatrix& m, GlMatrix* out);
-GlMatrix GlFrustum(double left, double right, double bottom, double top, double zNear,
-                   double zFar);
+GlMatrix GlFrustum(double left, double right, double bottom, double top, double zNear, double zFar);
 GlMatrix GlOrtho(double left, double right, double bottom, double top, double zNear, double zFar);
 GlMatrix GlScale(double x, double y, double z);
 // m x (x, y, z, w).

@@ -18,7 +18,9 @@ void DestroyThunk(const void* self) {
 }
 int32_t AddRefThunk(const void* self) { return Self(self)->AddRef(); }
 int32_t ReleaseThunk(const void* self) { return Self(self)->Release(); }
-uint32_t ColourThunk(const void* self, int32_t number) { return Self(self)->ColourByNumber(number); }
+uint32_t ColourThunk(const void* self, int32_t number) {
+    return Self(self)->ColourByNumber(number);
+}
 void DriverChangedThunk(const void* self, int32_t, int32_t) { Self(self)->NoteDriverChange(); }
 
 using SceneTable = SlotTable<SceneTag, 208>;

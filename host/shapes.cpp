@@ -69,7 +69,9 @@ MeshBuilder Sphere(float radius, int slices, int stacks) {
             addPoint(-kPi / 2 + kPi * j / stacks, 2.0 * kPi * i / slices);
     const uint32_t north = addPoint(kPi / 2, 0.0);
     // Ring j (1 .. stacks - 1), slice i (wrapping).
-    const auto ring = [slices](int j, int i) { return uint32_t(1 + (j - 1) * slices + i % slices); };
+    const auto ring = [slices](int j, int i) {
+        return uint32_t(1 + (j - 1) * slices + i % slices);
+    };
 
     std::vector<Uv> uvs;
     for (int j = 0; j <= stacks; ++j)

@@ -94,7 +94,8 @@ TEST_F(RasterConversion, TextPositionsLandOnTheirWindowPixel) {
         Camera::Window w;
         w.width = 640, w.height = 480;
         cases.push_back({"perspective, margin from the distances",
-                         Camera::Perspective({0, -50, 10}, {0, 0, 0}, {0, 0, 1}, 0.6, 10, 1000), w});
+                         Camera::Perspective({0, -50, 10}, {0, 0, 0}, {0, 0, 1}, 0.6, 10, 1000),
+                         w});
     }
     {
         Camera::Window w;
@@ -112,9 +113,8 @@ TEST_F(RasterConversion, TextPositionsLandOnTheirWindowPixel) {
     {
         Camera::Window w;
         w.width = 400, w.height = 300;
-        cases.push_back(
-            {"orthographic",
-             Camera::Orthographic({0, 0, 40}, {0, 0, 0}, {0, 1, 0}, 8, 6, 10, 100), w});
+        cases.push_back({"orthographic",
+                         Camera::Orthographic({0, 0, 40}, {0, 0, 0}, {0, 1, 0}, 8, 6, 10, 100), w});
     }
     {
         Camera::Window w;
@@ -131,9 +131,9 @@ TEST_F(RasterConversion, TextPositionsLandOnTheirWindowPixel) {
         const int W = c.window.width, H = c.window.height;
         // Text rectangles (left, top) as the driver passes them, and the
         // window's corner pixels.
-        const double points[][2] = {{10 + 1.5, 20 + 10.5}, {0 + 1.5, 0 + 10.5},
-                                    {W - 40 + 1.5, H - 12 + 10.5}, {0.5, 0.5},
-                                    {W - 0.5, H - 0.5}, {W / 2.0, H / 2.0}};
+        const double points[][2] = {
+            {10 + 1.5, 20 + 10.5}, {0 + 1.5, 0 + 10.5}, {W - 40 + 1.5, H - 12 + 10.5}, {0.5, 0.5},
+            {W - 0.5, H - 0.5},    {W / 2.0, H / 2.0}};
         for (const auto& xy : points) {
             POINT3D p{float(xy[0]), float(xy[1]), 0.1f};
             record->ScreenToRaster(&p); // position 11
@@ -164,8 +164,8 @@ Ref<Picture> DirectionPanorama(int32_t w, int32_t h) {
             const double lon = kPi * (1.0 - 2.0 * (x + 0.5) / w);
             const double lat = kPi * (0.5 - (y + 0.5) / h);
             p->SetPixel(x, y,
-                        {Encode(std::cos(lat) * std::cos(lon)), Encode(std::cos(lat) * std::sin(lon)),
-                         Encode(std::sin(lat)), 255});
+                        {Encode(std::cos(lat) * std::cos(lon)),
+                         Encode(std::cos(lat) * std::sin(lon)), Encode(std::sin(lat)), 255});
         }
     return p;
 }

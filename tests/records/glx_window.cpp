@@ -6,8 +6,8 @@ GlxWindow::GlxWindow(int width, int height) {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr)
         return;
-    int attributes[] = {GLX_RGBA,      GLX_RED_SIZE,   8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                        GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER, None};
+    int attributes[] = {GLX_RGBA, GLX_RED_SIZE,   8,  GLX_GREEN_SIZE,   8,   GLX_BLUE_SIZE,
+                        8,        GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER, None};
     visual_ = glXChooseVisual(display_, DefaultScreen(display_), attributes);
     if (visual_ == nullptr)
         return;

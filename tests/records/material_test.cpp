@@ -22,7 +22,10 @@ TEST(Material, ColourMixAnswersEveryMapFromItsFlagAndAmount) {
     const Case cases[] = {
         {"diffuse, multiply, full", kMapDiffuse, MAP3D::kMultiplyColour, 1.0f, {0.8f, 0.4f, 0.2f}},
         {"diffuse, multiply, half", kMapDiffuse, MAP3D::kMultiplyColour, 0.5f, {0.4f, 0.2f, 0.1f}},
-        {"ambient, multiply, above 1", kMapAmbient, MAP3D::kMultiplyColour, 1.5f,
+        {"ambient, multiply, above 1",
+         kMapAmbient,
+         MAP3D::kMultiplyColour,
+         1.5f,
          {0.8f, 0.4f, 0.2f}},
         {"emission, blend, quarter", kMapEmission, 0, 0.25f, {0.25f, 0.25f, 0.25f}},
         {"ambient, blend, above 1", kMapAmbient, 0, 2.0f, {1, 1, 1}},

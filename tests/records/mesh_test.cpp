@@ -142,8 +142,8 @@ TEST(MeshBuilder, OpenStripHasItsOutlineAsBorderEdges) {
     for (uint32_t i = 0; i < strip->EdgeCount(); ++i)
         if (strip->Edge(i).face[1] == kNoFace)
             border.insert(EdgeVertices(*strip, strip->Edge(i)));
-    const std::set<std::pair<uint32_t, uint32_t>> outline = {
-        {0, 1}, {1, 2}, {2, 3}, {4, 5}, {5, 6}, {6, 7}, {0, 4}, {3, 7}};
+    const std::set<std::pair<uint32_t, uint32_t>> outline = {{0, 1}, {1, 2}, {2, 3}, {4, 5},
+                                                             {5, 6}, {6, 7}, {0, 4}, {3, 7}};
     EXPECT_EQ(border, outline);
 }
 
@@ -353,14 +353,28 @@ TEST(MeshBuilder, InconsistentInputBuildsNothing) {
         void (*setUp)(MeshBuilder&);
     };
     const Case cases[] = {
-        {"vertex out of range", [](MeshBuilder& b) { b.AddPolygon({0, 1, 9}); }},
-        {"two corners", [](MeshBuilder& b) { b.AddPolygon({0, 1}); }},
-        {"colours", [](MeshBuilder& b) { b.AddTriangles({0, 1, 2}).SetVertexColours({{1, 1, 1}}); }},
-        {"uvs", [](MeshBuilder& b) { b.AddTriangles({0, 1, 2}).SetVertexUvs(0, {{0, 0}}); }},
-        {"uv index", [](MeshBuilder& b) {
+        {"vertex out of range",
+         [](MeshBuilder& b) {
+             b.AddPolygon({0, 1, 9});
+         }},
+        {"two corners",
+         [](MeshBuilder& b) {
+             b.AddPolygon({0, 1});
+         }},
+        {"colours",
+         [](MeshBuilder& b) {
+             b.AddTriangles({0, 1, 2}).SetVertexColours({{1, 1, 1}});
+         }},
+        {"uvs",
+         [](MeshBuilder& b) {
+             b.AddTriangles({0, 1, 2}).SetVertexUvs(0, {{0, 0}});
+         }},
+        {"uv index",
+         [](MeshBuilder& b) {
              b.AddTriangles({0, 1, 2}).SetCornerUvs(0, {{0, 0}}, {{0, 0, 5}});
          }},
-        {"polygon without material", [](MeshBuilder& b) {
+        {"polygon without material",
+         [](MeshBuilder& b) {
              b.AddTriangles({0, 1, 2, 0, 2, 1});
              static Ref<Material> m = Material::Create();
              b.SetPolygonMaterial(0, m.get());
@@ -412,7 +426,8 @@ TEST(Shapes, ClosedShapesHaveNoBorderAndOutwardFaces) {
             }
             const POINT3D inside = c.centre(mid);
             const POINT3D& n = r->faceNormals[f];
-            EXPECT_GT(n.x * (mid.x - inside.x) + n.y * (mid.y - inside.y) + n.z * (mid.z - inside.z),
+            EXPECT_GT(n.x * (mid.x - inside.x) + n.y * (mid.y - inside.y) +
+                          n.z * (mid.z - inside.z),
                       0.0f)
                 << c.what << " face " << f;
         }

@@ -107,14 +107,15 @@ TEST(PictureCopy, GreyModeGivesTheLuminanceOfAColour) {
         int bits;
     };
     const Case cases[] = {
-        {{255, 0, 0, 255}, 24},     {{0, 255, 0, 255}, 24},    {{0, 0, 255, 255}, 24},
-        {{255, 255, 255, 255}, 24}, {{10, 200, 30, 255}, 24},  {{10, 200, 30, 0}, 32}, // alpha ignored
-        {{90, 90, 90, 255}, 8},                                                        // grey stays
+        {{255, 0, 0, 255}, 24},   {{0, 255, 0, 255}, 24},
+        {{0, 0, 255, 255}, 24},   {{255, 255, 255, 255}, 24},
+        {{10, 200, 30, 255}, 24}, {{10, 200, 30, 0}, 32}, // alpha ignored
+        {{90, 90, 90, 255}, 8},                           // grey stays
     };
     for (const Case& c : cases) {
         Ref<Picture> p = Picture::Filled(6, 4, c.bits, c.colour);
-        Ref<Picture> grey = Ref<Picture>::Adopt(
-            Picture::From(p->Record()->ResizedCopy(3, 2, TPicture::kGrey)));
+        Ref<Picture> grey =
+            Ref<Picture>::Adopt(Picture::From(p->Record()->ResizedCopy(3, 2, TPicture::kGrey)));
         ASSERT_TRUE(grey);
         EXPECT_EQ(grey->Bits(), 8);
         EXPECT_EQ(grey->Width(), 3);
@@ -159,7 +160,8 @@ TEST(PictureCopy, ShrinkingAveragesTheCoveredPixels) {
     EXPECT_EQ(one->Pixel(0, 0), (Colour8{128, 64, 128, 255})); // 127.5 and 63.75 rounded
 
     // Three columns into two: each output covers one and a half inputs.
-    Ref<Picture> row = Picture::FromPixels(3, 1, 8, {{0, 0, 0, 0}, {90, 90, 90, 0}, {180, 180, 180, 0}});
+    Ref<Picture> row =
+        Picture::FromPixels(3, 1, 8, {{0, 0, 0, 0}, {90, 90, 90, 0}, {180, 180, 180, 0}});
     Ref<Picture> two = row->ResizedCopy(2, 1, TPicture::kGrey);
     EXPECT_EQ(two->MemoryRow(0)[0], 30);  // (0 x 1 + 90 x 0.5) / 1.5
     EXPECT_EQ(two->MemoryRow(0)[1], 150); // (90 x 0.5 + 180 x 1) / 1.5
@@ -270,8 +272,8 @@ TEST(PictureCubeProjection, EachFaceCentreSeesItsDirection) {
         const Picture* face = chain.get();
         for (int i = 0; i < 6; ++i, face = face->Next()) {
             ASSERT_NE(face, nullptr);
-            EXPECT_EQ(face->Name(), std::wstring(host::kCubeFaceNames[i],
-                                                 host::kCubeFaceNames[i] + 4));
+            EXPECT_EQ(face->Name(),
+                      std::wstring(host::kCubeFaceNames[i], host::kCubeFaceNames[i] + 4));
             EXPECT_EQ(face->Bits(), 24);
             EXPECT_EQ(face->Width(), edge);
             EXPECT_EQ(face->Height(), edge);

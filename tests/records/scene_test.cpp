@@ -157,7 +157,7 @@ TEST(Camera, ViewMatrixLooksFromTheEyeAlongPlusZWithXLeft) {
     };
     // Looking along -x with z up: the camera's left is world -y.
     const Case cases[] = {
-        {eye, {0, 0, 0}},        {target, {0, 0, 10}},   {{10, -1, 2}, {1, 0, 0}},
+        {eye, {0, 0, 0}},        {target, {0, 0, 10}},    {{10, -1, 2}, {1, 0, 0}},
         {{10, 0, 3}, {0, 1, 0}}, {{5, 2, 4}, {-2, 2, 5}},
     };
     for (const Case& c : cases) {
