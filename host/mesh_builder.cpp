@@ -288,6 +288,7 @@ void MeshBuilder::BuildNormals(Mesh& mesh) const {
     }
     case NormalMode::kFlat: {
         // One normal per polygon, one entry per polygon corner.
+        mesh.normals_.reserve(polygons_.size()); // entries point into it
         std::vector<uint32_t> firstEntry;
         for (uint32_t p = 0; p < polygons_.size(); ++p) {
             POINT3D n{0, 0, 0};
@@ -298,12 +299,8 @@ void MeshBuilder::BuildNormals(Mesh& mesh) const {
             mesh.normals_.push_back(Normalized(n));
             firstEntry.push_back(uint32_t(mesh.normalEntries_.size()));
             for (uint32_t v : corners)
-                mesh.normalEntries_.push_back({nullptr, v});
+                mesh.normalEntries_.push_back({&mesh.normals_.back(), v});
         }
-        uint32_t entry = 0;
-        for (uint32_t p = 0; p < polygons_.size(); ++p)
-            for (std::size_t k = 0; k < polygons_[p].corners.size(); ++k)
-                mesh.normalEntries_[entry++].normal = &mesh.normals_[p];
         for (uint32_t f = 0; f < mesh.faces_.size(); ++f)
             for (int c = 0; c < 3; ++c)
                 mesh.faces_[f].normal[c] =

@@ -74,8 +74,9 @@ public:
     // memory; null outside 0 .. height - 1.
     uint8_t* Row(int32_t fromTop);
 
-    // Upright pixel access; grey pictures read back grey and store the
-    // luminance; 24-bit pictures read alpha 255 and ignore it.
+    // Upright pixel access, 0 <= x < width and 0 <= y < height (not checked);
+    // grey pictures read back grey and store the luminance; 24-bit pictures
+    // read alpha 255 and ignore it.
     Colour8 Pixel(int32_t x, int32_t y) const;
     void SetPixel(int32_t x, int32_t y, Colour8 colour);
     void Fill(Colour8 colour);

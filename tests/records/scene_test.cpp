@@ -7,7 +7,9 @@
 #include "host/camera.h"
 #include "host/context.h"
 #include "host/light.h"
+#include "host/render_spec.h"
 #include "host/scene.h"
+#include "host/shapes.h"
 #include "host/slot_table.h"
 #include "host/sprite.h"
 #include "host/viewport.h"
@@ -258,6 +260,35 @@ TEST(Context, ContinueCallbackCancelFlagAndStopHandlerAreDrivable) {
     EXPECT_EQ(context->Stop(), 0);
     EXPECT_EQ(remaining, 5u);
     EXPECT_EQ(context->StopHandlerInstalls(), 1);
+}
+
+TEST(Records, AWholeSceneTakesAFewLinesAndIsFreedCompletely) {
+    const int counts[] = {host::Picture::LiveCount(), Material::LiveCount(),
+                          host::Mesh::LiveCount(),    Scene::LiveCount(),
+                          Camera::LiveCount(),        Context::LiveCount(),
+                          host::HostList::LiveCount()};
+    {
+        Ref<Scene> scene = Scene::Create();
+        Ref<Material> wood = Material::Create({0.6f, 0.4f, 0.2f});
+        wood->SetMap(kMapDiffuse, host::Picture::Filled(64, 64, 24, {200, 150, 90, 255}).get());
+        wood->SetMap(kMapReflection, host::Picture::Create(128, 64, 24).get(), 0.5f);
+        scene->AddMaterial(wood.get());
+        scene->AddLight(host::DirectionalLight({-1, -1, -2}, {1, 1, 1}));
+        Ref<host::Mesh> box = host::shapes::Box({2, 2, 2}).SetDefaultMaterial(wood.get()).Build();
+        Ref<Camera> camera = Camera::Perspective({6, -8, 4}, {0, 0, 0}, {0, 0, 1}, 0.5, 1, 100);
+        host::Viewport viewport(scene.get(), camera.get());
+        Ref<Context> progress = Context::Create();
+        const RENDER_SPEC spec = host::MakeRenderSpec(0, box->FaceCount());
+
+        EXPECT_EQ(spec.faceCount, 12u);
+        EXPECT_EQ(box->Record()->defaultMaterial->maps[kMapDiffuse].picture->width, 64);
+        EXPECT_EQ(viewport.Record()->holder->scene->materials->Count(), 1u);
+    }
+    const int after[] = {host::Picture::LiveCount(), Material::LiveCount(), host::Mesh::LiveCount(),
+                         Scene::LiveCount(),         Camera::LiveCount(),   Context::LiveCount(),
+                         host::HostList::LiveCount()};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(after[i], counts[i]) << "kind " << i;
 }
 
 TEST(Records, UnlistedPositionsReportInsteadOfJumpingIntoNothing) {
