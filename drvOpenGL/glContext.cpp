@@ -269,6 +269,13 @@ bool Q5GL::InitContext() {
 void Q5GL::DeAttach(bool destroy) {
     if (!destroy)
         return;
+    // A destroyed context must not stay current: GLX frees it as soon as
+    // another one is made current, and a guard that saved it as the caller's
+    // would then try to make a dead context current again.
+    const GLXContext current = glXGetCurrentContext();
+    if (current != nullptr &&
+        (current == mContext || current == mDirectContext || current == mIndirectContext))
+        glXMakeCurrent(mDisplay, None, nullptr);
     // A context kept from a failed creation is held in neither field.
     if (mContext != nullptr && mContext != mDirectContext && mContext != mIndirectContext)
         glXDestroyContext(mDisplay, mContext);

@@ -80,8 +80,9 @@ TEST_F(ContextTest, AttachCreatesADirectContextInAChildWindowOfTheWidget) {
 
     EXPECT_DOUBLE_EQ(gl->mGLVersion,
                      std::strtod(reinterpret_cast<const char*>(glGetString(GL_VERSION)), nullptr));
-    EXPECT_DOUBLE_EQ(gl->mGLUVersion,
-                     std::strtod(reinterpret_cast<const char*>(gluGetString(GLU_VERSION)), nullptr));
+    EXPECT_DOUBLE_EQ(
+        gl->mGLUVersion,
+        std::strtod(reinterpret_cast<const char*>(gluGetString(GLU_VERSION)), nullptr));
     EXPECT_GE(gl->mGLVersion, 1.2);
 }
 

@@ -34,8 +34,7 @@ TEST_F(ContextTest, ExtensionTokensAreMatchedAsWholeNamesOfTheString) {
         {"longer name that begins with the token", "GL_ARB_multitexture_plus GL_EXT_foo", 0},
         {"fragment program with its GL_ prefix", "GL_ARB_fragment_program",
          Q5GL::kExtFragmentProgram},
-        {"fragment program without the prefix", "ARB_fragment_program",
-         Q5GL::kExtFragmentProgram},
+        {"fragment program without the prefix", "ARB_fragment_program", Q5GL::kExtFragmentProgram},
         {"fragment program shadow does not count", "GL_ARB_fragment_program_shadow", 0},
         {"vertex program only", "GL_ARB_vertex_program ", Q5GL::kExtVertexProgram},
         {"env combine and border clamp", "GL_ARB_texture_env_combine GL_ARB_texture_border_clamp",
@@ -78,10 +77,10 @@ TEST_F(ContextTest, GetCapsAnswersEveryCode) {
         int32_t answer;
     };
     const Row rows[] = {
-        {-100, 0}, {-1, 0}, {0, 0},    {1, 1},    {2, 3},    {3, 1},   {4, 1},   {5, 0},
-        {6, 1},    {7, 1},  {8, 1},    {9, 1},    {10, 0},   {12, 0},  {13, 0},  {14, 0},
-        {15, 0},   {16, 0}, {17, 1},   {18, 312}, {19, 812}, {20, 336}, {21, 1}, {22, 0},
-        {23, 1},   {24, 1}, {25, 0},   {1000, 0},
+        {-100, 0}, {-1, 0}, {0, 0},  {1, 1},  {2, 3},  {3, 1},    {4, 1},
+        {5, 0},    {6, 1},  {7, 1},  {8, 1},  {9, 1},  {10, 0},   {12, 0},
+        {13, 0},   {14, 0}, {15, 0}, {16, 0}, {17, 1}, {18, 312}, {19, 812},
+        {20, 336}, {21, 1}, {22, 0}, {23, 1}, {24, 1}, {25, 0},   {1000, 0},
     };
     for (const Row& row : rows)
         EXPECT_EQ(d->get()->GetCaps(row.code), row.answer) << "code " << row.code;
@@ -158,7 +157,8 @@ TEST_F(ContextTest, GetInfoCutsAt511AndWidensEachByte) {
     EXPECT_EQ(Info(d->get(), 1), std::wstring(511, L'r'));
     const std::wstring line = Info(d->get(), 10);
     EXPECT_EQ(line.size(), 511u);
-    EXPECT_EQ(line, Widened((Real(GL_VENDOR) + " " + std::string(600, 'r')).substr(0, 511).c_str()));
+    EXPECT_EQ(line,
+              Widened((Real(GL_VENDOR) + " " + std::string(600, 'r')).substr(0, 511).c_str()));
 }
 
 // GetInfo reads its strings in its own context and gives the caller's back,
@@ -197,6 +197,25 @@ TEST_F(ContextTest, GetInfoGuardsTheCallersContext) {
     EXPECT_FALSE(Info(b->get(), 1).empty());
     EXPECT_EQ(glXGetCurrentContext(), gb->mContext);
     EXPECT_EQ(glXGetCurrentDrawable(), gb->mWindow);
+}
+
+// Destroying the driver whose context is current leaves none current, so
+// another driver's guard has no dead context to give back afterwards.
+TEST_F(ContextTest, GetInfoAfterTheCurrentDriverWasDestroyed) {
+    TestWindow windowA(16, 16), windowB(16, 16);
+    auto b = NewDriver();
+    auto a = NewDriver();
+    ASSERT_EQ(b->get()->Attach(windowB.area(), nullptr, nullptr, 0), 1);
+    ASSERT_EQ(a->get()->Attach(windowA.area(), nullptr, nullptr, 0), 1);
+    ASSERT_EQ(glXGetCurrentContext(), a->gl()->mContext);
+    a->Reset();
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+    EXPECT_FALSE(Info(b->get(), 2).empty());
+    EXPECT_EQ(glXGetCurrentContext(), b->gl()->mContext);
+
+    // Detaching does the same.
+    ASSERT_EQ(b->get()->Attach(nullptr, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
 }
 
 // A driver whose attachment failed has no context to switch to: GetInfo

@@ -12,7 +12,7 @@ namespace recorder {
 
 struct StringCall {
     GLenum name;
-    GLXContext context;     // current when glGetString was called
+    GLXContext context; // current when glGetString was called
     GLXDrawable drawable;
 };
 

@@ -62,9 +62,9 @@ TEST_F(IndirectServer, ForceOpenglAcceptsTheIndirectContextEvenWhenEmpty) {
     EXPECT_EQ(glXGetCurrentContext(), gl->mContext);
     EXPECT_EQ(glXGetCurrentDrawable(), gl->mWindow);
     EXPECT_NE(gl->mWindow, 0u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(
-                  g_object_get_data(G_OBJECT(window.area()), "embedded_window")),
-              gl->mWindow);
+    EXPECT_EQ(
+        reinterpret_cast<uintptr_t>(g_object_get_data(G_OBJECT(window.area()), "embedded_window")),
+        gl->mWindow);
 }
 
 } // namespace
