@@ -14,7 +14,8 @@
 //   glBackground.cpp  Clear and the background
 //   glInitGPU.cpp     the default GPU state of each frame
 //   glReadback.cpp    frame read-back and text
-//   glMaterial.cpp    fixed-function material and colour
+//   glMaterial.cpp    fixed-function material
+//   glColor.cpp       the current colour, texture enabling
 //   glTxt*.cpp        textures, cube maps, derived maps
 #pragma once
 
@@ -123,6 +124,7 @@ public:
     int32_t Config(GtkWidget* widget, q5_CONTEXT* context) override;
     void OnSceneDone();
     int32_t OnMaterialDelete(MATERIAL3D* material);
+    void SetSectionPlane();
 
     // --- viewport, projection, transforms (glView.cpp) ---
     int32_t SetSize(int32_t width, int32_t height) override;
@@ -138,6 +140,7 @@ public:
     void PaintGradient(unsigned long top, unsigned long bottom);
     void PaintBkPicture(int32_t layout);
     void InitGPU();
+    void LoadLight(LIGHT3D& record, GLenum light);
     POINT3D ColorCorrect(POINT3D& colour);
 
     // --- read-back and text (glReadback.cpp) ---
@@ -272,3 +275,7 @@ private:
 
 // Multiplies the current GL matrix by a (possibly unaligned) MATRIX3D.
 void LoadMatrix(const MATRIX3D& matrix);
+
+// Stop callback handed to the host: `value` carries the address of a 32-bit
+// flag, which it clears.
+int32_t ZeroIntProc(q5_CONTEXT* context, uintptr_t value);

@@ -1,6 +1,5 @@
 // CHKGL: the driver's GL error check after each group of GL calls.
 #include <cstdio>
-#include <cstring>
 
 #include "drvOpenGL/Q5GL.h"
 
@@ -14,17 +13,19 @@ bool Q5GL::CHKGL(const char* label, int line, const char* file) {
         return false;
     if (label == nullptr)
         label = "";
-    int reported = 0;
-    for (GLenum error = glGetError(); error != GL_NO_ERROR && reported < kMaxErrorsPerCheck;
-         error = glGetError()) {
+    // Stop reading once ten are reported: what is left stays queued in GL
+    // for the next check instead of being read and dropped.
+    for (int reported = 0; reported < kMaxErrorsPerCheck; ++reported) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR)
+            break;
         char message[kMessageSize];
-        int length =
+        const int length =
             std::snprintf(message, sizeof message, "OpenGL error code: 0x%x (%s at line %d) %s",
                           unsigned(error), label, line, file);
         if (reported > 0 && length >= 0 && size_t(length) < sizeof message)
             std::snprintf(message + length, sizeof message - size_t(length), " [%d]", reported);
         errorProc(message);
-        ++reported;
     }
     return true;
 }

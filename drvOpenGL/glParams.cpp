@@ -1,20 +1,177 @@
 // Parameters, notifications and render phases.
+#include <cmath>
+#include <cstring>
+
 #include "drvOpenGL/Q5GL.h"
+#include "drvOpenGL/glMaterialData.h"
+#include "plugin/host_list.h"
+#include "plugin/module.h"
 
-int32_t Q5GL::RenderPhase(RPHASE) { return 1; }
+namespace {
 
-int32_t Q5GL::SetParam(int32_t, uintptr_t, q5_VALUETYPE) { return 0; }
+enum ParamCode : int32_t {
+    kLineStipple = 1000,
+    kDepthTest = 1001,
+    kSectionPlane = 1002,
+    kLineWidth = 1003,
+};
 
-int32_t Q5GL::GetParam(int32_t, uintptr_t, q5_VALUETYPE) { return 0; }
+enum DriverDataCode : int32_t {
+    kGLContext = 1,
+    kWidth = 100,
+    kHeight = 101,
+    kSetHostOption = 108,
+    kGetHostOption = 109,
+};
 
-uintptr_t Q5GL::GetDriverData(int32_t, uint32_t) { return 0; }
+constexpr uint32_t kHostOptionBit = 1u << 22;
 
-int32_t Q5GL::Notify(DNOTIFY, uint32_t) { return 0; }
+} // namespace
 
-int32_t Q5GL::_Notify(DNOTIFY, uint32_t) { return 0; }
+int32_t Q5GL::RenderPhase(RPHASE phase) {
+    switch (phase) {
+    case RPHASE_BEGIN:
+        Activate(true);
+        break;
+    case RPHASE_END:
+        Activate(false);
+        break;
+    case RPHASE_SECTION:
+        SetSectionPlane();
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+int32_t Q5GL::SetParam(int32_t code, uintptr_t value, q5_VALUETYPE type) {
+    switch (code) {
+    case kLineStipple:
+        if (value == 0) {
+            glDisable(GL_LINE_STIPPLE);
+        } else {
+            glLineStipple(1, GLushort(value & 0xFFFF));
+            glEnable(GL_LINE_STIPPLE);
+        }
+        return 1;
+    case kDepthTest:
+        if (value != 0)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        return 1;
+    case kSectionPlane:
+        if (value != 0)
+            glEnable(GL_CLIP_PLANE0);
+        else
+            glDisable(GL_CLIP_PLANE0);
+        if (viewport != nullptr && viewport->camera != nullptr)
+            viewport->camera->sectionClipping = value != 0 ? 1 : 0;
+        return 1;
+    case kLineWidth: {
+        float lineWidth;
+        if (type == Q5_VALUE_FLOAT_ADDRESS)
+            std::memcpy(&lineWidth, reinterpret_cast<const void*>(value), sizeof lineWidth);
+        else if (type == Q5_VALUE_UNSIGNED)
+            lineWidth = float(value);
+        else
+            return 0;
+        if (!(lineWidth > 0.0f)) // also catches a NaN
+            lineWidth = 1.0f;
+        glLineWidth(lineWidth);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int32_t Q5GL::GetParam(int32_t code, uintptr_t value, q5_VALUETYPE type) {
+    switch (code) {
+    case kDepthTest:
+        return glIsEnabled(GL_DEPTH_TEST) ? 1 : 0;
+    case kSectionPlane:
+        return glIsEnabled(GL_CLIP_PLANE0) ? 1 : 0;
+    case kLineWidth: {
+        GLfloat lineWidth = 0.0f;
+        glGetFloatv(GL_LINE_WIDTH, &lineWidth);
+        if (type == Q5_VALUE_FLOAT_ADDRESS) {
+            std::memcpy(reinterpret_cast<void*>(value), &lineWidth, sizeof lineWidth);
+            return 1;
+        }
+        if (type == Q5_VALUE_UNSIGNED)
+            return int32_t(uint32_t(lineWidth));
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+uintptr_t Q5GL::GetDriverData(int32_t code, uint32_t value) {
+    switch (code) {
+    case kGLContext:
+        return reinterpret_cast<uintptr_t>(mContext);
+    case kWidth:
+        return uint32_t(width);
+    case kHeight:
+        return uint32_t(height);
+    case kSetHostOption:
+        // Kept for the host; the driver never reads it.
+        if (value != 0)
+            mFlags2 |= kHostOptionBit;
+        else
+            mFlags2 &= ~kHostOptionBit;
+        return 1;
+    case kGetHostOption:
+        return (mFlags2 & kHostOptionBit) ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+int32_t Q5GL::Notify(DNOTIFY code, uint32_t value) {
+    // A sharing driver owns the caches.
+    if (mShareDriver != nullptr)
+        return 0;
+    ContextGuard guard(*this);
+    return _Notify(code, value);
+}
+
+int32_t Q5GL::_Notify(DNOTIFY code, uint32_t) {
+    if (code != DNOTIFY_SCENE_DONE)
+        return 0;
+    OnSceneDone();
+    return 1;
+}
 
 int32_t Q5GL::Config(GtkWidget*, q5_CONTEXT*) { return Q5_NOT_OFFERED; }
 
-void Q5GL::OnSceneDone() {}
+void Q5GL::OnSceneDone() {
+    if (scene == nullptr || mShareDriver != nullptr || scene->materials == nullptr)
+        return;
+    q5_LIST* materials = scene->materials;
+    const uint32_t count = materials->Count();
+    for (uint32_t i = 0; i < count; ++i) {
+        auto* material = static_cast<MATERIAL3D*>(materials->Item(i));
+        if (material != nullptr && material->driverCache != nullptr)
+            OnMaterialDelete(material);
+    }
+}
 
-int32_t Q5GL::OnMaterialDelete(MATERIAL3D*) { return 0; }
+int32_t Q5GL::OnMaterialDelete(MATERIAL3D* material) {
+    if (material->driverCache != nullptr) {
+        delete material->driverCache;
+        material->driverCache = nullptr;
+    }
+    return 0;
+}
+
+int32_t ZeroIntProc(q5_CONTEXT*, uintptr_t value) {
+    std::memset(reinterpret_cast<void*>(value), 0, sizeof(uint32_t));
+    return 0;
+}
+
+// Until the section plane lands with the geometry transforms.
+void Q5GL::SetSectionPlane() {}

@@ -12,6 +12,7 @@
 #include "host/host_stream.h"
 #include "host/plugin_module.h"
 #include "host/slot_table.h"
+#include "host/software_driver.h"
 
 namespace host {
 namespace {
@@ -167,6 +168,7 @@ const SlotTable<ServicesTag, kServiceSlots>& Table() {
 
 Services::Services() : object_{Table().Table(), this} {
     programFolder_ = FromUtf8(ExecutableFolder() + "programs/");
+    AddDriverFactory(StandInFactory(SoftwareDriverProfile()));
 }
 
 Services::~Services() = default;

@@ -56,7 +56,10 @@ public:
     // registered plug-in drivers (name compared ignoring case), then the
     // factories in the order they were added.
     using DriverFactory = std::function<DRIVER3D*(const char* name)>;
+    // The host's software driver (host/software_driver.h) is the first
+    // factory, added at construction.
     void AddDriverFactory(DriverFactory factory) { factories_.push_back(std::move(factory)); }
+    void ClearDriverFactories() { factories_.clear(); }
     DRIVER3D* CreateDriver(const char* name);
     int DriverCreationCount() const { return creations_; }
 

@@ -1,0 +1,96 @@
+// The driver's per-material cache, hung on a host material
+// (MATERIAL3D::driverCache).
+#pragma once
+
+#include <GL/gl.h>
+#include <cstdint>
+
+struct MATERIAL3D;
+struct TPicture;
+struct q5_PROGRAM;
+class Q5GL;
+
+// What a fragment-program environment parameter holds.
+enum FPPARAM : int32_t {
+    FP_NONE = 0,
+    FP_LIGHT_COLOR = 1,
+    FP_AMBIENT_EMISSIVE = 2,
+    FP_AMBIENT_MAP = 3,
+    FP_EMISSION_MAP = 4,
+    FP_SPECULAR_MAP = 5,
+    FP_DIFFUSE = 6,
+    FP_SPECULAR = 7,
+    FP_DIFFUSE_BLEND = 8,
+    FP_DIFFUSE_MIX = 9,
+    FP_OPACITY = 10,
+    FP_OCCLUSION = 11,
+    FP_REFLECTION = 12,
+};
+
+// What a vertex-program environment parameter (80 + index) holds.
+enum VPPARAM : int32_t {
+    VP_NONE = 0,
+    VP_LIGHT_POS = 1,
+    VP_LIGHT_DIR = 2,
+    VP_SPOT = 3,
+    VP_CAMERA_POS = 4,
+};
+
+// Snapshot of one map record, to tell when the cache must be rebuilt.
+struct MAPSTATE {
+    uint32_t flags;
+    float amount;
+    float angle;
+    float uscale;
+    float vscale;
+    float uoffset;
+    float voffset;
+    uint16_t channel;
+    bool hasPicture;
+};
+
+struct MTLPASS {
+    static constexpr int kMaxFPParams = 16;
+    static constexpr int kMaxVPParams = 4;
+    static constexpr int kMaxUnits = 8;
+
+    int32_t type; // 4 reflection, 5 bump reflection, 6 bump, 7 unbumped
+    int32_t light;
+    int32_t coordSets;
+    int32_t matrices;
+    int32_t textures;
+    int32_t fpCount;
+    int32_t vpCount;
+    uint8_t coordChannel[kMaxUnits];
+    uint8_t matrixMap[kMaxUnits];
+    uint8_t unitMap[kMaxUnits];
+    FPPARAM fpParams[kMaxFPParams];
+    VPPARAM vpParams[kMaxVPParams];
+    q5_PROGRAM* vertexProgram;
+    q5_PROGRAM* fragmentProgram;
+    uint32_t flags;
+};
+
+struct MATERIAL_DATA {
+    static constexpr int kMaxPasses = 10;
+
+    MATERIAL_DATA(Q5GL* driver, MATERIAL3D* material);
+    ~MATERIAL_DATA();
+    MATERIAL_DATA(const MATERIAL_DATA&) = delete;
+    MATERIAL_DATA& operator=(const MATERIAL_DATA&) = delete;
+
+    // Releases the GL objects (the phong texture only with deletePhong).
+    void Done(bool deletePhong);
+
+    MATERIAL3D* mtl;
+    TPicture* bumpPicture;
+    Q5GL* gl; // owner of the GL objects
+    GLuint phongTexture;
+    GLuint normalTexture;
+    float phongShininess;
+    float normalBumpAmount;
+    MAPSTATE maps[26];
+    MTLPASS passes[kMaxPasses];
+    int32_t numPasses;
+    int32_t lightCount;
+};

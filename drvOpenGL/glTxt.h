@@ -1,0 +1,34 @@
+// The driver's texture record, hung on a host picture (TPicture::textureData).
+#pragma once
+
+#include <GL/gl.h>
+#include <cstdint>
+
+struct TPicture;
+using q5_PICTURE = TPicture;
+
+// Texture slots of MAP(kind).
+enum TextureSlot : int32_t {
+    kSlotColour = 0,      // 2-D colour texture
+    kSlotHeightField = 1, // no texture: the bump picture's height field
+    kSlotOpacity = 2,     // 2-D GL_ALPHA8 texture
+    kSlotCube = 3,        // cube map
+    kSlotNone = -1,
+};
+
+struct TEXTURE_DATA {
+    struct Slot {
+        GLuint name;  // 0 = none
+        int32_t refs; // loads not yet unloaded
+    };
+
+    Slot texture[26];
+    int32_t totalRefs;
+    q5_PICTURE* heightField; // slot 1: owned 8-bit copy of the bump picture
+    GLenum format;           // of the pending upload
+    int32_t components;      // internal format: 3, 4 or GL_ALPHA8
+    int32_t width;
+    int32_t height;
+    void* pixels;     // pending upload, null between loads
+    TPicture* source; // the picture `pixels` belongs to, when not a separate buffer
+};
