@@ -1,3 +1,6 @@
+// gtest first: X11's None and Bool macros would break its declarations.
+#include <gtest/gtest.h>
+
 #include "tests/context/gl_recorder.h"
 
 #include <dlfcn.h>
@@ -8,6 +11,21 @@ State& Get() {
     static State state;
     return state;
 }
+
+namespace {
+
+// Every test starts with the real library's behaviour, also when several run
+// in one process.
+class ResetAtTestStart : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { Get() = State(); }
+};
+
+const bool gResetInstalled = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetAtTestStart);
+    return true;
+}();
+
+} // namespace
 
 void ClearCalls() {
     State& s = Get();

@@ -34,6 +34,7 @@ struct State {
     bool noVisual = false;
 };
 
+// Reset to its defaults at the start of every test.
 State& Get();
 // Clears the counters and lists, keeps the switches.
 void ClearCalls();
