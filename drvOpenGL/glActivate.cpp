@@ -71,8 +71,8 @@ ContextGuard::ContextGuard(Q5GL& driver)
 ContextGuard::~ContextGuard() {
     if (previous_ == driver_.mContext || previous_ == nullptr)
         return; // nothing changed, or nothing to give back: ours stays current
-    // The caller's context goes back on the caller's drawable; drawing it
-    // continues must not land in this driver's window.
+    // The caller's context goes back on the caller's drawable, so that what
+    // the caller draws next does not land in this driver's window.
     if (previousDisplay_ != nullptr && previousDrawable_ != 0)
         glXMakeCurrent(previousDisplay_, previousDrawable_, previous_);
     else

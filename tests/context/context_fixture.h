@@ -92,7 +92,9 @@ Display* XDisplayOf(GtkWidget* widget);
 // True when `colormap` no longer names a colormap on the server.
 bool ColormapFreed(Display* display, Colormap colormap);
 // The server's pixel at (x, y) of a window, as the visual stores it
-// (0xRRGGBB on the 24-bit TrueColor visuals used here).
+// (0xRRGGBB on the 24-bit TrueColor visuals used here). Read a presented
+// frame without glXWaitGL first: on Mesa's software rasteriser that copies the
+// never-drawn front buffer over the window.
 uint32_t WindowPixel(Display* display, Window window, int x, int y);
 // A row or column of pixels read back in one request.
 std::vector<uint32_t> WindowPixels(Display* display, Window window, int x, int y, int width,
