@@ -60,8 +60,8 @@ bool MATRIX3D::IsFlipped() const {
     const POINT3D a{float(m[0][0]), float(m[0][1]), float(m[0][2])};
     const POINT3D b{float(m[1][0]), float(m[1][1]), float(m[1][2])};
     const POINT3D c{float(m[2][0]), float(m[2][1]), float(m[2][2])};
-    const float triple =
-        a.x * (b.y * c.z - b.z * c.y) + a.y * (b.z * c.x - b.x * c.z) + a.z * (b.x * c.y - b.y * c.x);
+    const float triple = a.x * (b.y * c.z - b.z * c.y) + a.y * (b.z * c.x - b.x * c.z) +
+                         a.z * (b.x * c.y - b.y * c.x);
     return triple < 0.0f;
 }
 

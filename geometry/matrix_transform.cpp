@@ -95,9 +95,7 @@ _point3d MATRIX3D::PointTransform(const _point3d& p) const { return AffineRows(*
 
 POINT3D MATRIX3D::VectorTransform(const POINT3D& v) const { return AffineRows(*this).Vector(v); }
 
-_point3d MATRIX3D::VectorTransform(const _point3d& v) const {
-    return AffineRows(*this).Vector(v);
-}
+_point3d MATRIX3D::VectorTransform(const _point3d& v) const { return AffineRows(*this).Vector(v); }
 
 void MATRIX3D::TransformPoints(POINT3D* pts, int n) const { PointsInPlace(*this, pts, n); }
 

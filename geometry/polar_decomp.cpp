@@ -424,8 +424,7 @@ Quat snuggle(Quat q, HVect* k) {
     // Equal factors in every direction: any rotation will do, so cancel q.
     if (all_equal)
         return Qt_Conj(q);
-    const Quat p = distinct >= 0 ? SnuggleWithTwist(q, factors, distinct)
-                                 : SnuggleAxes(q, factors);
+    const Quat p = distinct >= 0 ? SnuggleWithTwist(q, factors, distinct) : SnuggleAxes(q, factors);
     k->x = factors[X];
     k->y = factors[Y];
     k->z = factors[Z];

@@ -33,8 +33,7 @@ _point4d Perspective(MATRIX3D& L, const MATRIX3D& P) {
 }
 } // namespace
 
-int MATRIX3D::Decompose(_point3d* t, _point3d* r, _point3d* s, _point3d* sh,
-                        _point4d* p) const {
+int MATRIX3D::Decompose(_point3d* t, _point3d* r, _point3d* s, _point3d* sh, _point4d* p) const {
     MATRIX3D L = *this;
     if (L.m[3][3] == 0.0)
         return 0;
@@ -149,6 +148,5 @@ POINT3D MATRIX3D::GetScale() const {
         return scale;
     // Rejected (a singular block): the lengths of the axis rows.
     Vector3 rows[3] = {Row(*this, 0), Row(*this, 1), Row(*this, 2)};
-    return POINT3D(float(V3Length(&rows[0])), float(V3Length(&rows[1])),
-                   float(V3Length(&rows[2])));
+    return POINT3D(float(V3Length(&rows[0])), float(V3Length(&rows[1])), float(V3Length(&rows[2])));
 }
