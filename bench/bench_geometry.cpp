@@ -114,8 +114,8 @@ void BM_PlainLoopToBuffer(benchmark::State& state) {
 BENCHMARK(BM_PlainLoopToBuffer)->Unit(benchmark::kMillisecond);
 
 void ReportInversions(benchmark::State& state) {
-    state.counters["inversions/s"] = benchmark::Counter(double(state.iterations()) * kMatrices,
-                                                        benchmark::Counter::kIsRate);
+    state.counters["inversions/s"] =
+        benchmark::Counter(double(state.iterations()) * kMatrices, benchmark::Counter::kIsRate);
 }
 
 void BM_Invert(benchmark::State& state) {

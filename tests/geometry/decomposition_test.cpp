@@ -24,8 +24,7 @@ MATRIX3D Scaled(float x, float y, float z) {
 
 // SetScale(s) x shear x SetRotate(r), then the translation t: the order in
 // which Decompose reads its parts back.
-MATRIX3D Compose(const _point3d& s, const _point3d& shear, const _point3d& r,
-                 const _point3d& t) {
+MATRIX3D Compose(const _point3d& s, const _point3d& shear, const _point3d& r, const _point3d& t) {
     MATRIX3D scale = Identity(), sh = Identity(), rotation;
     scale.m[0][0] = s.x;
     scale.m[1][1] = s.y;

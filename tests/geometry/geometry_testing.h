@@ -69,9 +69,9 @@ inline ::testing::AssertionResult QuatNear(const QUAT& q, double x, double y, do
     if (std::fabs(q.x - x) <= tol && std::fabs(q.y - y) <= tol && std::fabs(q.z - z) <= tol &&
         std::fabs(q.w - w) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << q.x << ", " << q.y << ", " << q.z << ", "
-                                         << q.w << "), expected (" << x << ", " << y << ", " << z
-                                         << ", " << w << ") within " << tol;
+    return ::testing::AssertionFailure()
+           << "(" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << "), expected (" << x
+           << ", " << y << ", " << z << ", " << w << ") within " << tol;
 }
 
 inline MATRIX3D Identity() {

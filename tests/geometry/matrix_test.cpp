@@ -228,8 +228,7 @@ TEST(MatrixEdits, TransposeAndFlip) {
     MATRIX3D f = original;
     f.Flip();
     // Rows and columns 1 and 2 exchange; column 3 stays.
-    const double expected[4][4] = {
-        {1, 3, 2, 4}, {9, 11, 10, 8}, {5, 7, 6, 12}, {13, 15, 14, 16}};
+    const double expected[4][4] = {{1, 3, 2, 4}, {9, 11, 10, 8}, {5, 7, 6, 12}, {13, 15, 14, 16}};
     EXPECT_TRUE(MatrixNear(f, MATRIX3D(&expected[0][0], 16), 0));
     f.Flip();
     EXPECT_TRUE(BitEqual(f, original));
@@ -324,8 +323,8 @@ TEST(MatrixInverse, DiagonalWithTranslation) {
     const POINT3D t(3, -5, 7);
     MATRIX3D inverse;
     inverse.Invert(DiagonalWithTranslation(2, 4, 8, t));
-    EXPECT_TRUE(BitEqual(inverse, DiagonalWithTranslation(0.5, 0.25, 0.125,
-                                                          POINT3D(-3.0f / 2, 5.0f / 4, -7.0f / 8))));
+    EXPECT_TRUE(BitEqual(inverse, DiagonalWithTranslation(
+                                      0.5, 0.25, 0.125, POINT3D(-3.0f / 2, 5.0f / 4, -7.0f / 8))));
 }
 
 TEST(MatrixInverse, ColumnThreeIsIgnored) {

@@ -36,8 +36,8 @@ void Transposed(HMatrix a, HMatrix out) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             if (!(std::fabs(a[r][c] - b[r][c]) <= tol))
-                return ::testing::AssertionFailure() << "[" << r << "][" << c << "] is "
-                                                     << a[r][c] << ", expected " << b[r][c];
+                return ::testing::AssertionFailure()
+                       << "[" << r << "][" << c << "] is " << a[r][c] << ", expected " << b[r][c];
     return ::testing::AssertionSuccess();
 }
 
@@ -278,8 +278,8 @@ std::vector<Quat> AxisRotations() {
 // quaternions only.
 Quat RandomUnit(geomtest::Random& random) {
     const QUAT q = random.Rotation();
-    const double n = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z +
-                               double(q.w) * q.w);
+    const double n =
+        std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
     return Quat{q.x / n, q.y / n, q.z / n, q.w / n};
 }
 
@@ -298,8 +298,8 @@ TEST(Snuggle, DistinctFactorsTakeTheSmallestAxisPermutation) {
         // p is one of the axis rotations...
         bool inGroup = false;
         for (const Quat& g : group)
-            inGroup |= std::fabs(std::fabs(g.x * p.x + g.y * p.y + g.z * p.z + g.w * p.w) - 1) <
-                       1e-12;
+            inGroup |=
+                std::fabs(std::fabs(g.x * p.x + g.y * p.y + g.z * p.z + g.w * p.w) - 1) < 1e-12;
         EXPECT_TRUE(inGroup) << "case " << n;
         // ...the one that leaves the least rotation...
         for (const Quat& g : group)

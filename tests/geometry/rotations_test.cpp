@@ -133,10 +133,10 @@ TEST(QuaternionFromMatrix, BranchesOfTheTrace) {
     // Negative trace: the x branch.
     EXPECT_TRUE(QuatNear(QUAT(Rx(3.0)), std::sin(1.5), 0, 0, -std::cos(1.5), 1e-7));
     // Negative trace led by y and by z.
-    EXPECT_TRUE(SameRotation(QUAT(Ry(3.0)), QUAT(0, -float(std::sin(1.5)), 0, float(std::cos(1.5))),
-                             1e-7));
-    EXPECT_TRUE(SameRotation(QUAT(Rz(3.0)), QUAT(0, 0, -float(std::sin(1.5)), float(std::cos(1.5))),
-                             1e-7));
+    EXPECT_TRUE(
+        SameRotation(QUAT(Ry(3.0)), QUAT(0, -float(std::sin(1.5)), 0, float(std::cos(1.5))), 1e-7));
+    EXPECT_TRUE(
+        SameRotation(QUAT(Rz(3.0)), QUAT(0, 0, -float(std::sin(1.5)), float(std::cos(1.5))), 1e-7));
     // A uniform scale of 2 is read as it is: w = sqrt(7) / 2.
     MATRIX3D scale;
     scale.SetScale(POINT3D(2, 2, 2));
@@ -245,8 +245,8 @@ TEST(QuaternionArithmetic, LengthNormalizeInvert) {
     QUAT q(1, 2, 3, 4);
     EXPECT_EQ(q.Length(), float(std::sqrt(30.0)));
     q.Invert();
-    EXPECT_TRUE(QuatNear(q, float(-1 / 30.0), float(-2 / 30.0), float(-3 / 30.0),
-                         float(4 / 30.0), 0));
+    EXPECT_TRUE(
+        QuatNear(q, float(-1 / 30.0), float(-2 / 30.0), float(-3 / 30.0), float(4 / 30.0), 0));
     QUAT n(0, 3, 0, 4);
     n.Normalize();
     EXPECT_TRUE(QuatNear(n, 0, 0.6f, 0, 0.8f, 0));

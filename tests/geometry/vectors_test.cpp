@@ -75,9 +75,9 @@ TEST(Point3D, SwapPermutesByMode) {
         POINT3D expected;
     };
     const Row rows[] = {
-        {0, {1, 2, 3}}, {1, {1, 3, 2}},  {2, {2, 1, 3}},  {3, {2, 3, 1}},
-        {4, {3, 1, 2}}, {5, {3, 2, 1}},  {6, {1, 2, 3}},  // unknown mode
-        {-1, {1, 2, 3}},                                  // negative mode
+        {0, {1, 2, 3}},  {1, {1, 3, 2}}, {2, {2, 1, 3}}, {3, {2, 3, 1}},
+        {4, {3, 1, 2}},  {5, {3, 2, 1}}, {6, {1, 2, 3}}, // unknown mode
+        {-1, {1, 2, 3}},                                 // negative mode
     };
     for (const Row& row : rows) {
         POINT3D p(1, 2, 3);
@@ -103,9 +103,9 @@ TEST(Rounding, HalvesRoundAwayFromZeroAndBadStepsDoNothing) {
         float v, step, expected;
     };
     const Row rows[] = {
-        {2.5f, 1.0f, 3.0f},   {-2.5f, 1.0f, -3.0f}, {7.3f, 0.0f, 7.3f}, {7.3f, -1.0f, 7.3f},
-        {7.3f, NAN, 7.3f},    {0.26f, 0.5f, 0.5f},  {-0.24f, 0.5f, -0.0f},
-        {1.0f, 0.1f, 1.0f}, // 10 * 0.1f = 1.0000000149, narrowed to 1
+        {2.5f, 1.0f, 3.0f},    {-2.5f, 1.0f, -3.0f}, {7.3f, 0.0f, 7.3f},
+        {7.3f, -1.0f, 7.3f},   {7.3f, NAN, 7.3f},    {0.26f, 0.5f, 0.5f},
+        {-0.24f, 0.5f, -0.0f}, {1.0f, 0.1f, 1.0f}, // 10 * 0.1f = 1.0000000149, narrowed to 1
     };
     for (const Row& row : rows) {
         float v = row.v;
@@ -134,21 +134,20 @@ TEST(DirectionAngles, TableOfQuadrantsAndAxes) {
     };
     const double a = std::atan(0.5); // |y| / |x| of the off-axis rows
     const Row rows[] = {
-        {0, 0, 0, 0},                                  // no direction
-        {0, 1, kPi / 2, kPi / 2},                      // +y
-        {0, -1, -kPi / 2, 4.71238898038469},           // -y
-        {1, 0, -0.0, 2 * kPi},                         // +x: 2pi, not 0
-        {-1, 0, kPi, kPi},                             // -x
-        {2, 1, a, a},                                  // first quadrant
-        {-2, 1, kPi - a, kPi - a},                     // second
-        {-2, -1, kPi + a, kPi + a},                    // third
-        {2, -1, -a, 2 * kPi - a},                      // fourth
-        {-1, -1, 5 * kPi / 4, 5 * kPi / 4},            // diagonal
+        {0, 0, 0, 0},                        // no direction
+        {0, 1, kPi / 2, kPi / 2},            // +y
+        {0, -1, -kPi / 2, 4.71238898038469}, // -y
+        {1, 0, -0.0, 2 * kPi},               // +x: 2pi, not 0
+        {-1, 0, kPi, kPi},                   // -x
+        {2, 1, a, a},                        // first quadrant
+        {-2, 1, kPi - a, kPi - a},           // second
+        {-2, -1, kPi + a, kPi + a},          // third
+        {2, -1, -a, 2 * kPi - a},            // fourth
+        {-1, -1, 5 * kPi / 4, 5 * kPi / 4},  // diagonal
     };
     for (const Row& row : rows) {
         EXPECT_DOUBLE_EQ(GetAngleByXY(row.x, row.y), row.angle) << row.x << ", " << row.y;
-        EXPECT_DOUBLE_EQ(p_GetAngleByXY(row.x, row.y), row.positiveAngle)
-            << row.x << ", " << row.y;
+        EXPECT_DOUBLE_EQ(p_GetAngleByXY(row.x, row.y), row.positiveAngle) << row.x << ", " << row.y;
     }
     EXPECT_TRUE(std::signbit(GetAngleByXY(1, 0)));
     EXPECT_EQ(p_GetAngleByXY(1, 0), 6.283185307179586);
@@ -161,10 +160,10 @@ TEST(NormalPacking, EncodesTheAxesAsDocumented) {
         unsigned code;
     };
     const Row rows[] = {
-        {{0, 0, 1}, 0},                    // +z: no azimuth, no polar angle
-        {{0, 0, -1}, 65535u << 16},        // -z: full polar count, azimuth 0
-        {{1, 0, 0}, 32768u << 16},         // +x: pi/2 rounds to 1.5708, 2pi folds to 0
-        {{0, 0, 7}, 0},                    // length does not matter
+        {{0, 0, 1}, 0},                     // +z: no azimuth, no polar angle
+        {{0, 0, -1}, 65535u << 16},         // -z: full polar count, azimuth 0
+        {{1, 0, 0}, 32768u << 16},          // +x: pi/2 rounds to 1.5708, 2pi folds to 0
+        {{0, 0, 7}, 0},                     // length does not matter
         {{0, 1, 0}, 16384u | 32768u << 16}, // +y: 1.5708 / 2pi * 65535 = 16383.76
     };
     for (const Row& row : rows)
@@ -174,7 +173,7 @@ TEST(NormalPacking, EncodesTheAxesAsDocumented) {
 
 TEST(NormalPacking, DecodeInvertsEncodeWithinOneStep) {
     // Directions spread over the sphere, with the poles and the seam at +x.
-    std::vector<POINT3D> directions = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0},
+    std::vector<POINT3D> directions = {{1, 0, 0}, {0, 1, 0},  {-1, 0, 0},    {0, -1, 0},
                                        {0, 0, 1}, {0, 0, -1}, {1, 1e-4f, 0}, {1, -1e-4f, 0}};
     geomtest::Random random(42);
     for (int i = 0; i < 500; ++i) {
@@ -211,8 +210,8 @@ TEST(NormalPacking, LargeStepCountsWrapInsteadOfOverflowing) {
     _round(theta, 0.0001);
     const double u = phi / (2 * kPi) * 4000000000.0, v = theta / kPi * 4000000000.0;
     ASSERT_GT(u, 2147483647.0);
-    const unsigned expected = (unsigned(int64_t(u + 0.5)) & 0xFFFFu) |
-                              (unsigned(int64_t(v + 0.5)) & 0xFFFFu) << 16;
+    const unsigned expected =
+        (unsigned(int64_t(u + 0.5)) & 0xFFFFu) | (unsigned(int64_t(v + 0.5)) & 0xFFFFu) << 16;
     EXPECT_EQ(d.EncodeNormal(4000000000u), expected);
 }
 

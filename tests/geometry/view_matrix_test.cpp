@@ -30,8 +30,8 @@ _point3d Unit(_point3d v) {
 // The rows of the 3x3 block are a right-handed orthonormal frame.
 ::testing::AssertionResult RightHandedFrame(const MATRIX3D& m, double tol) {
     const _point3d x = Row(m, 0), y = Row(m, 1), z = Row(m, 2);
-    const double checks[] = {Dot(x, x) - 1, Dot(y, y) - 1, Dot(z, z) - 1, Dot(x, y), Dot(y, z),
-                             Dot(z, x),     Dot(Cross(y, z), x) - 1};
+    const double checks[] = {Dot(x, x) - 1, Dot(y, y) - 1, Dot(z, z) - 1,          Dot(x, y),
+                             Dot(y, z),     Dot(z, x),     Dot(Cross(y, z), x) - 1};
     for (double c : checks)
         if (!(std::fabs(c) <= tol))
             return ::testing::AssertionFailure() << "not a right-handed frame:\n"
