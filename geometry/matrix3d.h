@@ -13,6 +13,8 @@
 // so code handing one to an API that needs aligned doubles copies it first.
 #pragma once
 
+#include <type_traits>
+
 #include "geometry/point3d.h"
 #include "geometry/quat.h"
 #include "plugin/q5_export.h"
@@ -181,6 +183,8 @@ struct Q5_EXPORT MATRIX3D {
 #pragma pack(pop)
 
 static_assert(sizeof(MATRIX3D) == 128, "MATRIX3D is sixteen packed doubles");
+static_assert(std::is_trivial<MATRIX3D>::value && std::is_standard_layout<MATRIX3D>::value,
+              "MATRIX3D stays a plain record");
 
 // pout = pin x m with all four components (w included); pout must not be pin.
 Q5_EXPORT Vector4* V4MulPointByMatrix(Vector4* pin, MATRIX3D* m, Vector4* pout);

@@ -7,6 +7,8 @@
 // Angles are radians.
 #pragma once
 
+#include <type_traits>
+
 #include "plugin/q5_export.h"
 
 struct QUAT;
@@ -114,6 +116,9 @@ static_assert(sizeof(POINT4D) == 16, "POINT4D is four packed floats");
 static_assert(sizeof(_point4d) == 32, "_point4d is four packed doubles");
 static_assert(sizeof(Vector3) == 24, "Vector3 is three packed doubles");
 static_assert(sizeof(Vector4) == 32, "Vector4 is four packed doubles");
+// Host records embed points and copy them bytewise.
+static_assert(std::is_trivial<POINT3D>::value && std::is_standard_layout<POINT3D>::value,
+              "POINT3D stays a plain record");
 
 // Rounds v to a multiple of step, halves away from zero, computing in double
 // and storing the result as a float. A step that is not positive (or not a

@@ -57,9 +57,12 @@ void MATRIX3D::_FromUpDir(MATRIX3D& m, const POINT3D& origin, const POINT3D& dir
     POINT3D d = Minus(dir, origin);
     if (std::fabs(d.x) < 1e-20f && std::fabs(d.y) < 1e-20f && std::fabs(d.z) < 1e-20f)
         d = POINT3D(0.0f, 0.0f, -1.0f);
-    // Heading about y and elevation about x turn +z onto d.
+    // Heading about y and elevation about x turn +z onto d. Below about
+    // 1e-19 the squares lose precision in float and the sine can come out
+    // beyond 1; keep it a sine.
     const float heading = -float(GetAngleByXY(d.z, d.x));
-    const float elevation = std::asin(d.y / d.Length());
+    const float sine = std::fmax(-1.0f, std::fmin(1.0f, d.y / d.Length()));
+    const float elevation = std::asin(sine);
     m = HeadingElevationRoll(heading, elevation, 0.0f);
     if (SameComponents(up, origin))
         return;

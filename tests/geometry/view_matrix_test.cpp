@@ -94,6 +94,19 @@ TEST(FromUpDir, ZeroDirectionLooksDownTheNegativeZAxis) {
     EXPECT_TRUE(PointNear(Row(m, 3), 0, 0, 0, 0));
 }
 
+TEST(FromUpDir, TinyDirectionsStillGiveAFrame) {
+    // Squares of components near 1e-20 are denormal floats: the length can
+    // come out shorter than the component itself.
+    for (float y : {1e-20f, 3e-20f, -7e-20f}) {
+        MATRIX3D m;
+        MATRIX3D::_FromUpDir(m, POINT3D(0, 0, 0), POINT3D(0, y, 0), POINT3D(1, 0, 0));
+        for (int k = 0; k < 16; ++k)
+            ASSERT_TRUE(std::isfinite(m.m[k / 4][k % 4])) << y;
+        // Along y, to the precision denormal squares leave.
+        EXPECT_TRUE(PointNear(Column(m, 2), 0, y > 0 ? 1 : -1, 0, 1e-3)) << y;
+    }
+}
+
 TEST(FromUpDir, RollFitsTheUpDirection) {
     MATRIX3D m;
     MATRIX3D::_FromUpDir(m, POINT3D(0, 0, 0), POINT3D(0, 0, 1), POINT3D(1, 0, 0));
