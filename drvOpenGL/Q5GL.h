@@ -257,7 +257,8 @@ public:
 };
 
 // Makes a driver's context current for the length of a scope and restores the
-// caller's context afterwards (only when it differed).
+// caller's context afterwards (only when it differed), on the caller's own
+// drawable. With no context current before, the driver's stays current.
 class ContextGuard {
 public:
     explicit ContextGuard(Q5GL& driver);
@@ -268,6 +269,8 @@ public:
 private:
     Q5GL& driver_;
     GLXContext previous_;
+    Display* previousDisplay_;
+    GLXDrawable previousDrawable_;
 };
 
 // Multiplies the current GL matrix by a (possibly unaligned) MATRIX3D.

@@ -4,6 +4,7 @@
 
 #include "drvOpenGL/Q5GL.h"
 #include "drvOpenGL/glFiles.h"
+#include "drvOpenGL/glOverlay.h"
 #include "drvOpenGL/glTxt.h"
 
 namespace {
@@ -24,9 +25,6 @@ void TexturedVertex(float s, float t, float x, float y) {
 }
 
 } // namespace
-
-// The XOR overlay of the widget is gone with the cleared frame.
-void track_erase(GtkWidget* widget);
 
 int32_t Q5GL::Clear(unsigned long colour) {
     CHKGL("TNVGL::Clear", __LINE__, q5gl::kFileGl);
@@ -54,6 +52,7 @@ int32_t Q5GL::Clear(unsigned long colour) {
     // Alpha is not written for the rest of the frame.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     InitGPU();
+    // The XOR overlay of the widget is gone with the cleared frame.
     track_erase(widget);
     return 1;
 }

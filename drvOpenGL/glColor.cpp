@@ -1,12 +1,30 @@
 // The current colour and the texture-enable mirror of the state flags.
 #include "drvOpenGL/Q5GL.h"
 
-void Q5GL::DisableTextures() {}
+namespace {
+float Channel(unsigned value) { return float(value & 0xFFu) / 255.0f; }
+} // namespace
 
-void Q5GL::SetColor(unsigned long) {}
+void Q5GL::DisableTextures() {
+    // The flag mirrors GL_TEXTURE_2D, so an unneeded glDisable is skipped.
+    if (mStateFlags & kTexture2DEnabled) {
+        glDisable(GL_TEXTURE_2D);
+        mStateFlags &= ~kTexture2DEnabled;
+    }
+}
 
-void Q5GL::SetColor(RColor) {}
+void Q5GL::SetColor(unsigned long colour) {
+    // 0x00BBGGRR; the top byte plays no part here.
+    glColor4f(Channel(unsigned(colour)), Channel(unsigned(colour >> 8)),
+              Channel(unsigned(colour >> 16)), 1.0f);
+}
 
-void Q5GL::SetColorA(RColor, float) {}
+void Q5GL::SetColor(RColor colour) { SetColorA(colour, 1.0f); }
 
-void Q5GL::SetColorA(const POINT3D&, float) {}
+void Q5GL::SetColorA(RColor colour, float alpha) {
+    glColor4f(Channel(colour.red), Channel(colour.green), Channel(colour.blue), alpha);
+}
+
+void Q5GL::SetColorA(const POINT3D& colour, float alpha) {
+    glColor4f(colour.x, colour.y, colour.z, alpha);
+}

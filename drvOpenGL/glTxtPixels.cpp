@@ -10,8 +10,10 @@ namespace {
 bool ExchangeApplies(GLenum format, int32_t components, GLenum type) {
     if (type != GL_UNSIGNED_BYTE)
         return false;
+    // RGBA is exchanged too: frame read-back on an old GL reads RGBA and
+    // needs BGRA, as it reads RGB and needs BGR.
     return (components == 3 && (format == GL_BGR || format == GL_RGB)) ||
-           (components == 4 && format == GL_BGRA);
+           (components == 4 && (format == GL_BGRA || format == GL_RGBA));
 }
 
 GLenum ExchangedFormat(GLenum format) {
@@ -22,6 +24,8 @@ GLenum ExchangedFormat(GLenum format) {
         return GL_RGBA;
     case GL_RGB:
         return GL_BGR;
+    case GL_RGBA:
+        return GL_BGRA;
     default:
         return format;
     }

@@ -13,8 +13,12 @@ struct LIGHT3D {
 
     uint8_t hostReserved0[20];
     POINT3D position;
-    POINT3D direction;     // the fixed-function path sends -direction, w = 0
-    POINT3D spotDirection; // fixed-function spot direction
+    // Directions are unit vectors. `direction` and `spotDirection` point the
+    // way the light shines (the fixed-function path sends -direction, w = 0,
+    // as a directional light's position); `programDirection` points back
+    // towards the light, as the programs' light vector L does.
+    POINT3D direction;
+    POINT3D spotDirection;
     POINT3D programDirection;
     POINT3D colour;
     uint8_t hostReserved1[12];

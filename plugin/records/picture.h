@@ -80,11 +80,17 @@ struct Q5_EXPORT TPicture {
 
     int32_t AddRef() { return q5::CallSlot<int32_t>(this, kAddRef); }
     int32_t Release() { return q5::CallSlot<int32_t>(this, kRelease); }
-    // Row `row` counted in memory order (0 = first row of `bits`).
+    // Row `row` counted from the top of the picture: row 0 is the last row in
+    // memory, row height - 1 is the first (`bits`). The driver asks for row
+    // height - 1 - i for the i-th row from the bottom, which is therefore the
+    // i-th row in memory, and GL's row order.
     uint8_t* Row(int32_t row) { return q5::CallSlot<uint8_t*>(this, kRow, row); }
     TPicture* To24Bit() { return q5::CallSlot<TPicture*>(this, kTo24Bit); }
-    // Bit mask of the cube faces present; the count receives their number.
+    // Bit mask of the cube faces present in the chain that starts here (bit 0
+    // "posx", 1 "negx", 2 "posy", 3 "negy", 4 "posz", 5 "negz"); the count
+    // receives the number of face pictures.
     uint32_t Faces(int32_t* count) { return q5::CallSlot<uint32_t>(this, kFaces, count); }
+    // A new chain of six faces projected from this equirectangular picture.
     TPicture* CubeProjection(int32_t edge) {
         return q5::CallSlot<TPicture*>(this, kCubeProjection, edge);
     }

@@ -39,8 +39,9 @@ struct q5_CAMERA {
     double halfFieldOfView; // horizontal, radians
 
     bool IsOrthographic() { return q5::CallSlot<bool>(this, kIsOrthographic); }
-    // Converts a window (screen) point in place to the raster position that
-    // lands on it under the driver's projection.
+    // Converts a window point in place (x, y in pixels, y from the top; z a
+    // window depth from 0 near to 1 far) to the point that glRasterPos maps
+    // onto that pixel under the frame's projection and the camera's view.
     void ScreenToRaster(POINT3D* point) { q5::CallSlot<void>(this, kScreenToRaster, point); }
     POINT3D Position() { return q5::CallSlot<POINT3D>(this, kPosition); }
 };

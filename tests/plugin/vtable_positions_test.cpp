@@ -8,6 +8,7 @@
 
 #include "drvOpenGL/Q5GL.h"
 #include "host/host_list.h"
+#include "tests/support/gtk_view.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -125,6 +126,46 @@ TEST_F(LiveDriver, PositionsReachTheirOperations) {
     const int lists = host::HostList::LiveCount();
     CallPosition<void>(d, 0); // DeleteThis
     EXPECT_EQ(host::HostList::LiveCount(), lists - 1) << "position 0 did not destroy";
+}
+
+// The attachment, presentation, information and overlay positions, called as
+// the host calls them on a driver attached to a real widget.
+TEST_F(LiveDriver, AttachedPositionsReachTheirOperations) {
+    ASSERT_TRUE(q5test::InitGtk());
+    q5test::TestWindow window(48, 32), other(16, 16);
+    DRIVER3D* driver = plugin.NewDriver();
+    void* d = driver;
+    Q5GL* gl = static_cast<Q5GL*>(driver);
+
+    ASSERT_EQ(
+        CallPosition<int32_t>(d, 10, window.area(), (q5_VIEWPORT*)nullptr, (q5_DRIVER*)nullptr, 0u),
+        1); // Attach
+    ASSERT_NE(gl->mContext, nullptr);
+    EXPECT_EQ(gl->widget, window.area());
+
+    wchar_t info[512] = L"?";
+    EXPECT_EQ(CallPosition<int32_t>(d, 14, info, 2), 1); // GetInfo: vendor
+    const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    ASSERT_NE(vendor, nullptr);
+    EXPECT_EQ(std::wstring(info), std::wstring(vendor, vendor + std::strlen(vendor)));
+    EXPECT_EQ(CallPosition<int32_t>(d, 13, 11), 0); // GetCaps: multitexture present
+
+    glXMakeCurrent(gl->mDisplay, None, nullptr);
+    EXPECT_TRUE(CallPosition<bool>(d, 46, other.area())); // ReAttach: own context
+    EXPECT_EQ(glXGetCurrentContext(), gl->mContext);
+    EXPECT_EQ(glXGetCurrentDrawable(), gl->mWindow);
+
+    gl->mStateFlags |= Q5GL::kWindowMoved;
+    EXPECT_EQ(CallPosition<int32_t>(d, 25, (GdkDrawable*)nullptr, (tagRECT*)nullptr), 1);
+    EXPECT_EQ(gl->mStateFlags & Q5GL::kWindowMoved, 0u) << "Present did not run";
+
+    EXPECT_FALSE(CallPosition<bool>(d, 31, other.area()));    // DynamicsValid
+    EXPECT_EQ(CallPosition<int32_t>(d, 30, other.area()), 1); // SetDynamicsUp
+    EXPECT_TRUE(CallPosition<bool>(d, 31, other.area()));
+    POINT3D from = {1.0f, 1.0f, 0.0f}, to = {5.0f, 1.0f, 0.0f};
+    EXPECT_EQ(CallPosition<int32_t>(d, 32, other.area(), &from, &to), 1); // DrawLine
+
+    driver->Release();
 }
 
 } // namespace

@@ -1,0 +1,155 @@
+#include "host/mesh.h"
+
+#include <cmath>
+
+#include "host/slot_table.h"
+#include "host/vec_math.h"
+
+namespace host {
+namespace {
+struct MeshTag {
+    static constexpr const char kName[] = "object";
+};
+
+Mesh* Self(const void* record) { return Mesh::From(record); }
+
+void DestroyThunk(const void* self) {
+    while (Self(self)->Release() > 0) {
+    }
+}
+int32_t AddRefThunk(const void* self) { return Self(self)->AddRef(); }
+int32_t ReleaseThunk(const void* self) { return Self(self)->Release(); }
+void MakeTangentsThunk(const void* self, int32_t, int32_t, int32_t) { Self(self)->MakeTangents(); }
+void ChannelThunk(const void* self, int32_t channel, uint32_t*** indices, float** coords) {
+    Self(self)->TexCoordChannel(channel, indices, coords);
+}
+
+using MeshTable = SlotTable<MeshTag, 128>;
+
+const MeshTable& Table() {
+    static const MeshTable table = [] {
+        MeshTable t;
+        t.Set(0, &DestroyThunk)
+            .Set(1, &AddRefThunk)
+            .Set(2, &ReleaseThunk)
+            .Set(TOBJ3D::kMakeTangents, &MakeTangentsThunk)
+            .Set(TOBJ3D::kTexCoordChannel, &ChannelThunk);
+        return t;
+    }();
+    return table;
+}
+
+int gLiveMeshes = 0;
+
+template <typename T> T* DataOrNull(std::vector<T>& v) { return v.empty() ? nullptr : v.data(); }
+
+// Any unit vector perpendicular to n, and the one that completes the pair.
+void PerpendicularPair(const POINT3D& n, POINT3D* a, POINT3D* b) {
+    const POINT3D axis = std::fabs(n.x) < 0.9f ? POINT3D{1, 0, 0} : POINT3D{0, 1, 0};
+    *a = Normalized(Cross(axis, n));
+    *b = Normalized(Cross(n, *a));
+}
+} // namespace
+
+Mesh::Mesh() : record_{} {
+    record_.vtable = Table().Table();
+    ++gLiveMeshes;
+}
+
+Mesh::~Mesh() { --gLiveMeshes; }
+
+int Mesh::LiveCount() { return gLiveMeshes; }
+
+int32_t Mesh::Release() {
+    if (--refs_ == 0) {
+        delete this;
+        return 0;
+    }
+    return refs_;
+}
+
+void Mesh::BindRecord() {
+    polygonTable_.clear();
+    for (auto& corners : polygons_)
+        polygonTable_.push_back(corners.data());
+    colourTable_.clear();
+    for (auto& indices : colourIndices_)
+        colourTable_.push_back(indices.data());
+    lineTable_.clear();
+    for (auto& line : lines_)
+        lineTable_.push_back(line.data());
+    for (Channel& channel : channels_) {
+        channel.table.clear();
+        for (auto& indices : channel.indices)
+            channel.table.push_back(indices.empty() ? nullptr : indices.data());
+    }
+
+    record_.vertices = DataOrNull(positions_);
+    record_.vertexCount = uint32_t(positions_.size());
+    record_.colours = DataOrNull(colours_);
+    record_.polygonColours = DataOrNull(polygonColours_);
+    record_.polygonMaterials = DataOrNull(polygonMaterials_);
+    record_.polygonVertices = DataOrNull(polygonTable_);
+    record_.colourIndices = colourIndices_.empty() ? nullptr : colourTable_.data();
+
+    record_.commonLineLength = commonLineLength_;
+    record_.lineCount = uint32_t(lines_.size());
+    record_.lineColours = DataOrNull(lineColours_);
+    record_.lineLengths = DataOrNull(lineLengths_);
+    record_.lineVertices = DataOrNull(lineTable_);
+    record_.lineMaterials = DataOrNull(lineMaterials_);
+
+    record_.normalEntries = DataOrNull(normalEntries_);
+    record_.normalEntryColours = DataOrNull(normalEntryColours_);
+    record_.normalEntryCount = uint32_t(normalEntries_.size());
+
+    record_.faces = DataOrNull(faces_);
+    record_.faceColours = DataOrNull(faceColours_);
+    record_.cornerOrder = publishCorners_ ? DataOrNull(corners_) : nullptr;
+    record_.faceNormals = DataOrNull(faceNormals_);
+    record_.tangents = DataOrNull(tangents_);
+    record_.edges = DataOrNull(edges_);
+    record_.edgeCount = uint32_t(edges_.size());
+}
+
+void Mesh::MakeTangents() {
+    tangents_.assign(faces_.size(), TangentRecord{});
+    const Channel* channel = channels_.empty() ? nullptr : &channels_[0];
+    for (uint32_t f = 0; f < faces_.size(); ++f) {
+        const uint32_t polygon = faces_[f].polygon;
+        POINT3D p[3];
+        Uv uv[3];
+        const bool haveUv = channel != nullptr && polygon < channel->indices.size() &&
+                            !channel->indices[polygon].empty();
+        for (int c = 0; c < 3; ++c) {
+            const uint16_t k = PolygonCorner(f, c);
+            p[c] = positions_[polygons_[polygon][k]];
+            if (haveUv)
+                uv[c] = channel->coords[channel->indices[polygon][k]];
+        }
+        const POINT3D e1 = Sub(p[1], p[0]), e2 = Sub(p[2], p[0]);
+        TangentRecord& t = tangents_[f];
+        const float du1 = uv[1].u - uv[0].u, dv1 = uv[1].v - uv[0].v;
+        const float du2 = uv[2].u - uv[0].u, dv2 = uv[2].v - uv[0].v;
+        const float det = haveUv ? du1 * dv2 - du2 * dv1 : 0.0f;
+        if (det != 0.0f) {
+            // Solve e1 = du1 A + dv1 B, e2 = du2 A + dv2 B for A and B.
+            t.a = Normalized(Scale(Sub(Scale(e1, dv2), Scale(e2, dv1)), 1.0f / det));
+            t.b = Normalized(Scale(Sub(Scale(e2, du1), Scale(e1, du2)), 1.0f / det));
+        } else {
+            PerpendicularPair(faceNormals_[f], &t.a, &t.b);
+        }
+    }
+    record_.tangents = DataOrNull(tangents_);
+}
+
+void Mesh::TexCoordChannel(int32_t channel, uint32_t*** indices, float** coords) {
+    const bool known = channel >= 0 && channel < int32_t(channels_.size());
+    Channel* c = known ? &channels_[std::size_t(channel)] : nullptr;
+    if (indices != nullptr)
+        *indices = c != nullptr && !c->table.empty() ? c->table.data() : nullptr;
+    if (coords != nullptr)
+        *coords = c != nullptr && !c->coords.empty() ? &c->coords[0].u : nullptr;
+}
+
+} // namespace host

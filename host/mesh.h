@@ -1,0 +1,114 @@
+// The reference host's objects (TOBJ3D as the driver sees it): a mesh of
+// polygons split into triangular faces, with every array the record points
+// to. Made by MeshBuilder; a mesh owns its arrays and holds a reference on
+// every material it names.
+//
+// Operations at their positions: 0 destroy, 1 AddRef, 2 Release, 81 make
+// tangent records, 99 texture-coordinate channel.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/material.h"
+#include "host/ref.h"
+#include "plugin/records/mesh.h"
+
+namespace host {
+
+struct Uv {
+    float u, v;
+};
+
+class Mesh {
+public:
+    TOBJ3D* Record() { return &record_; }
+    const TOBJ3D* Record() const { return &record_; }
+    static Mesh* From(const void* record) {
+        return reinterpret_cast<Mesh*>(const_cast<void*>(record));
+    }
+
+    uint32_t VertexCount() const { return uint32_t(positions_.size()); }
+    uint32_t PolygonCount() const { return uint32_t(polygons_.size()); }
+    uint32_t FaceCount() const { return uint32_t(faces_.size()); }
+    uint32_t EdgeCount() const { return uint32_t(edges_.size()); }
+    uint32_t LineCount() const { return uint32_t(lines_.size()); }
+    const FaceRecord& Face(uint32_t f) const { return faces_[f]; }
+    const EdgeRecord& Edge(uint32_t e) const { return edges_[e]; }
+    // Polygon-local corner number of corner c of face f (the corner order).
+    uint16_t PolygonCorner(uint32_t f, int c) const { return corners_[3 * std::size_t(f) + c]; }
+    // Vertex index of corner c of face f.
+    uint32_t FaceVertex(uint32_t f, int c) const {
+        return polygons_[faces_[f].polygon][PolygonCorner(f, c)];
+    }
+    // Number of UV channels (0 .. count - 1).
+    int ChannelCount() const { return int(channels_.size()); }
+
+    // Position 81: one tangent record per face from UV channel 0: A is the
+    // unit direction in which u grows across the face, B the one in which v
+    // grows. A face without usable UVs (no coordinates, or all three on one
+    // line) gets a unit pair perpendicular to its normal, with A x B along the
+    // normal. Made again on every call.
+    void MakeTangents();
+    // Position 99: channel `channel`'s index table (per polygon a pointer to
+    // coordinate indices by corner, null for a polygon without coordinates)
+    // and (u, v) array; both null for a channel the mesh does not have.
+    void TexCoordChannel(int32_t channel, uint32_t*** indices, float** coords);
+
+    int32_t AddRef() { return ++refs_; }
+    int32_t Release();
+    static int LiveCount();
+
+private:
+    friend class MeshBuilder;
+    Mesh();
+    ~Mesh();
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    struct Channel {
+        std::vector<Uv> coords;
+        std::vector<std::vector<uint32_t>> indices; // per polygon, per corner
+        std::vector<uint32_t*> table;
+    };
+
+    // Points the record at the arrays; optional arrays that are empty stay
+    // null.
+    void BindRecord();
+
+    TOBJ3D record_; // must stay first: the driver sees this
+    int32_t refs_ = 1;
+
+    std::vector<POINT3D> positions_;
+    std::vector<std::vector<uint32_t>> polygons_;
+    std::vector<uint32_t*> polygonTable_;
+    std::vector<MATERIAL3D*> polygonMaterials_;
+    std::vector<POINT3D> colours_;
+    std::vector<std::vector<uint32_t>> colourIndices_;
+    std::vector<uint32_t*> colourTable_;
+    std::vector<POINT3D> polygonColours_;
+
+    std::vector<std::vector<uint32_t>> lines_;
+    std::vector<uint32_t*> lineTable_;
+    std::vector<uint16_t> lineLengths_;
+    std::vector<POINT3D> lineColours_;
+    std::vector<MATERIAL3D*> lineMaterials_;
+    uint32_t commonLineLength_ = 0;
+
+    std::vector<POINT3D> normals_;
+    std::vector<NormalEntry> normalEntries_;
+    std::vector<NormalEntryColour> normalEntryColours_;
+
+    std::vector<FaceRecord> faces_;
+    std::vector<FaceColour> faceColours_;
+    std::vector<uint16_t> corners_; // always filled; published only if needed
+    bool publishCorners_ = false;
+    std::vector<POINT3D> faceNormals_;
+    std::vector<TangentRecord> tangents_;
+    std::vector<EdgeRecord> edges_;
+
+    std::vector<Channel> channels_;
+    std::vector<Ref<Material>> materials_;
+};
+
+} // namespace host

@@ -1,0 +1,130 @@
+// Pictures from and to image files, through gdk-pixbuf.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "host/picture.h"
+#include "host/services.h"
+
+namespace host {
+namespace {
+
+std::string Extension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* PixbufType(const std::string& extension) {
+    if (extension == "png")
+        return "png";
+    if (extension == "jpg" || extension == "jpeg")
+        return "jpeg";
+    if (extension == "bmp")
+        return "bmp";
+    if (extension == "tif" || extension == "tiff")
+        return "tiff";
+    return nullptr;
+}
+
+void TakeError(GError* error, std::string* out, const std::string& fallback) {
+    if (out != nullptr)
+        *out = error != nullptr ? error->message : fallback;
+    if (error != nullptr)
+        g_error_free(error);
+}
+
+} // namespace
+
+Ref<Picture> Picture::Load(const std::string& path, std::string* error, int bits) {
+    if (bits != 0 && bits != 8 && bits != 24 && bits != 32) {
+        if (error != nullptr)
+            *error = "unsupported bit count";
+        return nullptr;
+    }
+    GError* gerror = nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &gerror);
+    if (pixbuf == nullptr) {
+        TakeError(gerror, error, "cannot read " + path);
+        return nullptr;
+    }
+    const bool fileAlpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
+        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
+        g_object_unref(pixbuf);
+        if (error != nullptr)
+            *error = "unsupported pixel format in " + path;
+        return nullptr;
+    }
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int32_t width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* data = gdk_pixbuf_get_pixels(pixbuf);
+
+    if (bits == 0)
+        bits = fileAlpha ? 32 : 24;
+    Ref<Picture> picture = Create(width, height, bits);
+    if (picture) {
+        for (int32_t y = 0; y < height; ++y) {
+            const guchar* p = data + std::size_t(y) * stride;
+            for (int32_t x = 0; x < width; ++x, p += channels)
+                picture->SetPixel(x, y, {p[0], p[1], p[2], fileAlpha ? p[3] : uint8_t(255)});
+        }
+        if (bits == 32 && fileAlpha)
+            picture->SetFlags(TPicture::kHasAlpha);
+        picture->SetName(FromUtf8(BaseName(path)));
+    } else if (error != nullptr) {
+        *error = "empty picture in " + path;
+    }
+    g_object_unref(pixbuf);
+    return picture;
+}
+
+bool Picture::Save(const std::string& path, std::string* error) const {
+    const char* type = PixbufType(Extension(path));
+    if (type == nullptr) {
+        if (error != nullptr)
+            *error = "unknown image type for " + path;
+        return false;
+    }
+    const bool alpha = Bits() == 32 && std::string(type) != "jpeg" && std::string(type) != "bmp";
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, Width(), Height());
+    if (pixbuf == nullptr) {
+        if (error != nullptr)
+            *error = "out of memory";
+        return false;
+    }
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guchar* data = gdk_pixbuf_get_pixels(pixbuf);
+    for (int32_t y = 0; y < Height(); ++y) {
+        guchar* p = data + std::size_t(y) * stride;
+        for (int32_t x = 0; x < Width(); ++x, p += channels) {
+            const Colour8 c = Pixel(x, y);
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            if (alpha)
+                p[3] = c.a;
+        }
+    }
+    GError* gerror = nullptr;
+    const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), type, &gerror, nullptr);
+    g_object_unref(pixbuf);
+    if (!saved)
+        TakeError(gerror, error, "cannot write " + path);
+    return saved;
+}
+
+} // namespace host
