@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CopyCase{"bgr", GL_BGR, 3, GL_UNSIGNED_BYTE, true, GL_RGB},
                       CopyCase{"rgb", GL_RGB, 3, GL_UNSIGNED_BYTE, true, GL_BGR},
                       CopyCase{"bgra", GL_BGRA, 4, GL_UNSIGNED_BYTE, true, GL_RGBA},
-                      // RGBA is never turned back; a four-byte BGR is not a BGR block
-                      CopyCase{"rgba", GL_RGBA, 4, GL_UNSIGNED_BYTE, false, GL_RGBA},
+                      // RGBA read back from an old GL becomes BGRA
+                      CopyCase{"rgba", GL_RGBA, 4, GL_UNSIGNED_BYTE, true, GL_BGRA},
                       CopyCase{"bgr4", GL_BGR, 4, GL_UNSIGNED_BYTE, false, GL_BGR},
                       CopyCase{"short", GL_BGR, 3, GL_UNSIGNED_SHORT, false, GL_BGR}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
@@ -88,9 +88,9 @@ TEST(InvertPixelsWithPadding, LeavesOtherFormatsAlone) {
     q5test::InProcessDriver driver;
     driver.gl().width = 2;
     std::vector<uint8_t> rows = {1, 2, 3, 4, 5, 6, 7, 8};
-    GLenum format = GL_RGBA;
+    GLenum format = GL_BGR; // four-byte pixels are no BGR rows
     driver.gl().InvertPixelsWithPadding(&format, rows.data(), 4, 2, 1, GL_UNSIGNED_BYTE);
-    EXPECT_EQ(format, GLenum(GL_RGBA));
+    EXPECT_EQ(format, GLenum(GL_BGR));
     EXPECT_EQ(rows, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
