@@ -65,8 +65,7 @@ protected:
                     EXPECT_TRUE(texel[0] == face.colour.r && texel[1] == face.colour.g &&
                                 texel[2] == face.colour.b)
                         << "face " << host::ToUtf8(face.name) << " texel (" << s << ", " << t
-                        << "): " << int(texel[0]) << " " << int(texel[1]) << " "
-                        << int(texel[2]);
+                        << "): " << int(texel[0]) << " " << int(texel[1]) << " " << int(texel[2]);
                 }
         }
     }
@@ -93,7 +92,8 @@ TEST_F(CubeMap, FacesWithPaddedRowsKeepTheirPixels) {
     // Edge 2 (GLU would rescale an edge that is no power of two): 6-byte
     // rows padded to 8. Four colours show any shift of the rows.
     host::Ref<host::Picture> chain = FaceChain(2);
-    const host::Colour8 corners[4] = {{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}, {10, 11, 12, 255}};
+    const host::Colour8 corners[4] = {
+        {1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}, {10, 11, 12, 255}};
     for (host::Picture* face = chain.get(); face != nullptr; face = face->Next())
         for (int i = 0; i < 4; ++i)
             face->SetPixel(i % 2, i / 2, corners[i]);

@@ -22,9 +22,9 @@ bool gInsideGlu = false;
 extern "C" {
 
 __attribute__((visibility("default"))) GLint gluBuild2DMipmaps(GLenum target, GLint internal,
-                                                                GLsizei width, GLsizei height,
-                                                                GLenum format, GLenum type,
-                                                                const void* data) {
+                                                               GLsizei width, GLsizei height,
+                                                               GLenum format, GLenum type,
+                                                               const void* data) {
     using Fn = GLint (*)(GLenum, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*);
     // This program does not link GLU: the plug-in brought it in.
     static const auto real =
@@ -36,13 +36,11 @@ __attribute__((visibility("default"))) GLint gluBuild2DMipmaps(GLenum target, GL
     return result;
 }
 
-__attribute__((visibility("default"))) void glTexImage2D(GLenum target, GLint level,
-                                                          GLint internal, GLsizei width,
-                                                          GLsizei height, GLint border,
-                                                          GLenum format, GLenum type,
-                                                          const void* data) {
-    using Fn = void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
-                        const void*);
+__attribute__((visibility("default"))) void glTexImage2D(GLenum target, GLint level, GLint internal,
+                                                         GLsizei width, GLsizei height,
+                                                         GLint border, GLenum format, GLenum type,
+                                                         const void* data) {
+    using Fn = void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
     static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glTexImage2D"));
     // GLU's own level uploads are not the driver's.
     if (!gInsideGlu)
@@ -117,7 +115,8 @@ TEST_F(OldGl, OpacityMapsNeedNoExchange) {
 
 TEST_F(OldGl, CubeFacesGoUpAsRgbCopiesRowByRow) {
     // Edge 2: 6-byte rows padded to 8, which the exchanged copy must keep.
-    const host::Colour8 corners[4] = {{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}, {10, 11, 12, 255}};
+    const host::Colour8 corners[4] = {
+        {1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}, {10, 11, 12, 255}};
     std::vector<host::Ref<host::Picture>> faces;
     for (const wchar_t* n : {L"posx", L"negx", L"posy", L"negy", L"posz", L"negz"}) {
         faces.push_back(host::Picture::Create(2, 2, 24));

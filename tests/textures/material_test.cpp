@@ -50,9 +50,8 @@ Colour MaterialColour(GLenum face, GLenum name) {
         std::abs(seen.b - expected.b) < e && std::abs(seen.a - expected.a) < e)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "(" << seen.r << ", " << seen.g << ", " << seen.b << ", " << seen.a
-           << "), expected (" << expected.r << ", " << expected.g << ", " << expected.b << ", "
-           << expected.a << ")";
+           << "(" << seen.r << ", " << seen.g << ", " << seen.b << ", " << seen.a << "), expected ("
+           << expected.r << ", " << expected.g << ", " << expected.b << ", " << expected.a << ")";
 }
 
 class Material : public textest::WhiteBoxTest {
@@ -259,8 +258,10 @@ TEST(BlendFactor, TransparencyByteToAlpha) {
     const struct {
         unsigned long colour;
         float alpha;
-    } cases[] = {{0xFF000000ul, 0.5f},        {0x00FFFFFFul, 1.0f},
-                 {0xFE123456ul, 1.0f / 255.0f}, {0x80000000ul, 127.0f / 255.0f},
+    } cases[] = {{0xFF000000ul, 0.5f},
+                 {0x00FFFFFFul, 1.0f},
+                 {0xFE123456ul, 1.0f / 255.0f},
+                 {0x80000000ul, 127.0f / 255.0f},
                  {0x01ABCDEFul, 254.0f / 255.0f}};
     for (const auto& c : cases)
         EXPECT_EQ(BlendFactor(c.colour), c.alpha) << std::hex << c.colour;
@@ -318,24 +319,67 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"repeat", 0, 0, true, GL_REPEAT, GL_REPEAT, false, kUntouched},
         WrapCase{"clamp_without_border_extension", 0, 3, false, GL_CLAMP, GL_CLAMP, false,
                  kUntouched},
-        WrapCase{"diffuse", 0, 1, true, GL_CLAMP_TO_BORDER, GL_REPEAT, false, {0.2f, 0.4f, 0.6f, 1}},
-        WrapCase{"diffuse_selected", 0, 2, true, GL_REPEAT, GL_CLAMP_TO_BORDER, true,
+        WrapCase{
+            "diffuse", 0, 1, true, GL_CLAMP_TO_BORDER, GL_REPEAT, false, {0.2f, 0.4f, 0.6f, 1}},
+        WrapCase{"diffuse_selected",
+                 0,
+                 2,
+                 true,
+                 GL_REPEAT,
+                 GL_CLAMP_TO_BORDER,
+                 true,
                  {0.2f, 0.4f, 0.6f, 0}},
-        WrapCase{"bump_flat_normal", 1, 3, true, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, false,
+        WrapCase{"bump_flat_normal",
+                 1,
+                 3,
+                 true,
+                 GL_CLAMP_TO_BORDER,
+                 GL_CLAMP_TO_BORDER,
+                 false,
                  {0.5f, 0.5f, 1, 1}},
-        WrapCase{"opacity", 2, 3, true, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, false,
+        WrapCase{"opacity",
+                 2,
+                 3,
+                 true,
+                 GL_CLAMP_TO_BORDER,
+                 GL_CLAMP_TO_BORDER,
+                 false,
                  {0.3f, 0.3f, 0.3f, 1}},
-        WrapCase{"reflection", 3, 3, true, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, false,
-                 {0, 0, 0, 1}},
-        WrapCase{"specular", 5, 3, true, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, false,
+        WrapCase{
+            "reflection", 3, 3, true, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, false, {0, 0, 0, 1}},
+        WrapCase{"specular",
+                 5,
+                 3,
+                 true,
+                 GL_CLAMP_TO_BORDER,
+                 GL_CLAMP_TO_BORDER,
+                 false,
                  {0.7f, 0.8f, 0.9f, 1}},
-        WrapCase{"ambient", 6, 3, true, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, false,
+        WrapCase{"ambient",
+                 6,
+                 3,
+                 true,
+                 GL_CLAMP_TO_BORDER,
+                 GL_CLAMP_TO_BORDER,
+                 false,
                  {0.3f, 0.3f, 0.3f, 1}},
-        WrapCase{"emission", 7, 3, true, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, false,
+        WrapCase{"emission",
+                 7,
+                 3,
+                 true,
+                 GL_CLAMP_TO_BORDER,
+                 GL_CLAMP_TO_BORDER,
+                 false,
                  {0.11f, 0.22f, 0.33f, 1}},
-        WrapCase{"occlusion", 10, 3, true, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, false,
-                 {0, 0, 0, 1}},
-        WrapCase{"selected_other_kind", 6, 1, true, GL_CLAMP_TO_BORDER, GL_REPEAT, true,
+        WrapCase{
+            "occlusion", 10, 3, true, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, false, {0, 0, 0, 1}},
+        WrapCase{"selected_other_kind",
+                 6,
+                 1,
+                 true,
+                 GL_CLAMP_TO_BORDER,
+                 GL_REPEAT,
+                 true,
                  {0.3f, 0.3f, 0.3f, 1}}),
     [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 

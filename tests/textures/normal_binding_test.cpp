@@ -63,9 +63,9 @@ protected:
                 const uint8_t* texel = image.Texel(s, t, 4);
                 ASSERT_TRUE(texel[0] == e.r && texel[1] == e.g && texel[2] == e.b &&
                             texel[3] == 255)
-                    << "texel (" << s << ", " << t << "): " << int(texel[0]) << " "
-                    << int(texel[1]) << " " << int(texel[2]) << " " << int(texel[3])
-                    << ", expected " << e.r << " " << e.g << " " << e.b << " 255";
+                    << "texel (" << s << ", " << t << "): " << int(texel[0]) << " " << int(texel[1])
+                    << " " << int(texel[2]) << " " << int(texel[3]) << ", expected " << e.r << " "
+                    << e.g << " " << e.b << " 255";
             }
     }
 
@@ -207,6 +207,27 @@ TEST_F(NormalBinding, OtherSlotsBindThePicturesTexture) {
     gl().LoadTexture(colour->Record(), false, kMapSpecular, false);
     gl().LoadTexture(opacity->Record(), false, kMapOpacity, false);
     gl().LoadTexture(panorama->Record(), false, kMapReflection, false);
+}
+
+TEST_F(NormalBinding, GlErrorsAreReportedWithTheLabelOfTheirCheck) {
+    host::Ref<host::Picture> bump = RisingField();
+    host::Ref<host::Picture> colour = textest::PatternPicture(8, 8, 24);
+    ASSERT_TRUE(gl().LoadTexture(bump->Record(), true, kMapBump, false));
+    ASSERT_TRUE(gl().LoadTexture(colour->Record(), true, kMapDiffuse, false));
+    UseBump(bump.get(), 1.0f);
+    material->SetMap(kMapDiffuse, colour.get());
+    Cache(bump.get());
+    // Building the normal map checks right after its upload.
+    glEnable(0x7FFF);
+    gl().BindTexture(material->Record(), kMapBump);
+    glEnable(0x7FFF);
+    gl().BindTexture(material->Record(), kMapDiffuse);
+    EXPECT_EQ(DriverErrors(),
+              (std::vector<std::string>{
+                  "OpenGL error code: 0x500 (glTexImage2DMY at line 806) drvOpenGL/glTxt",
+                  "OpenGL error code: 0x500 (Q5GL::BindTexture at line 855) drvOpenGL/glTxt"}));
+    gl().LoadTexture(bump->Record(), false, kMapBump, false);
+    gl().LoadTexture(colour->Record(), false, kMapDiffuse, false);
 }
 
 TEST_F(NormalBinding, MapsThatCannotBeBoundAreReported) {

@@ -6,8 +6,8 @@ namespace textest {
 
 TestScene::TestScene()
     : scene(host::Scene::Create()),
-      camera(host::Camera::Perspective({0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f},
-                                       {0.0f, 1.0f, 0.0f}, 0.5, 1.0, 100.0)),
+      camera(host::Camera::Perspective({0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
+                                       0.5, 1.0, 100.0)),
       viewport(std::make_unique<host::Viewport>(scene.get(), camera.get())) {}
 
 namespace {
@@ -96,8 +96,7 @@ TPicture* SpyResizedCopy(const void* self, int32_t width, int32_t height, int32_
                          int32_t zero) {
     ++gSpy->resizedCopies;
     gSpy->copyModes.push_back(mode);
-    TPicture* copy =
-        Forward<TPicture*>(TPicture::kResizedCopy, self, width, height, mode, zero);
+    TPicture* copy = Forward<TPicture*>(TPicture::kResizedCopy, self, width, height, mode, zero);
     Spy(copy);
     return copy;
 }

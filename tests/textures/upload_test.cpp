@@ -41,8 +41,8 @@ protected:
                        << "texel (" << s << ", " << t << "): rgba " << int(texel[0]) << " "
                        << int(texel[1]) << " " << int(texel[2]) << " " << int(texel[3])
                        << ", picture pixel (" << s << ", " << picture.Height() - 1 - t
-                       << " from the top) " << int(p.r) << " " << int(p.g) << " " << int(p.b)
-                       << " " << alpha;
+                       << " from the top) " << int(p.r) << " " << int(p.g) << " " << int(p.b) << " "
+                       << alpha;
         }
     return ::testing::AssertionSuccess();
 }
@@ -61,7 +61,8 @@ class UploadSize : public Upload, public ::testing::WithParamInterface<SizeCase>
 TEST_P(UploadSize, PicturesGetTheSmallestLegalPowerOfTwo) {
     const SizeCase& c = GetParam();
     scene.Settings().maxTextureSize = c.limit;
-    host::Ref<host::Picture> picture = host::Picture::Filled(c.width, c.height, 24, {9, 99, 199, 255});
+    host::Ref<host::Picture> picture =
+        host::Picture::Filled(c.width, c.height, 24, {9, 99, 199, 255});
     ASSERT_TRUE(driver->LoadTexture(picture->Record(), true, kMapDiffuse, false));
     const GLuint name = Name(picture.get());
     ASSERT_NE(name, 0u);
@@ -78,13 +79,14 @@ TEST_P(UploadSize, PicturesGetTheSmallestLegalPowerOfTwo) {
     EXPECT_TRUE(driver->LoadTexture(picture->Record(), false, kMapDiffuse, false));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, UploadSize,
-    ::testing::Values(SizeCase{"tiny_to_floor_8", 5, 3, 4096, 8, 8},
-                      SizeCase{"one_past_1024", 1025, 512, 4096, 2048, 512},
-                      SizeCase{"scene_limit_256", 1025, 512, 256, 256, 256},
-                      SizeCase{"each_side_alone", 300, 40, 4096, 512, 64}),
-    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, UploadSize,
+                         ::testing::Values(SizeCase{"tiny_to_floor_8", 5, 3, 4096, 8, 8},
+                                           SizeCase{"one_past_1024", 1025, 512, 4096, 2048, 512},
+                                           SizeCase{"scene_limit_256", 1025, 512, 256, 256, 256},
+                                           SizeCase{"each_side_alone", 300, 40, 4096, 512, 64}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Upload, LegalTwentyFourBitPictureIsUploadedFromItsOwnBits) {
     host::Ref<host::Picture> picture = PatternPicture(64, 64, 24);
@@ -130,7 +132,9 @@ TEST_F(Upload, ThirtyTwoBitPictureWithAlphaKeepsItsAlpha) {
 TEST_F(Upload, ScaledCopyKeepsChannelAndRowOrder) {
     // 12 x 8 becomes 16 x 8: columns are resampled, rows are not. Each row
     // of the picture has one colour, so every texel row shows its own.
-    auto rowColour = [](int, int y) { return host::Colour8{uint8_t(30 * y), 77, uint8_t(200 - 20 * y), 255}; };
+    auto rowColour = [](int, int y) {
+        return host::Colour8{uint8_t(30 * y), 77, uint8_t(200 - 20 * y), 255};
+    };
     host::Ref<host::Picture> picture = textest::MakePicture(12, 8, 24, rowColour);
     ASSERT_TRUE(driver->LoadTexture(picture->Record(), true, kMapDiffuse, false));
     const TexImage image = ReadTexture(Name(picture.get()), GL_TEXTURE_2D, GL_RGBA);
@@ -226,7 +230,8 @@ TEST_F(Upload, OpacityMapIsAnAlphaTextureOfTheGreyCopy) {
     ASSERT_EQ(image.width, 8);
     for (int t = 0; t < 8; ++t)
         for (int s = 0; s < 8; ++s)
-            EXPECT_EQ(int(image.Texel(s, t, 1)[0]), int(host::Luminance(textest::Pattern(s, 7 - t))))
+            EXPECT_EQ(int(image.Texel(s, t, 1)[0]),
+                      int(host::Luminance(textest::Pattern(s, 7 - t))))
                 << "texel (" << s << ", " << t << ")";
     EXPECT_TRUE(driver->LoadTexture(picture->Record(), false, kMapOpacity, false));
     EXPECT_EQ(glIsTexture(name), GL_FALSE);
@@ -360,11 +365,10 @@ TEST_F(Upload, BalancedLoadsAndUnloadsLeaveNoTextureAlive) {
         int picture, kind;
         bool direct;
     };
-    const std::vector<Load> loads = {{0, kMapDiffuse, false}, {0, kMapOpacity, false},
-                                     {0, kMapBump, false},    {1, kMapDiffuse, false},
-                                     {1, kMapAmbient, false}, {2, kMapDiffuse, true},
-                                     {2, kMapOpacity, false}, {3, kMapDiffuse, false},
-                                     {3, kMapEmission, false}};
+    const std::vector<Load> loads = {
+        {0, kMapDiffuse, false}, {0, kMapOpacity, false}, {0, kMapBump, false},
+        {1, kMapDiffuse, false}, {1, kMapAmbient, false}, {2, kMapDiffuse, true},
+        {2, kMapOpacity, false}, {3, kMapDiffuse, false}, {3, kMapEmission, false}};
     std::vector<GLuint> names;
     for (const Load& l : loads) {
         TPicture* record = pictures[std::size_t(l.picture)]->Record();
@@ -375,8 +379,8 @@ TEST_F(Upload, BalancedLoadsAndUnloadsLeaveNoTextureAlive) {
     for (GLuint name : names)
         EXPECT_EQ(glIsTexture(name), GL_TRUE);
     for (auto l = loads.rbegin(); l != loads.rend(); ++l)
-        ASSERT_TRUE(driver->LoadTexture(pictures[std::size_t(l->picture)]->Record(), false,
-                                        l->kind, l->direct));
+        ASSERT_TRUE(driver->LoadTexture(pictures[std::size_t(l->picture)]->Record(), false, l->kind,
+                                        l->direct));
     for (GLuint name : names)
         EXPECT_EQ(glIsTexture(name), GL_FALSE) << "texture " << name << " left alive";
     for (auto& p : pictures) {
