@@ -394,3 +394,65 @@ TEST_F(Upload, BalancedLoadsAndUnloadsLeaveNoTextureAlive) {
 }
 
 } // namespace
+
+// A second view in a window of its own.
+class TwoViews : public Upload {
+protected:
+    void SetUp() override {
+        Upload::SetUp();
+        otherWindow = std::make_unique<q5test::TestWindow>(32, 32);
+        other = plugin.NewDriver();
+        ASSERT_NE(other, nullptr);
+    }
+    void TearDown() override {
+        if (other != nullptr)
+            other->Release();
+        other = nullptr;
+        Upload::TearDown();
+    }
+    GLXContext ContextOf(DRIVER3D* d) {
+        return reinterpret_cast<GLXContext>(d->GetDriverData(1, 0));
+    }
+
+    std::unique_ptr<q5test::TestWindow> otherWindow;
+    DRIVER3D* other = nullptr;
+};
+
+TEST_F(TwoViews, LoadWhileAnotherViewIsCurrentWorksInItsOwnContext) {
+    ASSERT_EQ(other->Attach(otherWindow->area(), scene.viewport->Record(), nullptr, 0), 1);
+    // The other view is painting: its context is current.
+    other->RenderPhase(RPHASE_BEGIN);
+    ASSERT_EQ(glXGetCurrentContext(), ContextOf(other));
+    host::Ref<host::Picture> picture = PatternPicture(8, 8, 24);
+    ASSERT_TRUE(driver->LoadTexture(picture->Record(), true, kMapDiffuse, false));
+    EXPECT_EQ(glXGetCurrentContext(), ContextOf(other)) << "the caller's context was not restored";
+    const GLuint name = Name(picture.get());
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(glIsTexture(name), GL_FALSE) << "uploaded into the other view's context";
+    driver->RenderPhase(RPHASE_BEGIN);
+    EXPECT_EQ(glIsTexture(name), GL_TRUE);
+    other->RenderPhase(RPHASE_BEGIN);
+    EXPECT_TRUE(driver->LoadTexture(picture->Record(), false, kMapDiffuse, false));
+    EXPECT_EQ(glXGetCurrentContext(), ContextOf(other));
+    driver->RenderPhase(RPHASE_BEGIN);
+    EXPECT_EQ(glIsTexture(name), GL_FALSE);
+}
+
+TEST_F(TwoViews, SharingDriverKeepsTheTextures) {
+    ASSERT_EQ(other->Attach(otherWindow->area(), scene.viewport->Record(), driver, 0), 1);
+    host::Ref<host::Picture> picture = PatternPicture(8, 8, 24);
+    other->RenderPhase(RPHASE_BEGIN);
+    ASSERT_TRUE(other->LoadTexture(picture->Record(), true, kMapDiffuse, false));
+    const GLuint name = driver->GetTextureData(picture->Record(), kMapDiffuse);
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(glIsTexture(name), GL_FALSE) << "the sharing view made a texture of its own";
+    driver->RenderPhase(RPHASE_BEGIN);
+    EXPECT_EQ(glIsTexture(name), GL_TRUE);
+    // An update goes the same way; after a plain load it counts as a load.
+    picture->SetFlags(TPicture::kAlwaysDirect);
+    EXPECT_TRUE(other->UpdateSubTexture(picture->Record(), kMapDiffuse, 0, 0, 8, 8, false));
+    EXPECT_TRUE(other->LoadTexture(picture->Record(), false, kMapDiffuse, false));
+    EXPECT_TRUE(other->LoadTexture(picture->Record(), false, kMapDiffuse, false));
+    EXPECT_EQ(glIsTexture(name), GL_FALSE);
+    EXPECT_EQ(picture->Record()->textureData, nullptr);
+}
