@@ -1,59 +1,38 @@
 // q5view: the reference host program. Loads the OpenGL driver plug-in the way
-// a host application does, registers it, creates the driver by name and
-// reports what the driver says about itself.
+// a host application does, registers it, chooses the driver by name, renders
+// a frame with it and writes the frame it reads back as a PNG file.
 #include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <gtk/gtk.h>
+#include <memory>
 #include <string>
 
+#include "app/options.h"
+#include "app/viewer.h"
 #include "host/plugin_module.h"
+#include "host/private_xserver.h"
 #include "host/services.h"
 #include "plugin/q5_driver.h"
 
 namespace {
 
-void PrintUsage() {
-    std::printf("usage: q5view [--plugin PATH]\n"
-                "Loads the OpenGL driver plug-in, creates the driver and prints its\n"
-                "identity and capability answers.\n");
-}
-
-int Run(const std::string& pluginPath) {
-    host::Services services;
-    services.GetMessages().SetEcho(true);
-
-    std::string error;
-    auto module = host::PluginModule::Open(pluginPath, &error);
-    if (module == nullptr) {
-        std::fprintf(stderr, "q5view: cannot load %s: %s\n", pluginPath.c_str(), error.c_str());
-        return 1;
+// Keeps the configuration between runs, as a host does.
+struct SavedConfiguration {
+    host::Services& services;
+    explicit SavedConfiguration(host::Services& s) : services(s) {
+        services.Config().Load(host::ConfigStore::DefaultPath());
     }
-    const intptr_t registered = module->Register(services);
-    std::printf("plug-in        %s\n", pluginPath.c_str());
-    std::printf("registration   %ld\n", long(registered));
-    for (const auto& r : services.Registrations())
-        std::printf("registered     %s (kind %d, \"%s\")\n", r.name.c_str(), r.kind,
-                    host::ToUtf8(r.displayName).c_str());
+    ~SavedConfiguration() { services.Config().Save(host::ConfigStore::DefaultPath()); }
+};
 
-    wchar_t text[512] = {0};
-    std::printf("interface      %ld\n",
-                long(module->Call(host::PluginModule::kInterfaceVersion, nullptr, nullptr)));
-    module->Call(host::PluginModule::kVersionText, text, nullptr);
-    std::printf("version        %s\n", host::ToUtf8(text).c_str());
-    module->Call(host::PluginModule::kDescriptionText, text, nullptr);
-    std::printf("description    %s\n", host::ToUtf8(text).c_str());
-
+int InfoOnly(host::PluginModule& module, host::Services& services) {
     DRIVER3D* driver = services.CreateDriver("viewport_OPENGL");
     if (driver == nullptr) {
         std::fprintf(stderr, "q5view: the plug-in did not create viewport_OPENGL\n");
         return 1;
     }
-    std::printf("driver         %s, interface version %d\n", driver->GetInterfaceName(),
-                driver->GetInterfaceVersion());
-    std::printf("capabilities  ");
-    for (int code = 0; code <= 25; ++code)
-        std::printf(" %d:%d", code, driver->GetCaps(code));
-    std::printf("\n");
+    q5view::PrintIdentity(module, services, driver);
     driver->Release();
     return 0;
 }
@@ -62,14 +41,48 @@ int Run(const std::string& pluginPath) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    std::string pluginPath = host::DefaultPluginPath();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc) {
-            pluginPath = argv[++i];
-        } else {
-            PrintUsage();
-            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
-        }
+    q5view::Options options;
+    std::string error;
+    if (!q5view::ParseOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "q5view: %s\n", error.c_str());
+        q5view::PrintUsage();
+        return 2;
     }
-    return Run(pluginPath);
+    if (options.help) {
+        q5view::PrintUsage();
+        return 0;
+    }
+    if (options.pluginPath.empty())
+        options.pluginPath = host::DefaultPluginPath();
+
+    host::Services services;
+    auto module = host::PluginModule::Load(options.pluginPath, services, &error);
+    if (module == nullptr) {
+        std::fprintf(stderr, "q5view: cannot load %s: %s\n", options.pluginPath.c_str(),
+                     error.c_str());
+        return 1;
+    }
+    std::printf("plug-in        %s\n", options.pluginPath.c_str());
+    if (options.infoOnly)
+        return InfoOnly(*module, services);
+
+    std::unique_ptr<host::PrivateXServer> server;
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == 0) {
+        server = host::PrivateXServer::Start({}, "1280x1024x24");
+        if (server == nullptr) {
+            std::fprintf(stderr, "q5view: no DISPLAY and no Xvfb could be started\n");
+            return 1;
+        }
+        setenv("DISPLAY", server->Display().c_str(), 1);
+        std::printf("display        %s (own Xvfb)\n", server->Display().c_str());
+    }
+    int gtkArgc = 0;
+    char** gtkArgv = nullptr;
+    if (!gtk_init_check(&gtkArgc, &gtkArgv)) {
+        std::fprintf(stderr, "q5view: cannot open the display\n");
+        return 1;
+    }
+    SavedConfiguration configuration(services);
+    return q5view::RenderFrame(options, *module, services);
 }

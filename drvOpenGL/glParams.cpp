@@ -172,6 +172,3 @@ int32_t ZeroIntProc(q5_CONTEXT*, uintptr_t value) {
     std::memset(reinterpret_cast<void*>(value), 0, sizeof(uint32_t));
     return 0;
 }
-
-// Until the section plane lands with the geometry transforms.
-void Q5GL::SetSectionPlane() {}

@@ -40,12 +40,15 @@ bool BuildGlyphLists(GLuint base) {
     XFontStruct* font = XLoadQueryFont(display, kFontName);
     if (font == nullptr)
         return false;
-    // Mesa leaves GL_OUT_OF_MEMORY queued when the range includes the
-    // space (a glyph without pixels), so the space is made by hand below.
+    // Mesa leaves GL_OUT_OF_MEMORY queued for a glyph without pixels (the
+    // space): it copies an empty bitmap into the list and takes the failed
+    // zero-byte allocation for a lack of memory. So the space is made by
+    // hand below, from one blank pixel that draws nothing.
     glXUseXFont(font->fid, kFirstPrintable, kLastPrintable - kFirstPrintable + 1,
                 int(base) + kFirstPrintable);
     glNewList(base + kSpace, GL_COMPILE);
-    glBitmap(0, 0, 0.0f, 0.0f, float(font->max_bounds.width), 0.0f, nullptr);
+    static const GLubyte kBlank[4] = {0, 0, 0, 0};
+    glBitmap(1, 1, 0.0f, 0.0f, float(font->max_bounds.width), 0.0f, kBlank);
     glEndList();
     XFreeFont(display, font);
     return true;

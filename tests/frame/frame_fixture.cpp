@@ -5,56 +5,6 @@
 
 namespace frame {
 
-Matrix Identity() {
-    Matrix m{};
-    m[0] = m[5] = m[10] = m[15] = 1.0;
-    return m;
-}
-
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-    Matrix out{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k)
-                sum += a[k * 4 + r] * b[c * 4 + k];
-            out[c * 4 + r] = sum;
-        }
-    return out;
-}
-
-Matrix Frustum(double l, double r, double b, double t, double n, double f) {
-    Matrix m{};
-    m[0] = 2 * n / (r - l);
-    m[5] = 2 * n / (t - b);
-    m[8] = (r + l) / (r - l);
-    m[9] = (t + b) / (t - b);
-    m[10] = -(f + n) / (f - n);
-    m[11] = -1.0;
-    m[14] = -2 * f * n / (f - n);
-    return m;
-}
-
-Matrix Ortho(double l, double r, double b, double t, double n, double f) {
-    Matrix m{};
-    m[0] = 2 / (r - l);
-    m[5] = 2 / (t - b);
-    m[10] = -2 / (f - n);
-    m[12] = -(r + l) / (r - l);
-    m[13] = -(t + b) / (t - b);
-    m[14] = -(f + n) / (f - n);
-    m[15] = 1.0;
-    return m;
-}
-
-Matrix Scale(double x, double y, double z) {
-    Matrix m = Identity();
-    m[0] = x;
-    m[5] = y;
-    m[10] = z;
-    return m;
-}
-
 Matrix FromMatrix3D(const MATRIX3D& m) {
     Matrix out;
     std::memcpy(out.data(), &m, sizeof(double) * 16);

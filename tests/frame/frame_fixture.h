@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/camera.h"
+#include "host/gl_matrix.h"
 #include "host/scene.h"
 #include "host/viewport.h"
 #include "plugin/q5_driver.h"
@@ -19,13 +20,19 @@
 
 namespace frame {
 
-using Matrix = std::array<double, 16>; // column-major, as GL returns it
+// Column-major, as GL returns it.
+using Matrix = host::GlMatrix;
 
-Matrix Identity();
-Matrix Multiply(const Matrix& a, const Matrix& b); // a x b in GL's convention
-Matrix Frustum(double l, double r, double b, double t, double n, double f);
-Matrix Ortho(double l, double r, double b, double t, double n, double f);
-Matrix Scale(double x, double y, double z);
+inline Matrix Identity() { return host::GlIdentity(); }
+// a x b in GL's convention.
+inline Matrix Multiply(const Matrix& a, const Matrix& b) { return host::GlMultiply(a, b); }
+inline Matrix Frustum(double l, double r, double b, double t, double n, double f) {
+    return host::GlFrustum(l, r, b, t, n, f);
+}
+inline Matrix Ortho(double l, double r, double b, double t, double n, double f) {
+    return host::GlOrtho(l, r, b, t, n, f);
+}
+inline Matrix Scale(double x, double y, double z) { return host::GlScale(x, y, z); }
 Matrix FromMatrix3D(const MATRIX3D& m); // the same sixteen values
 // Passes when every element is within `tolerance` (relative to max(1, |e|)).
 ::testing::AssertionResult MatrixNear(const Matrix& expected, const Matrix& seen,

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "host/material.h"
+#include "host/section.h"
 
 namespace frame {
 namespace {
@@ -116,6 +117,38 @@ TEST_F(Params, PhasesWithoutASectionChangeNothing) {
     glGetClipPlane(GL_CLIP_PLANE0, after);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(before[i], after[i]);
+}
+
+TEST_F(Params, SectionPlaneThroughTheSectionsPointsUnderTheCurrentModelView) {
+    // The section's triangle lies in z = 2 of its own frame; its matrix moves
+    // it to z = 3. The host's plane through the three points is z - 3 = 0.
+    auto section = host::Section::Through({0, 0, 2}, {1, 0, 2}, {0, 1, 2});
+    MATRIX3D moved;
+    moved.IdentityMatrix();
+    moved.m[3][2] = 1.0;
+    section->SetMatrix(moved);
+    scene->SetSection(section.get());
+
+    struct Case {
+        const char* what;
+        double translateZ;
+        GLdouble expected[4]; // GL keeps the plane in eye coordinates
+    } cases[] = {
+        {"identity model-view", 0.0, {0, 0, 1, -3}},
+        {"model-view moved 5 along -z", -5.0, {0, 0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslated(0.0, 0.0, c.translateZ);
+        EXPECT_EQ(driver->RenderPhase(RPHASE_SECTION), 1);
+        GLdouble plane[4];
+        glGetClipPlane(GL_CLIP_PLANE0, plane);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(plane[i], c.expected[i], 1e-6) << c.what << ", coefficient " << i;
+    }
+    EXPECT_FALSE(IsEnabled(GL_CLIP_PLANE0)) << "setting the plane switched it on";
+    scene->SetSection(nullptr);
 }
 
 } // namespace

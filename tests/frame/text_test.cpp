@@ -22,6 +22,7 @@ protected:
         FrameTest::SetUp();
         // The lists live in the driver's context, current inside the frame.
         ASSERT_TRUE(host::BuildGlyphLists());
+        ASSERT_EQ(q5test::DrainGlErrors(), 0) << "building the glyph lists left GL errors";
         advance = host::GlyphAdvance();
         ascent = host::GlyphAscent();
         ASSERT_GT(advance, 0);
@@ -88,6 +89,14 @@ TEST_F(Text, GlyphsAppearAtTheConvertedPositionInTheTextColour) {
     EXPECT_EQ(lit.r, 0x99);
     EXPECT_EQ(lit.g, 0x66);
     EXPECT_EQ(lit.b, 0x33);
+}
+
+TEST_F(Text, TheSpaceAdvancesOneCellAndDrawsNothing) {
+    tagRECT rect{10, 20, 0, 0};
+    driver->RenderText(rect, L"  ", 0x00FFFFFF);
+    EXPECT_NEAR(RasterPosition()[0], 11.5f + 2.0f * float(advance), 0.01f);
+    EXPECT_EQ(LitInsideOutside(0, width, 0, height).first, 0);
+    EXPECT_TRUE(DriverErrors().empty());
 }
 
 } // namespace

@@ -1,30 +1,8 @@
-// A private X server for tests that need a special one (no GLX, indirect
-// rendering...): Xvfb on a free display number, stopped by its process id.
+// The tests' private X servers are the reference host's.
 #pragma once
 
-#include <memory>
-#include <string>
-#include <sys/types.h>
-#include <vector>
+#include "host/private_xserver.h"
 
 namespace q5test {
-
-class PrivateXServer {
-public:
-    // Starts Xvfb with the given extra arguments (for example
-    // {"-extension", "GLX"}); null when it does not come up.
-    static std::unique_ptr<PrivateXServer> Start(const std::vector<std::string>& extraArgs = {});
-    ~PrivateXServer();
-    PrivateXServer(const PrivateXServer&) = delete;
-    PrivateXServer& operator=(const PrivateXServer&) = delete;
-
-    // ":N"
-    const std::string& Display() const { return display_; }
-
-private:
-    PrivateXServer() = default;
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
+using PrivateXServer = host::PrivateXServer;
 } // namespace q5test

@@ -1,4 +1,4 @@
-#include "tests/support/xserver.h"
+#include "host/private_xserver.h"
 
 #include <csignal>
 #include <cstring>
@@ -7,9 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace q5test {
+namespace host {
 
-std::unique_ptr<PrivateXServer> PrivateXServer::Start(const std::vector<std::string>& extraArgs) {
+std::unique_ptr<PrivateXServer> PrivateXServer::Start(const std::vector<std::string>& extraArgs,
+                                                      const std::string& screen) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return nullptr;
@@ -23,7 +24,7 @@ std::unique_ptr<PrivateXServer> PrivateXServer::Start(const std::vector<std::str
         close(pipeFds[0]);
         const std::string fd = std::to_string(pipeFds[1]);
         std::vector<std::string> args = {"Xvfb", "-displayfd", fd,          "-screen",
-                                         "0",    "640x480x24", "-nolisten", "tcp"};
+                                         "0",    screen,       "-nolisten", "tcp"};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         std::vector<char*> argv;
         for (std::string& a : args)
@@ -64,4 +65,4 @@ PrivateXServer::~PrivateXServer() {
     }
 }
 
-} // namespace q5test
+} // namespace host

@@ -1,0 +1,96 @@
+// The main job end to end: q5view run as a user runs it, its PNG read back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "host/picture.h"
+
+namespace {
+
+std::string Q5View() { return Q5_TEST_Q5VIEW_PATH; }
+
+struct TempFile {
+    std::string path;
+    explicit TempFile(const char* suffix) {
+        char name[] = "/tmp/q5viewXXXXXX";
+        const int fd = mkstemp(name);
+        close(fd);
+        std::remove(name);
+        path = std::string(name) + suffix;
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+};
+
+int RunQ5View(const std::string& arguments, std::string* output = nullptr) {
+    std::string command = Q5View() + " " + arguments + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[512];
+    std::string text;
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        text += buffer;
+    const int status = pclose(pipe);
+    if (output != nullptr)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Q5View, InfoNamesTheDriverAndItsLayoutAnswers) {
+    std::string output;
+    ASSERT_EQ(RunQ5View("--info", &output), 0) << output;
+    EXPECT_NE(output.find("version        8.1.6"), std::string::npos) << output;
+    EXPECT_NE(output.find("driver         viewport_OPENGL, interface version 145"),
+              std::string::npos);
+    EXPECT_NE(output.find(" 18:312 19:812 20:336 "), std::string::npos);
+}
+
+TEST(Q5View, WritesTheGradientFrameItReadsBack) {
+    TempFile out(".png");
+    std::string output;
+    ASSERT_EQ(
+        RunQ5View("--size 120x90 --colour 102030 --gradient F0C080 --text Hi --out " + out.path,
+                  &output),
+        0)
+        << output;
+    EXPECT_EQ(output.find("OpenGL error"), std::string::npos) << output;
+    std::string error;
+    auto frame = host::Picture::Load(out.path, &error);
+    ASSERT_TRUE(frame) << error;
+    ASSERT_EQ(frame->Width(), 120);
+    ASSERT_EQ(frame->Height(), 90);
+    // Top row near the clear colour, bottom row near the second colour.
+    const host::Colour8 top = frame->Pixel(100, 0), bottom = frame->Pixel(100, 89);
+    EXPECT_NEAR(top.r, 0x10, 3);
+    EXPECT_NEAR(top.g, 0x20, 3);
+    EXPECT_NEAR(top.b, 0x30, 3);
+    EXPECT_NEAR(bottom.r, 0xF0, 3);
+    EXPECT_NEAR(bottom.g, 0xC0, 3);
+    EXPECT_NEAR(bottom.b, 0x80, 3);
+    // The text is white, at the top left.
+    int white = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const host::Colour8 c = frame->Pixel(x, y);
+            white += c.r == 255 && c.g == 255 && c.b == 255;
+        }
+    EXPECT_GT(white, 10);
+}
+
+TEST(Q5View, RunsOnItsOwnServerWithoutADisplay) {
+    TempFile out(".png");
+    const std::string command = "env -u DISPLAY " + Q5View() + " --size 32x32 --out " + out.path;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string error;
+    EXPECT_TRUE(host::Picture::Load(out.path, &error)) << error;
+}
+
+TEST(Q5View, RefusesBadOptions) {
+    for (const char* arguments : {"--size 0x10", "--colour 12345", "--layout diagonal", "--bogus"})
+        EXPECT_EQ(RunQ5View(arguments), 2) << arguments;
+}
+
+} // namespace
