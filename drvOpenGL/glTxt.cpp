@@ -222,6 +222,9 @@ bool Q5GL::_LoadTexture(TPicture* picture, int32_t kind, bool load, bool direct)
         glBindTexture(GL_TEXTURE_CUBE_MAP, name);
         record->pixels = nullptr;
     } else {
+        // A picture loaded directly stays the record's source across a
+        // scaled load of another slot, whose copy takes the field meanwhile.
+        TPicture* const directSource = record->source;
         bool keep;
         if (!direct) {
             keep = TexMapScale(picture, *record, slot);
@@ -277,7 +280,7 @@ bool Q5GL::_LoadTexture(TPicture* picture, int32_t kind, bool load, bool direct)
             }
             if (record->source != nullptr && record->source != picture) {
                 record->source->Release(); // the temporary copy
-                record->source = nullptr;
+                record->source = directSource;
             } else if (direct) {
                 picture->Release(); // the picture stays the record's source
             } else if (record->pixels != nullptr && record->source == nullptr) {

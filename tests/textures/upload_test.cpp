@@ -355,6 +355,30 @@ TEST_F(Upload, PictureLoadedForAMapAndAsBackgroundKeepsOneTexture) {
     EXPECT_EQ(record->textureData, nullptr);
 }
 
+TEST_F(Upload, DirectPictureLoadedForAnotherSlotCountsThatLoad) {
+    host::Ref<host::Picture> picture = PatternPicture(16, 16, 24);
+    TPicture* record = picture->Record();
+    ASSERT_EQ(driver->SetBkImage(record), 1); // direct, slot 0
+    // The same picture as an opacity map: a load of its own, with a name
+    // and a reference, although the picture is its record's source.
+    ASSERT_TRUE(driver->LoadTexture(record, true, kMapOpacity, false));
+    const GLuint opacity = Name(picture.get(), kMapOpacity);
+    EXPECT_NE(opacity, 0u);
+    EXPECT_NE(opacity, Name(picture.get()));
+    EXPECT_EQ(record->textureData->texture[kSlotOpacity].refs, 1);
+    EXPECT_EQ(record->textureData->totalRefs, 2);
+    // The background is still a direct picture: its update counts nothing.
+    picture->SetChanged({0, 0, 16, 16});
+    ASSERT_EQ(driver->SetBkImage(record), 1);
+    EXPECT_EQ(record->textureData->texture[kSlotColour].refs, 1);
+    EXPECT_EQ(record->textureData->totalRefs, 2);
+    EXPECT_TRUE(driver->LoadTexture(record, false, kMapOpacity, false));
+    EXPECT_EQ(glIsTexture(opacity), GL_FALSE);
+    ASSERT_EQ(driver->SetBkImage(nullptr), 1);
+    EXPECT_EQ(record->textureData, nullptr);
+    EXPECT_TRUE(HostMessages().empty());
+}
+
 TEST_F(Upload, BalancedLoadsAndUnloadsLeaveNoTextureAlive) {
     const int picturesBefore = host::Picture::LiveCount();
     std::vector<host::Ref<host::Picture>> pictures = {
