@@ -108,6 +108,87 @@ void FreeRecord(TPicture* picture, TEXTURE_DATA* record) {
     delete record;
 }
 
+// The unload of one slot: drops a reference, deletes the slot's texture with
+// its last one and frees the record with the picture's last one.
+bool UnloadTexture(Q5GL& gl, TPicture* picture, int32_t kind, int32_t slot) {
+    TEXTURE_DATA* record = picture->textureData;
+    if (record == nullptr)
+        return false;
+    TEXTURE_DATA::Slot& entry = record->texture[slot];
+    --entry.refs;
+    --record->totalRefs;
+    if (entry.refs <= 0) {
+        if (entry.name != 0) {
+            glDeleteTextures(1, &entry.name);
+            entry.name = 0;
+        } else if (slot != kSlotHeightField) {
+            ReportUnnamedUnload(kind);
+        }
+        if (slot == kSlotHeightField) {
+            if (record->heightField != nullptr) {
+                record->heightField->Release();
+                record->heightField = nullptr;
+            } else {
+                ReportError(gl, "UnloadTexture 04 Error");
+                ReportUnnamedUnload(kind);
+            }
+        }
+    }
+    ResetSelectionCache(gl);
+    if (record->totalRefs <= 0)
+        FreeRecord(picture, record);
+    return true;
+}
+
+// The picture's own pixels into the bound texture: square pictures get
+// trilinear mipmaps, others one nearest-filtered level.
+void UploadDirect(Q5GL& gl, const TEXTURE_DATA& record) {
+    const GLint components = record.components;
+    if (record.width != record.height) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, components, record.width, record.height, 0, record.format,
+                     GL_UNSIGNED_BYTE, record.pixels);
+        return;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (gl.mExtFlags & Q5GL::kExtGenerateMipmap) {
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
+        glTexImage2D(GL_TEXTURE_2D, 0, components, record.width, record.height, 0, record.format,
+                     GL_UNSIGNED_BYTE, record.pixels);
+    } else {
+        gluBuild2DMipmaps(GL_TEXTURE_2D, components, record.width, record.height, record.format,
+                          GL_UNSIGNED_BYTE, record.pixels);
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, components, record.width, record.height, 0, record.format,
+                 GL_UNSIGNED_BYTE, record.pixels);
+}
+
+// After an upload of pixels that are not the picture's own bits: releases
+// the temporary copy (the record's source goes back to `directSource`),
+// balances the direct path's reference, or frees a separate buffer.
+void GiveBackPixels(TPicture* picture, TEXTURE_DATA& record, bool direct, TPicture* directSource) {
+    if (record.pixels != nullptr) {
+        picture->texWidth = record.width;
+        picture->texHeight = record.height;
+    }
+    if (record.source != nullptr && record.source != picture) {
+        record.source->Release();
+        record.source = directSource;
+    } else if (direct) {
+        picture->Release(); // the picture stays the record's source
+    } else if (record.pixels != nullptr && record.source == nullptr) {
+        std::free(record.pixels);
+    }
+}
+
+void ReportLoadError(Q5GL& gl, GLenum error) {
+    char message[64];
+    std::snprintf(message, sizeof message, "glTexImage2D failed [Error Code:%d]", int(error));
+    ReportError(gl, message);
+}
+
 } // namespace
 
 bool Q5GL::LoadTexture(TPicture* picture, bool load, int32_t kind, bool direct) {
@@ -149,35 +230,8 @@ bool Q5GL::_LoadTexture(TPicture* picture, int32_t kind, bool load, bool direct)
     if (picture->flags & TPicture::kAlwaysDirect)
         direct = true;
 
-    if (!load) {
-        TEXTURE_DATA* record = picture->textureData;
-        if (record == nullptr)
-            return false;
-        TEXTURE_DATA::Slot& entry = record->texture[slot];
-        --entry.refs;
-        --record->totalRefs;
-        if (entry.refs <= 0) {
-            if (entry.name != 0) {
-                glDeleteTextures(1, &entry.name);
-                entry.name = 0;
-            } else if (slot != kSlotHeightField) {
-                ReportUnnamedUnload(kind);
-            }
-            if (slot == kSlotHeightField) {
-                if (record->heightField != nullptr) {
-                    record->heightField->Release();
-                    record->heightField = nullptr;
-                } else {
-                    ReportError(*this, "UnloadTexture 04 Error");
-                    ReportUnnamedUnload(kind);
-                }
-            }
-        }
-        ResetSelectionCache(*this);
-        if (record->totalRefs <= 0)
-            FreeRecord(picture, record);
-        return true;
-    }
+    if (!load)
+        return UnloadTexture(*this, picture, kind, slot);
 
     if (!_MAP(kind))
         return true;
@@ -210,6 +264,7 @@ bool Q5GL::_LoadTexture(TPicture* picture, int32_t kind, bool load, bool direct)
     picture->texHeight = picture->height;
 
     if (slot == kSlotCube) {
+        // The picture carries its six faces, or is a spherical picture.
         int32_t count = 0;
         const uint32_t faces = picture->Faces(&count);
         const GLuint name = faces == TPicture::kAllCubeFaces && count > 0
@@ -247,56 +302,21 @@ bool Q5GL::_LoadTexture(TPicture* picture, int32_t kind, bool load, bool direct)
             if (!direct) {
                 glTexImage2DMY(GL_TEXTURE_2D, 0, record->components, record->width, record->height,
                                0, record->format, GL_UNSIGNED_BYTE, record->pixels);
-            } else if (record->width == record->height) {
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                if (mExtFlags & kExtGenerateMipmap) {
-                    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
-                    glTexImage2D(GL_TEXTURE_2D, 0, record->components, record->width,
-                                 record->height, 0, record->format, GL_UNSIGNED_BYTE,
-                                 record->pixels);
-                } else {
-                    gluBuild2DMipmaps(GL_TEXTURE_2D, record->components, record->width,
-                                      record->height, record->format, GL_UNSIGNED_BYTE,
-                                      record->pixels);
-                }
-                glTexImage2D(GL_TEXTURE_2D, 0, record->components, record->width, record->height, 0,
-                             record->format, GL_UNSIGNED_BYTE, record->pixels);
             } else {
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-                glTexImage2D(GL_TEXTURE_2D, 0, record->components, record->width, record->height, 0,
-                             record->format, GL_UNSIGNED_BYTE, record->pixels);
+                UploadDirect(*this, *record);
+                glGetError(); // errors of a direct upload are not reported
             }
-            // Errors of a direct upload are not reported.
-            if (direct)
-                glGetError();
         }
 
-        if (keep) {
-            if (record->pixels != nullptr) {
-                picture->texWidth = record->width;
-                picture->texHeight = record->height;
-            }
-            if (record->source != nullptr && record->source != picture) {
-                record->source->Release(); // the temporary copy
-                record->source = directSource;
-            } else if (direct) {
-                picture->Release(); // the picture stays the record's source
-            } else if (record->pixels != nullptr && record->source == nullptr) {
-                std::free(record->pixels);
-            }
-        }
+        if (keep)
+            GiveBackPixels(picture, *record, direct, directSource);
         record->pixels = nullptr;
     }
 
     const GLenum error = glGetError();
     ResetSelectionCache(*this);
-    if (error != GL_NO_ERROR) {
-        char message[64];
-        std::snprintf(message, sizeof message, "glTexImage2D failed [Error Code:%d]", int(error));
-        ReportError(*this, message);
-    }
+    if (error != GL_NO_ERROR)
+        ReportLoadError(*this, error);
     return true;
 }
 

@@ -175,4 +175,20 @@ TEST_F(CubeMap, TwoLoadsShareAndTwoUnloadsDelete) {
     EXPECT_EQ(chain->Record()->textureData, nullptr);
 }
 
+TEST_F(CubeMap, DirectLoadRebuildsTheCubeMapWithoutLeakingTheOldOne) {
+    host::Ref<host::Picture> chain = FaceChain(8);
+    const GLuint first = Load(chain.get());
+    ASSERT_TRUE(driver->LoadTexture(chain->Record(), true, kMapReflection, true));
+    const GLuint second = driver->GetTextureData(chain->Record(), kMapReflection);
+    ASSERT_NE(second, 0u);
+    ExpectFaces(second, 8);
+    if (second != first) {
+        EXPECT_EQ(glIsTexture(first), GL_FALSE) << "the old cube map leaked";
+    }
+    EXPECT_TRUE(driver->LoadTexture(chain->Record(), false, kMapReflection, false));
+    EXPECT_TRUE(driver->LoadTexture(chain->Record(), false, kMapReflection, false));
+    EXPECT_EQ(glIsTexture(second), GL_FALSE);
+    EXPECT_EQ(chain->Record()->textureData, nullptr);
+}
+
 } // namespace

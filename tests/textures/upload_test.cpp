@@ -417,8 +417,6 @@ TEST_F(Upload, BalancedLoadsAndUnloadsLeaveNoTextureAlive) {
     EXPECT_TRUE(HostMessages().empty());
 }
 
-} // namespace
-
 // A second view in a window of its own.
 class TwoViews : public Upload {
 protected:
@@ -480,3 +478,5 @@ TEST_F(TwoViews, SharingDriverKeepsTheTextures) {
     EXPECT_EQ(glIsTexture(name), GL_FALSE);
     EXPECT_EQ(picture->Record()->textureData, nullptr);
 }
+
+} // namespace
