@@ -45,7 +45,7 @@ host::Ref<host::Picture> FaceChain(int edge, int extra = 0) {
         std::swap(pictures[3], pictures.back());
     for (std::size_t i = pictures.size() - 1; i > 0; --i)
         pictures[i - 1]->SetNext(pictures[i]);
-    return pictures.front();
+    return textest::Track(pictures.front());
 }
 
 class CubeMap : public textest::PluginTest {
@@ -112,7 +112,8 @@ TEST_F(CubeMap, FacesWithPaddedRowsKeepTheirPixels) {
 
 TEST_F(CubeMap, SphericalPictureBecomesFacesOf128) {
     // A plain picture of one colour: every face of the projection shows it.
-    host::Ref<host::Picture> panorama = host::Picture::Filled(64, 32, 24, {30, 60, 90, 255});
+    host::Ref<host::Picture> panorama =
+        textest::Track(host::Picture::Filled(64, 32, 24, {30, 60, 90, 255}));
     const int picturesBefore = host::Picture::LiveCount();
     const GLuint name = Load(panorama.get());
     ASSERT_NE(name, 0u);

@@ -126,6 +126,7 @@ TEST_F(OldGl, CubeFacesGoUpAsRgbCopiesRowByRow) {
     }
     for (std::size_t i = faces.size() - 1; i > 0; --i)
         faces[i - 1]->SetNext(faces[i]);
+    textest::Track(faces[0]);
     ASSERT_TRUE(driver->LoadTexture(faces[0]->Record(), true, kMapReflection, false));
     ASSERT_EQ(gUploads.size(), 6u);
     for (const Upload& upload : gUploads)

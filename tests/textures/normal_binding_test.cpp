@@ -135,7 +135,8 @@ TEST_F(NormalBinding, SameAmountKeepsTheMapAnotherAmountRebuildsIt) {
 }
 
 TEST_F(NormalBinding, LoadingTheBumpPictureAgainRebuildsEveryMaterialsMap) {
-    host::Ref<host::Picture> bump = host::Picture::Filled(8, 8, 8, {90, 90, 90, 255});
+    host::Ref<host::Picture> bump =
+        textest::Track(host::Picture::Filled(8, 8, 8, {90, 90, 90, 255}));
     ASSERT_TRUE(gl().LoadTexture(bump->Record(), true, kMapBump, false));
     UseBump(bump.get(), 1.0f);
     MATERIAL_DATA& cache = Cache(bump.get());

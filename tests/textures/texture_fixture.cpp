@@ -31,8 +31,10 @@ void PluginTest::SetUp() {
 }
 
 void PluginTest::TearDown() {
-    if (driver != nullptr)
+    if (driver != nullptr) {
+        UnloadTracked(*driver);
         driver->Release();
+    }
     driver = nullptr;
 }
 
@@ -46,13 +48,38 @@ std::vector<std::string> PluginTest::HostMessages() {
 
 void PluginTest::ClearMessages() { plugin.services().GetMessages().Clear(); }
 
+namespace {
+std::vector<host::Ref<host::Picture>> gTracked;
+} // namespace
+
+host::Ref<host::Picture> Track(host::Ref<host::Picture> picture) {
+    gTracked.push_back(picture);
+    return picture;
+}
+
+void UnloadTracked(DRIVER3D& driver) {
+    for (host::Ref<host::Picture>& picture : gTracked) {
+        TPicture* record = picture->Record();
+        // Each unload takes one reference: a slot that still has some, or
+        // slot 0 for what an unbalanced test left.
+        while (record->textureData != nullptr) {
+            int kind = 0;
+            for (int slot = 0; slot < 4; ++slot)
+                if (record->textureData->texture[slot].refs > 0)
+                    kind = slot; // kinds 0 to 3 are slots 0 to 3
+            driver.LoadTexture(record, false, kind, false);
+        }
+    }
+    gTracked.clear();
+}
+
 host::Ref<host::Picture> MakePicture(int width, int height, int bits,
                                      const std::function<host::Colour8(int, int)>& colour) {
     std::vector<host::Colour8> pixels;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             pixels.push_back(colour(x, y));
-    return host::Picture::FromPixels(width, height, bits, pixels);
+    return Track(host::Picture::FromPixels(width, height, bits, pixels));
 }
 
 host::Colour8 Pattern(int x, int y) {

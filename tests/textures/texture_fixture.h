@@ -55,7 +55,13 @@ protected:
     DRIVER3D* driver = nullptr;
 };
 
-// A picture whose pixel (x, y), y counted from the top, is colour(x, y).
+// Pictures a test made. Before the driver goes, the fixtures unload what
+// they still have loaded, so no texture record outlives its picture.
+host::Ref<host::Picture> Track(host::Ref<host::Picture> picture);
+void UnloadTracked(DRIVER3D& driver);
+
+// A picture whose pixel (x, y), y counted from the top, is colour(x, y);
+// tracked.
 host::Ref<host::Picture> MakePicture(int width, int height, int bits,
                                      const std::function<host::Colour8(int, int)>& colour);
 // Distinct colours everywhere, so order faults show.

@@ -62,7 +62,7 @@ TEST_P(UploadSize, PicturesGetTheSmallestLegalPowerOfTwo) {
     const SizeCase& c = GetParam();
     scene.Settings().maxTextureSize = c.limit;
     host::Ref<host::Picture> picture =
-        host::Picture::Filled(c.width, c.height, 24, {9, 99, 199, 255});
+        textest::Track(host::Picture::Filled(c.width, c.height, 24, {9, 99, 199, 255}));
     ASSERT_TRUE(driver->LoadTexture(picture->Record(), true, kMapDiffuse, false));
     const GLuint name = Name(picture.get());
     ASSERT_NE(name, 0u);
@@ -178,6 +178,7 @@ TEST_P(DirectUpload, UsesThePictureAsItIs) {
     // Direct uploads do not look at the smoothing switch.
     scene.Settings().textureSmoothing = 0;
     host::Ref<host::Picture> picture = PatternPicture(c.width, c.height, 24);
+    const int refs = picture->RefCount();
     textest::CopySpy spy;
     spy.Watch(picture.get());
     ASSERT_TRUE(driver->LoadTexture(picture->Record(), true, kMapDiffuse, true));
@@ -190,7 +191,7 @@ TEST_P(DirectUpload, UsesThePictureAsItIs) {
     EXPECT_TRUE(TexelsMatchPicture(ReadTexture(name, GL_TEXTURE_2D, GL_RGBA), *picture, false));
     EXPECT_EQ(picture->Record()->texWidth, c.width);
     EXPECT_EQ(picture->Record()->texHeight, c.height);
-    EXPECT_EQ(picture->RefCount(), 1) << "the direct load kept a reference";
+    EXPECT_EQ(picture->RefCount(), refs) << "the direct load kept a reference";
     EXPECT_TRUE(driver->LoadTexture(picture->Record(), false, kMapDiffuse, true));
     EXPECT_EQ(picture->Record()->textureData, nullptr);
 }
@@ -302,6 +303,7 @@ TEST_F(Upload, UpdateSubTextureOfAnAlwaysDirectPictureReusesItsName) {
     host::Ref<host::Picture> picture = PatternPicture(12, 10, 24);
     picture->SetFlags(TPicture::kAlwaysDirect);
     TPicture* record = picture->Record();
+    const int refs = picture->RefCount();
     // Loaded without asking for it, the picture still goes direct.
     ASSERT_TRUE(driver->LoadTexture(record, true, kMapDiffuse, false));
     const GLuint name = Name(picture.get());
@@ -315,7 +317,7 @@ TEST_F(Upload, UpdateSubTextureOfAnAlwaysDirectPictureReusesItsName) {
     EXPECT_EQ(Name(picture.get()), name);
     EXPECT_EQ(record->textureData->texture[kSlotColour].refs, 1);
     EXPECT_TRUE(TexelsMatchPicture(ReadTexture(name, GL_TEXTURE_2D, GL_RGBA), *picture, false));
-    EXPECT_EQ(picture->RefCount(), 1);
+    EXPECT_EQ(picture->RefCount(), refs);
 
     // One unload balances the one load.
     EXPECT_TRUE(driver->LoadTexture(record, false, kMapDiffuse, false));
@@ -385,6 +387,9 @@ TEST_F(Upload, BalancedLoadsAndUnloadsLeaveNoTextureAlive) {
         PatternPicture(8, 8, 24), PatternPicture(5, 3, 32), PatternPicture(33, 17, 24),
         PatternPicture(16, 16, 8)};
     pictures[1]->SetFlags(TPicture::kHasAlpha);
+    std::vector<int> refs;
+    for (auto& p : pictures)
+        refs.push_back(p->RefCount());
     struct Load {
         int picture, kind;
         bool direct;
@@ -407,12 +412,12 @@ TEST_F(Upload, BalancedLoadsAndUnloadsLeaveNoTextureAlive) {
                                         l->direct));
     for (GLuint name : names)
         EXPECT_EQ(glIsTexture(name), GL_FALSE) << "texture " << name << " left alive";
-    for (auto& p : pictures) {
-        EXPECT_EQ(p->Record()->textureData, nullptr);
-        EXPECT_EQ(p->RefCount(), 1);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i]->Record()->textureData, nullptr);
+        EXPECT_EQ(pictures[i]->RefCount(), refs[i]);
     }
-    pictures.clear();
-    EXPECT_EQ(host::Picture::LiveCount(), picturesBefore) << "a copy was kept";
+    EXPECT_EQ(host::Picture::LiveCount(), picturesBefore + int(pictures.size()))
+        << "a copy was kept";
     EXPECT_TRUE(DriverErrors().empty());
     EXPECT_TRUE(HostMessages().empty());
 }

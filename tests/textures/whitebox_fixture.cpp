@@ -18,7 +18,11 @@ void WhiteBoxTest::SetUp() {
     ClearMessages();
 }
 
-void WhiteBoxTest::TearDown() { inProcess.reset(); }
+void WhiteBoxTest::TearDown() {
+    if (inProcess != nullptr)
+        UnloadTracked(inProcess->gl());
+    inProcess.reset();
+}
 
 std::vector<std::string> WhiteBoxTest::DriverErrors() {
     return inProcess->services().GetMessages().Texts(host::Message::kDriverError);
