@@ -1,4 +1,5 @@
-// The driver's texture record, hung on a host picture (TPicture::textureData).
+// The driver's texture record, hung on a host picture (TPicture::textureData),
+// and the normal-map builder of bump pictures.
 #pragma once
 
 #include <GL/gl.h>
@@ -32,3 +33,11 @@ struct TEXTURE_DATA {
     void* pixels;     // pending upload, null between loads
     TPicture* source; // the picture `pixels` belongs to, when not a separate buffer
 };
+
+// Turns a height field (0..255 per texel, rows wrapWidth floats apart) into
+// width x height BGRA normal-map texels. Neighbours wrap: the right one of the
+// last column is column 0, the upper one of the last row is row 0. Null when
+// the buffer cannot be had or a size is not positive; the caller frees the
+// result with free().
+void* convertHeightFieldToNormalMap(const float* heights, int width, int height, int wrapWidth,
+                                    int wrapHeight, float scale);

@@ -129,17 +129,19 @@ TEST_F(DriverObject, SetBkImageOfAChangedPictureOnlyUpdatesIt) {
     DRIVER3D* d = plugin.NewDriver();
     CountingPicture picture;
     d->SetBkImage(&picture.record);
-    // A changed rectangle and a texture record: the same picture again is
-    // re-uploaded in place and its counts stay as they are.
+    // The first showing loaded the picture and hung a texture record on it.
+    TEXTURE_DATA* record = picture.record.textureData;
+    ASSERT_NE(record, nullptr);
+    // A changed rectangle: the same picture again is re-uploaded in place
+    // and its counts stay as they are.
     picture.record.changed = {1, 2, 3, 4};
-    int fakeRecord = 0;
-    picture.record.textureData = reinterpret_cast<TEXTURE_DATA*>(&fakeRecord);
     EXPECT_EQ(d->SetBkImage(&picture.record), 1);
     EXPECT_EQ(picture.record.driverUseCount, 1);
-    EXPECT_EQ(picture.addRefs, 1);
-    EXPECT_EQ(picture.releases, 0);
-    picture.record.textureData = nullptr;
+    EXPECT_EQ(picture.addRefs - picture.releases, 1);
+    EXPECT_EQ(picture.record.textureData, record);
     d->SetBkImage(nullptr);
+    EXPECT_EQ(picture.record.textureData, nullptr) << "the unload kept the record";
+    EXPECT_EQ(picture.addRefs - picture.releases, 0);
     d->Release();
 }
 
