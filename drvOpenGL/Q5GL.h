@@ -173,6 +173,7 @@ public:
     uint32_t GetTextureData(q5_PICTURE* picture, int32_t kind) override;
     void BindTexture(MATERIAL3D* material, int32_t kind);
     bool _LoadTexture(TPicture* picture, int32_t kind, bool load, bool direct);
+    bool UploadSlot(TPicture* picture, TEXTURE_DATA& record, int32_t slot, bool direct);
     bool TexMapScale(TPicture* picture, TEXTURE_DATA& record, int32_t slot);
     int32_t glTexImage2DMY(GLenum target, GLint level, GLint internalFormat, GLsizei width,
                            GLsizei height, GLint border, GLenum format, GLenum type,

@@ -199,13 +199,22 @@ bool Q5GL::LoadTexture(TPicture* picture, bool load, int32_t kind, bool direct) 
 }
 
 // The rectangle is not used: the whole picture is uploaded again.
-bool Q5GL::UpdateSubTexture(TPicture* picture, int32_t kind, int32_t, int32_t, int32_t, int32_t,
-                            bool direct) {
+bool Q5GL::UpdateSubTexture(TPicture* picture, int32_t kind, int32_t x, int32_t y, int32_t w,
+                            int32_t h, bool direct) {
     if (picture != nullptr && (picture->flags & TPicture::kAlwaysDirect))
         direct = true;
     if (mShareDriver != nullptr)
-        return static_cast<DRIVER3D*>(mShareDriver)->LoadTexture(picture, true, kind, direct);
+        return static_cast<DRIVER3D*>(mShareDriver)
+            ->UpdateSubTexture(picture, kind, x, y, w, h, direct);
     ContextGuard guard(*this);
+    // A slot already loaded is uploaded again in place: a plain load would
+    // only count a reference for the texture that exists and upload nothing.
+    const int32_t slot = MAP(kind);
+    TEXTURE_DATA* record = picture != nullptr ? picture->textureData : nullptr;
+    if (!direct && slot >= 0 && _MAP(kind) && record != nullptr && record->texture[slot].refs > 0) {
+        ClearPendingErrors();
+        return UploadSlot(picture, *record, slot, false);
+    }
     return _LoadTexture(picture, kind, true, direct);
 }
 
@@ -257,9 +266,16 @@ bool Q5GL::_LoadTexture(TPicture* picture, int32_t kind, bool load, bool direct)
         ++record->totalRefs;
         ++entry.refs;
     }
-    record->format = GL_BGR;
-    record->components = 3;
-    record->pixels = picture->bits;
+    return UploadSlot(picture, *record, slot, direct);
+}
+
+// Uploads the picture into its slot's texture (made when the slot has none)
+// and reports what GL said. References are the caller's business.
+bool Q5GL::UploadSlot(TPicture* picture, TEXTURE_DATA& record, int32_t slot, bool direct) {
+    TEXTURE_DATA::Slot& entry = record.texture[slot];
+    record.format = GL_BGR;
+    record.components = 3;
+    record.pixels = picture->bits;
     picture->texWidth = picture->width;
     picture->texHeight = picture->height;
 
@@ -275,42 +291,42 @@ bool Q5GL::_LoadTexture(TPicture* picture, int32_t kind, bool load, bool direct)
             glDeleteTextures(1, &entry.name);
         entry.name = name;
         glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-        record->pixels = nullptr;
+        record.pixels = nullptr;
     } else {
         // A picture loaded directly stays the record's source across a
         // scaled load of another slot, whose copy takes the field meanwhile.
-        TPicture* const directSource = record->source;
+        TPicture* const directSource = record.source;
         bool keep;
         if (!direct) {
-            keep = TexMapScale(picture, *record, slot);
+            keep = TexMapScale(picture, record, slot);
         } else {
             picture->AddRef();
             const BitmapInfoHeader* header = picture->header;
-            record->width = header != nullptr ? header->width : picture->width;
-            record->height = header != nullptr ? header->height : picture->height;
-            if (!RowFormat(picture, &record->format, &record->components))
-                record->pixels = nullptr;
-            record->source = picture;
+            record.width = header != nullptr ? header->width : picture->width;
+            record.height = header != nullptr ? header->height : picture->height;
+            if (!RowFormat(picture, &record.format, &record.components))
+                record.pixels = nullptr;
+            record.source = picture;
             keep = true;
         }
 
-        if (record->pixels != nullptr) {
+        if (record.pixels != nullptr) {
             // A slot that already has a texture is uploaded again in place.
             if (entry.name == 0)
                 glGenTextures(1, &entry.name);
             glBindTexture(GL_TEXTURE_2D, entry.name);
             if (!direct) {
-                glTexImage2DMY(GL_TEXTURE_2D, 0, record->components, record->width, record->height,
-                               0, record->format, GL_UNSIGNED_BYTE, record->pixels);
+                glTexImage2DMY(GL_TEXTURE_2D, 0, record.components, record.width, record.height, 0,
+                               record.format, GL_UNSIGNED_BYTE, record.pixels);
             } else {
-                UploadDirect(*this, *record);
+                UploadDirect(*this, record);
                 glGetError(); // errors of a direct upload are not reported
             }
         }
 
         if (keep)
-            GiveBackPixels(picture, *record, direct, directSource);
-        record->pixels = nullptr;
+            GiveBackPixels(picture, record, direct, directSource);
+        record.pixels = nullptr;
     }
 
     const GLenum error = glGetError();

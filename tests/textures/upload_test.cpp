@@ -325,6 +325,34 @@ TEST_F(Upload, UpdateSubTextureOfAnAlwaysDirectPictureReusesItsName) {
     EXPECT_EQ(record->textureData, nullptr);
 }
 
+TEST_F(Upload, UpdateSubTextureOfALoadedMapUploadsItAgainWithoutANewReference) {
+    host::Ref<host::Picture> picture = PatternPicture(8, 8, 24);
+    TPicture* record = picture->Record();
+    ASSERT_TRUE(driver->LoadTexture(record, true, kMapDiffuse, false));
+    const GLuint name = Name(picture.get());
+    ASSERT_NE(name, 0u);
+
+    picture->Fill({70, 80, 90, 255});
+    picture->SetPixel(7, 0, {1, 2, 3, 255});
+    ASSERT_TRUE(driver->UpdateSubTexture(record, kMapDiffuse, 2, 2, 1, 1, false));
+    EXPECT_EQ(Name(picture.get()), name);
+    EXPECT_EQ(record->textureData->texture[kSlotColour].refs, 1);
+    EXPECT_EQ(record->textureData->totalRefs, 1);
+    EXPECT_TRUE(TexelsMatchPicture(ReadTexture(name, GL_TEXTURE_2D, GL_RGBA), *picture, false));
+
+    // One unload balances the one load.
+    EXPECT_TRUE(driver->LoadTexture(record, false, kMapDiffuse, false));
+    EXPECT_EQ(glIsTexture(name), GL_FALSE);
+    EXPECT_EQ(record->textureData, nullptr);
+
+    // Before any load an update is a load.
+    ASSERT_TRUE(driver->UpdateSubTexture(record, kMapDiffuse, 0, 0, 8, 8, false));
+    ASSERT_NE(record->textureData, nullptr);
+    EXPECT_EQ(record->textureData->texture[kSlotColour].refs, 1);
+    EXPECT_TRUE(driver->LoadTexture(record, false, kMapDiffuse, false));
+    EXPECT_EQ(record->textureData, nullptr);
+}
+
 TEST_F(Upload, BackgroundPictureLoadsDirectlyAndGoesWithIt) {
     host::Ref<host::Picture> picture = PatternPicture(40, 30, 24);
     ASSERT_EQ(driver->SetBkImage(picture->Record()), 1);
