@@ -7,7 +7,12 @@
 #include <string>
 
 #include "drvOpenGL/Q5GL.h"
+#include "host/camera.h"
 #include "host/host_list.h"
+#include "host/picture.h"
+#include "host/scene.h"
+#include "host/viewport.h"
+#include "tests/support/gl_probe.h"
 #include "tests/support/gtk_view.h"
 #include "tests/support/plugin_fixture.h"
 
@@ -165,6 +170,69 @@ TEST_F(LiveDriver, AttachedPositionsReachTheirOperations) {
     POINT3D from = {1.0f, 1.0f, 0.0f}, to = {5.0f, 1.0f, 0.0f};
     EXPECT_EQ(CallPosition<int32_t>(d, 32, other.area(), &from, &to), 1); // DrawLine
 
+    driver->Release();
+}
+
+// The frame, texture and notification positions, on an attached driver.
+TEST_F(LiveDriver, FramePositionsReachTheirOperations) {
+    ASSERT_TRUE(q5test::InitGtk());
+    q5test::TestWindow window(48, 32);
+    auto scene = host::Scene::Create();
+    auto camera = host::Camera::Perspective({0, 0, 10}, {0, 0, 0}, {0, 1, 10}, 0.5, 1.0, 100.0);
+    host::Viewport viewport(scene.get(), camera.get());
+    DRIVER3D* driver = plugin.NewDriver();
+    void* d = driver;
+    Q5GL* gl = static_cast<Q5GL*>(driver);
+    ASSERT_EQ(driver->Attach(window.area(), viewport.Record(), nullptr, 0), 1);
+
+    glXMakeCurrent(gl->mDisplay, None, nullptr);
+    EXPECT_EQ(CallPosition<int32_t>(d, 21, RPHASE_BEGIN), 1); // RenderPhase
+    EXPECT_EQ(glXGetCurrentContext(), gl->mContext);
+    EXPECT_EQ(CallPosition<int32_t>(d, 23, 20, 10), 1); // SetSize
+    GLint box[4];
+    glGetIntegerv(GL_VIEWPORT, box);
+    EXPECT_EQ(box[2], 20);
+    EXPECT_EQ(CallPosition<uintptr_t>(d, 12, 100, 0u), 20u);  // GetDriverData
+    scene->Settings2().secondBackground = 0x000000FF;         // a plain background
+    EXPECT_EQ(CallPosition<int32_t>(d, 24, 0x000000FFul), 1); // Clear
+    EXPECT_TRUE(q5test::PixelNearRgb(5, 5, {255, 0, 0, 0}, 0));
+    EXPECT_EQ(CallPosition<int32_t>(d, 6, 1001, uintptr_t(0), Q5_VALUE_UNSIGNED), 1); // SetParam
+    EXPECT_FALSE(q5test::IsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(CallPosition<int32_t>(d, 7, 1001, uintptr_t(0), Q5_VALUE_UNSIGNED), 0); // GetParam
+
+    const GLint depth = q5test::GetInteger(GL_MODELVIEW_STACK_DEPTH);
+    MATRIX3D m;
+    m.IdentityMatrix();
+    EXPECT_EQ(CallPosition<int32_t>(d, 19, (const MATRIX3D*)&m), 1); // SetMatrix
+    EXPECT_EQ(q5test::GetInteger(GL_MODELVIEW_STACK_DEPTH), depth + 1);
+    CallPosition<int32_t>(d, 19, (const MATRIX3D*)nullptr);
+    CallPosition<int32_t>(d, 20, 2); // OffsetZ
+    EXPECT_EQ(q5test::GetFloat(GL_POLYGON_OFFSET_UNITS), 2.0f);
+    CallPosition<int32_t>(d, 33, 5, 6); // SetPos
+    EXPECT_EQ(gl->mWindowX, 5);
+    tagRECT rect{0, 0, 0, 0};
+    CallPosition<int32_t>(d, 29, &rect, L"", 0x0000FF00u); // RenderText (rect by reference)
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[1], 1.0f);
+
+    auto picture = host::Picture::Filled(8, 8, 24, {1, 2, 3, 255});
+    EXPECT_EQ(CallPosition<int32_t>(d, 44, picture->Record()), 1); // SetImage
+    EXPECT_EQ(gl->mReadBack, picture->Record());
+    gl->mReadBack = nullptr;
+    EXPECT_TRUE(CallPosition<bool>(d, 41, picture->Record(), true, 0, false)); // LoadTexture
+    const uint32_t name = CallPosition<uint32_t>(d, 11, picture->Record(), 0); // GetTextureData
+    EXPECT_TRUE(glIsTexture(name));
+    EXPECT_TRUE(CallPosition<bool>(d, 42, picture->Record(), 0, 0, 0, 8, 8, false)); // Update
+    EXPECT_TRUE(CallPosition<bool>(d, 41, picture->Record(), false, 0, false));
+    EXPECT_FALSE(glIsTexture(name));
+    EXPECT_EQ(CallPosition<int32_t>(d, 43, DNOTIFY_SCENE_DONE, 0u), 1); // Notify
+
+    // Drawing operations of later stages answer "not offered" in their slots.
+    EXPECT_EQ(CallPosition<int32_t>(d, 17, nullptr, nullptr), -4); // PaintSolid
+    EXPECT_EQ(CallPosition<int32_t>(d, 18, nullptr, 0ul, 0u), -4); // PaintWired
+    EXPECT_EQ(CallPosition<int32_t>(d, 22, nullptr), -4);          // PaintLines
+    EXPECT_EQ(CallPosition<int32_t>(d, 45, nullptr), -4);          // PaintSprite
     driver->Release();
 }
 
