@@ -80,6 +80,26 @@ TEST(Q5View, WritesTheGradientFrameItReadsBack) {
     EXPECT_GT(white, 10);
 }
 
+TEST(Q5View, DrawsABackgroundPictureFromAnImageFile) {
+    TempFile image(".png"), out(".png");
+    auto picture = host::Picture::Filled(16, 8, 24, {250, 200, 10, 255});
+    std::string error;
+    ASSERT_TRUE(picture->Save(image.path, &error)) << error;
+    std::string output;
+    ASSERT_EQ(RunQ5View("--size 64x48 --colour 000000 --gradient 000000 --background " +
+                            image.path + " --layout centre --nearest --text x --out " + out.path,
+                        &output),
+              0)
+        << output;
+    auto frame = host::Picture::Load(out.path, &error);
+    ASSERT_TRUE(frame) << error;
+    // Centred: x 24..39, y 20..27; the rest the plain background.
+    EXPECT_EQ(frame->Pixel(32, 24), (host::Colour8{250, 200, 10, 255}));
+    EXPECT_EQ(frame->Pixel(24, 20), (host::Colour8{250, 200, 10, 255}));
+    EXPECT_EQ(frame->Pixel(60, 44), (host::Colour8{0, 0, 0, 255}));
+    EXPECT_EQ(frame->Pixel(23, 24), (host::Colour8{0, 0, 0, 255}));
+}
+
 TEST(Q5View, RunsOnItsOwnServerWithoutADisplay) {
     TempFile out(".png");
     const std::string command = "env -u DISPLAY " + Q5View() + " --size 32x32 --out " + out.path;
