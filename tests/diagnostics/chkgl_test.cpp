@@ -15,53 +15,10 @@
 
 #include "gl_error_queue.h"
 #include "plugin/q5_driver.h"
+#include "tests/support/glx_window.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
-
-// A direct GLX context current on a small unmapped window.
-class CurrentContext {
-public:
-    CurrentContext() {
-        display_ = XOpenDisplay(nullptr);
-        if (display_ == nullptr)
-            return;
-        int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, None};
-        visual_ = glXChooseVisual(display_, DefaultScreen(display_), attributes);
-        if (visual_ == nullptr)
-            return;
-        const Window root = RootWindow(display_, visual_->screen);
-        XSetWindowAttributes set{};
-        set.colormap = colormap_ = XCreateColormap(display_, root, visual_->visual, AllocNone);
-        window_ = XCreateWindow(display_, root, 0, 0, 16, 16, 0, visual_->depth, InputOutput,
-                                visual_->visual, CWColormap, &set);
-        context_ = glXCreateContext(display_, visual_, nullptr, True);
-        current_ = context_ != nullptr && glXMakeCurrent(display_, window_, context_);
-    }
-    ~CurrentContext() {
-        if (display_ == nullptr)
-            return;
-        glXMakeCurrent(display_, None, nullptr);
-        if (context_ != nullptr)
-            glXDestroyContext(display_, context_);
-        if (window_ != 0)
-            XDestroyWindow(display_, window_);
-        if (colormap_ != 0)
-            XFreeColormap(display_, colormap_);
-        if (visual_ != nullptr)
-            XFree(visual_);
-        XCloseDisplay(display_);
-    }
-    bool current() const { return current_; }
-
-private:
-    Display* display_ = nullptr;
-    XVisualInfo* visual_ = nullptr;
-    Colormap colormap_ = 0;
-    Window window_ = 0;
-    GLXContext context_ = nullptr;
-    bool current_ = false;
-};
 
 // Invalid calls, one per kind of error.
 void InvalidEnum() { glEnable(0xFFFF); }
@@ -96,7 +53,7 @@ std::vector<Reported> Parse(const std::vector<std::string>& messages) {
 class GlErrorCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(context.current()) << "no GL context on $DISPLAY";
+        ASSERT_TRUE(context.Ok()) << "no GL context on $DISPLAY";
         ASSERT_EQ(q5test::GlErrorQueue::RealGetError(), GLenum(GL_NO_ERROR));
         driver = plugin.NewDriver();
         ASSERT_NE(driver, nullptr);
@@ -111,7 +68,8 @@ protected:
         return plugin.services().GetMessages().Texts(host::Message::kDriverError);
     }
 
-    CurrentContext context;
+    // A direct GLX context current on a small window of its own.
+    q5test::GlxWindow context{16, 16};
     q5test::LoadedPlugin plugin;
     DRIVER3D* driver = nullptr;
 };

@@ -15,7 +15,7 @@
 
 #include "host/camera.h"
 #include "host/picture.h"
-#include "tests/records/glx_window.h"
+#include "tests/support/glx_window.h"
 
 namespace {
 

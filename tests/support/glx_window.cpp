@@ -1,4 +1,4 @@
-#include "tests/records/glx_window.h"
+#include "tests/support/glx_window.h"
 
 namespace q5test {
 
