@@ -41,10 +41,9 @@ struct ViewWindow {
         gtk_widget_realize(area);
         PumpEvents();
     }
-    ~ViewWindow() {
-        gtk_widget_destroy(window);
-        PumpEvents();
-    }
+    // No events are processed after the window goes: GDK would take the
+    // driver's embedded window, whose toplevel is gone, for one.
+    ~ViewWindow() { gtk_widget_destroy(window); }
     ViewWindow(const ViewWindow&) = delete;
     ViewWindow& operator=(const ViewWindow&) = delete;
 };
