@@ -139,6 +139,7 @@ public:
     void ClearBkColor(unsigned long colour);
     void PaintGradient(unsigned long top, unsigned long bottom);
     void PaintBkPicture(int32_t layout);
+    void LoadPixelFrame();
     void InitGPU();
     void LoadLight(LIGHT3D& record, GLenum light);
     POINT3D ColorCorrect(POINT3D& colour);
@@ -175,6 +176,7 @@ public:
     bool _LoadTexture(TPicture* picture, int32_t kind, bool load, bool direct);
     bool UploadSlot(TPicture* picture, TEXTURE_DATA& record, int32_t slot, bool direct);
     bool TexMapScale(TPicture* picture, TEXTURE_DATA& record, int32_t slot);
+    GLint SetTextureFilters(GLenum target);
     int32_t glTexImage2DMY(GLenum target, GLint level, GLint internalFormat, GLsizei width,
                            GLsizei height, GLint border, GLenum format, GLenum type,
                            const void* pixels);

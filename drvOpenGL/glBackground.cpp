@@ -13,18 +13,26 @@ enum BackgroundLayout : int32_t { kStretch = 0, kTile = 1, kCentre = 2 };
 
 float Channel(unsigned long colour, int shift) { return float((colour >> shift) & 0xFF) / 255.0f; }
 
-// One unit is one window pixel, the origin the top-left corner, y downwards.
-void LoadPixelProjection(int width, int height) {
-    glScaled(2.0 / double(width), -2.0 / double(height), 1.0);
-    glTranslated(-double(width) * 0.5, -double(height) * 0.5, 0.0);
-}
-
 void TexturedVertex(float s, float t, float x, float y) {
     glTexCoord2f(s, t);
     glVertex3f(x, y, 1.0f);
 }
 
 } // namespace
+
+// Identity model-view and a projection in window pixels: one unit is one
+// pixel, the origin the top-left corner, y downwards. Leaves the projection
+// matrix selected.
+void Q5GL::LoadPixelFrame() {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    CHKGL("glMatrixMode (GL_PROJECTION)", __LINE__, q5gl::kFileGl);
+    glLoadIdentity();
+    CHKGL("glLoadIdentity ()", __LINE__, q5gl::kFileGl);
+    glScaled(2.0 / double(width), -2.0 / double(height), 1.0);
+    glTranslated(-double(width) * 0.5, -double(height) * 0.5, 0.0);
+}
 
 int32_t Q5GL::Clear(unsigned long colour) {
     CHKGL("TNVGL::Clear", __LINE__, q5gl::kFileGl);
@@ -71,13 +79,7 @@ void Q5GL::ClearBkColor(unsigned long colour) {
 }
 
 void Q5GL::PaintGradient(unsigned long top, unsigned long bottom) {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    CHKGL("glMatrixMode (GL_PROJECTION)", __LINE__, q5gl::kFileGl);
-    glLoadIdentity();
-    CHKGL("glLoadIdentity ()", __LINE__, q5gl::kFileGl);
-    LoadPixelProjection(width, height);
+    LoadPixelFrame();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
     // Smooth shading blends the two colours from top to bottom.
@@ -95,13 +97,7 @@ void Q5GL::PaintGradient(unsigned long top, unsigned long bottom) {
 void Q5GL::PaintBkPicture(int32_t layout) {
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    CHKGL("glMatrixMode (GL_PROJECTION)", __LINE__, q5gl::kFileGl);
-    glLoadIdentity();
-    CHKGL("glLoadIdentity ()", __LINE__, q5gl::kFileGl);
-    LoadPixelProjection(width, height);
+    LoadPixelFrame();
 
     const int32_t kind = layout & q5_VIEWPORT::kLayoutMask;
     if (bkImage->textureData != nullptr) {

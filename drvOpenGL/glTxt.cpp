@@ -386,9 +386,10 @@ bool Q5GL::TexMapScale(TPicture* picture, TEXTURE_DATA& record, int32_t slot) {
     return true;
 }
 
-int32_t Q5GL::glTexImage2DMY(GLenum target, GLint, GLint internalFormat, GLsizei width,
-                             GLsizei height, GLint, GLenum format, GLenum type,
-                             const void* pixels) {
+// The scene's texture smoothing: nearest texels when it is off, else linear
+// magnification and trilinear minification when mipmaps are allowed. Sets
+// both filters of the bound `target` and returns the minification filter.
+GLint Q5GL::SetTextureFilters(GLenum target) {
     GLint minFilter = GL_NEAREST;
     GLint magFilter = GL_NEAREST;
     if (getDataProc(scene, 2) != 0) {
@@ -397,6 +398,13 @@ int32_t Q5GL::glTexImage2DMY(GLenum target, GLint, GLint internalFormat, GLsizei
     }
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
+    return minFilter;
+}
+
+int32_t Q5GL::glTexImage2DMY(GLenum target, GLint, GLint internalFormat, GLsizei width,
+                             GLsizei height, GLint, GLenum format, GLenum type,
+                             const void* pixels) {
+    const GLint minFilter = SetTextureFilters(target);
 
     // Older GL and GLU libraries take RGB(A) only. The copy is as large as
     // the pixels only when their size matches the component count.

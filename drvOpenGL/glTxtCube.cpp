@@ -102,14 +102,7 @@ GLuint Q5GL::GenCubeMapFromSpherical(TPicture* picture) {
 }
 
 void Q5GL::FinalizeCubeMap() {
-    GLint minFilter = GL_NEAREST;
-    GLint magFilter = GL_NEAREST;
-    if (getDataProc(scene, 2) != 0) {
-        magFilter = GL_LINEAR;
-        minFilter = (mStateFlags & kMipmapsAllowed) ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
-    }
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, magFilter);
+    SetTextureFilters(GL_TEXTURE_CUBE_MAP);
     glEnable(GL_TEXTURE_CUBE_MAP);
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);

@@ -1,4 +1,4 @@
-// Render specifications for solid paint calls.
+// RENDER_SPEC records: what a solid paint call paints, and how.
 #pragma once
 
 #include "plugin/records/render.h"

@@ -1,4 +1,4 @@
-// The render specification of a solid paint call and the host's progress and
+// RENDER_SPEC, what a solid paint call paints and how, and the host's progress and
 // cancel context.
 #pragma once
 

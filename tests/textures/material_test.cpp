@@ -202,7 +202,7 @@ TEST_F(Material, ErrorsBeforeASelectionAreReportedWithItsLabel) {
                                                        "drvOpenGL/gl"});
 }
 
-TEST_F(Material, IsPictureFollowsTheRenderSpecificationAndTheScene) {
+TEST_F(Material, IsPictureFollowsTheRenderSpecAndTheScene) {
     host::Ref<host::Picture> diffuse = textest::PatternPicture(8, 8, 24);
     host::Ref<host::Picture> reflection = textest::PatternPicture(8, 8, 24);
     material->SetMap(kMapDiffuse, diffuse.get());
