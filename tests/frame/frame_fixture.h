@@ -32,7 +32,6 @@ inline Matrix Frustum(double l, double r, double b, double t, double n, double f
 inline Matrix Ortho(double l, double r, double b, double t, double n, double f) {
     return host::GlOrtho(l, r, b, t, n, f);
 }
-inline Matrix Scale(double x, double y, double z) { return host::GlScale(x, y, z); }
 Matrix FromMatrix3D(const MATRIX3D& m); // the same sixteen values
 // Passes when every element is within `tolerance` (relative to max(1, |e|)).
 ::testing::AssertionResult MatrixNear(const Matrix& expected, const Matrix& seen,

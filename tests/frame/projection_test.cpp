@@ -2,6 +2,8 @@
 // matrices read back from GL equal the ones worked out from the camera.
 #include "tests/frame/frame_fixture.h"
 
+#include "tests/support/frame_rules.h"
+
 #include <GL/gl.h>
 #include <cmath>
 #include <cstring>
@@ -13,40 +15,24 @@ using q5test::GetInteger;
 using q5test::GetMatrix;
 using q5test::IsEnabled;
 
-// The depth margin a frame gives the projection.
-float FrameMargin(double nearDistance, double farDistance) {
-    float margin = float(std::fabs(nearDistance - farDistance) / 200.0);
-    if (margin > nearDistance)
-        margin = float(nearDistance * 0.33);
-    return margin;
-}
+using q5test::FrameMargin;
 
 struct SubView {
     bool on = false;
     float shiftX = 0, shiftY = 0, zoomX = 1, zoomY = 1;
 };
 
-Matrix ExpectedPerspective(const CameraSpec& c, int width, int height, const SubView& s) {
-    const float margin = FrameMargin(c.nearDistance, c.farDistance);
-    const double d = c.nearDistance - margin;
-    const double zNear = d > 0.0 ? d : (c.nearDistance > 0.0 ? c.nearDistance : 0.001);
-    const double zFar = c.farDistance + margin;
-    const float t = float(d * std::tan(c.halfFieldOfView));
-    const float u = t * float(height) / float(width);
-    float l = -t, r = t, b = -u, tp = u;
-    if (s.on) {
-        l = -t - s.shiftX * t;
-        r = t - s.shiftX * t;
-        b = -u + s.shiftY * u;
-        tp = u + s.shiftY * u;
-        if (s.zoomX != 0.0f) {
-            l /= s.zoomX;
-            r /= s.zoomX;
-            b /= s.zoomY;
-            tp /= s.zoomY;
-        }
-    }
-    return Frustum(l, r, b, tp, zNear, zFar);
+// The frame rules' projection for the camera, the view size and a sub-view.
+Matrix ExpectedPerspective(host::Camera& camera, int width, int height, const SubView& s) {
+    host::Camera::Window window;
+    window.width = width;
+    window.height = height;
+    window.subView = s.on;
+    window.shiftX = s.shiftX;
+    window.shiftY = s.shiftY;
+    window.zoomX = s.zoomX;
+    window.zoomY = s.zoomY;
+    return q5test::ExpectedFrameProjection(*camera.Record(), window);
 }
 
 class Projection : public FrameTest {
@@ -79,7 +65,7 @@ TEST_F(Projection, PerspectiveFromTheCameraWithTheFrameMargin) {
         UseCamera(spec);
         ApplySubView(c.subView);
         driver->Clear(0);
-        EXPECT_TRUE(MatrixNear(ExpectedPerspective(spec, width, height, c.subView),
+        EXPECT_TRUE(MatrixNear(ExpectedPerspective(*camera, width, height, c.subView),
                                GetMatrix(GL_PROJECTION_MATRIX)))
             << c.what;
     }
@@ -128,8 +114,7 @@ TEST_F(Projection, ModelViewIsTheCameraTurnedHalfAboutY) {
     spec.up = {3, 5, 12};
     UseCamera(spec);
     driver->Clear(0);
-    const Matrix view = FromMatrix3D(camera->Record()->view);
-    const Matrix expected = Multiply(Scale(-1, 1, -1), view);
+    const Matrix expected = q5test::ExpectedFrameModelView(*camera->Record());
     EXPECT_EQ(GetInteger(GL_MATRIX_MODE), GL_MODELVIEW);
     EXPECT_TRUE(MatrixNear(expected, GetMatrix(GL_MODELVIEW_MATRIX)));
     // The camera looks at its target: the target lies on GL's -z axis.

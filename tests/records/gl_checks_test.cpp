@@ -15,6 +15,7 @@
 
 #include "host/camera.h"
 #include "host/picture.h"
+#include "tests/support/frame_rules.h"
 #include "tests/support/glx_window.h"
 
 namespace {
@@ -27,49 +28,13 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The frame's GL state as the driver sets it up for a camera: viewport,
 // projection with the frame's depth margin, the half turn and the view
-// matrix. Written from the frame rules with GL's own matrix calls.
-void SetUpFrame(const q5_CAMERA& c, const Camera::Window& w) {
+// matrix, loaded from the frame rules.
+void SetUpFrame(q5_CAMERA& c, const Camera::Window& w) {
     glViewport(0, 0, w.width, w.height);
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    float margin = float(std::fabs(c.nearDistance - c.farDistance) / 200.0);
-    if (margin > c.nearDistance)
-        margin = float(c.nearDistance * 0.33);
-    if (const_cast<q5_CAMERA&>(c).IsOrthographic()) {
-        if (w.subView)
-            glOrtho(c.orthoRect[0], c.orthoRect[1], -c.orthoRect[3], -c.orthoRect[2],
-                    c.nearDistance - margin, c.farDistance + margin);
-        else
-            glOrtho(-c.orthoHalfWidth, c.orthoHalfWidth, -c.orthoHalfHeight, c.orthoHalfHeight,
-                    c.nearDistance - margin, c.farDistance + margin);
-    } else {
-        const double d = c.nearDistance - margin;
-        double zNear = d;
-        if (zNear <= 0.0)
-            zNear = c.nearDistance > 0.0 ? c.nearDistance : 0.001;
-        const float t = float(d * std::tan(c.halfFieldOfView));
-        const float u = t * float(w.height) / float(w.width);
-        float l = -t, r = t, b = -u, tp = u;
-        if (w.subView) {
-            l = -t - w.shiftX * t;
-            r = t - w.shiftX * t;
-            b = -u + w.shiftY * u;
-            tp = u + w.shiftY * u;
-            if (w.zoomX != 0.0f) {
-                l /= w.zoomX;
-                r /= w.zoomX;
-                b /= w.zoomY;
-                tp /= w.zoomY;
-            }
-        }
-        glFrustum(l, r, b, tp, zNear, c.farDistance + margin);
-    }
+    glLoadMatrixd(q5test::ExpectedFrameProjection(c, w).data());
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glScalef(-1.0f, 1.0f, -1.0f);
-    double view[16];
-    std::memcpy(view, &c.view, sizeof view);
-    glMultMatrixd(view);
+    glLoadMatrixd(q5test::ExpectedFrameModelView(c).data());
 }
 
 struct RasterCase {
