@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@ std::unique_ptr<PrivateXServer> PrivateXServer::Start(const std::vector<std::str
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return nullptr;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(pipeFds[0]);
@@ -23,8 +25,14 @@ std::unique_ptr<PrivateXServer> PrivateXServer::Start(const std::vector<std::str
     if (pid == 0) {
         close(pipeFds[0]);
         const std::string fd = std::to_string(pipeFds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd", fd,          "-screen",
-                                         "0",    screen,       "-nolisten", "tcp"};
+        // The server goes with its parent, however the parent ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        // Without -noreset the server resets when its last client goes and
+        // refuses a client that connects meanwhile.
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                         screen, "-nolisten",  "tcp", "-noreset"};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         std::vector<char*> argv;
         for (std::string& a : args)

@@ -18,10 +18,16 @@ trap 'rm -rf "$fifo_dir"' EXIT
 numfile="$fifo_dir/display"
 
 # -displayfd makes the server pick a free display and tell us which.
+# -noreset: by default the server resets when its last client goes, and a
+# client that connects during the reset is refused; with few tests in flight
+# that moment comes often.
 # shellcheck disable=SC2086
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp $extra 3>"$numfile" \
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset $extra 3>"$numfile" \
     >"$fifo_dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
+# The server goes with this script, also when it is interrupted.
+trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$fifo_dir"' EXIT
+trap 'exit 130' INT HUP TERM
 
 i=0
 while [ ! -s "$numfile" ]; do

@@ -34,7 +34,7 @@ void FrameTest::SetUp() {
     ASSERT_TRUE(q5test::InitGtk()) << "no display";
     window = std::make_unique<q5test::TestWindow>(width, height);
     scene = host::Scene::Create();
-    UseCamera(CameraSpec{});
+    ASSERT_NO_FATAL_FAILURE(UseCamera(CameraSpec{}));
 }
 
 void FrameTest::UseCamera(const CameraSpec& spec) {

@@ -19,7 +19,7 @@ std::array<float, 4> RasterPosition() {
 class Text : public FrameTest {
 protected:
     void SetUp() override {
-        FrameTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(FrameTest::SetUp());
         // The lists live in the driver's context, current inside the frame.
         ASSERT_TRUE(host::BuildGlyphLists());
         ASSERT_EQ(q5test::DrainGlErrors(), 0) << "building the glyph lists left GL errors";

@@ -59,7 +59,7 @@ using textest::TexImage;
 class OldGl : public textest::PluginTest {
 protected:
     void SetUp() override {
-        textest::PluginTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(textest::PluginTest::SetUp());
         gUploads.clear();
     }
 };

@@ -57,7 +57,7 @@ Colour MaterialColour(GLenum face, GLenum name) {
 class Material : public textest::WhiteBoxTest {
 protected:
     void SetUp() override {
-        textest::WhiteBoxTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(textest::WhiteBoxTest::SetUp());
         material = host::Material::Create({0.2f, 0.4f, 0.6f});
         MATERIAL3D* m = material->Record();
         m->fixedEmission = {0.05f, 0.1f, 0.15f};
@@ -70,7 +70,8 @@ protected:
         gMaterialCalls = 0;
     }
     void TearDown() override {
-        gl().mRenderSpec = nullptr;
+        if (inProcess != nullptr)
+            gl().mRenderSpec = nullptr;
         textest::WhiteBoxTest::TearDown();
     }
     void Select(float alpha, bool useDiffuse = true) {

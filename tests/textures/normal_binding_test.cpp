@@ -30,13 +30,14 @@ struct Rgb {
 class NormalBinding : public textest::WhiteBoxTest {
 protected:
     void SetUp() override {
-        textest::WhiteBoxTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(textest::WhiteBoxTest::SetUp());
         material = host::Material::Create();
         scene.scene->AddMaterial(material.get());
     }
     void TearDown() override {
         // The cache's textures go in the driver's context, before it does.
-        if (MATERIAL3D* m = material->Record(); m->driverCache != nullptr) {
+        if (MATERIAL3D* m = material ? material->Record() : nullptr;
+            m != nullptr && m->driverCache != nullptr) {
             delete m->driverCache;
             m->driverCache = nullptr;
         }

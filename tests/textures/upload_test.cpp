@@ -454,7 +454,7 @@ TEST_F(Upload, BalancedLoadsAndUnloadsLeaveNoTextureAlive) {
 class TwoViews : public Upload {
 protected:
     void SetUp() override {
-        Upload::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Upload::SetUp());
         otherWindow = std::make_unique<q5test::TestWindow>(32, 32);
         other = plugin.NewDriver();
         ASSERT_NE(other, nullptr);
