@@ -1,10 +1,10 @@
 // Attachment to a host widget and creation of the GLX context in a child
 // window embedded in the widget's window.
 #include <GL/glu.h>
-#include <initializer_list>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <gdk/gdkx.h>
 
 #include "drvOpenGL/Q5GL.h"
@@ -98,10 +98,10 @@ void ReleaseContextOnEmbeddedWindow(const Q5GL& gl) {
         glXMakeCurrent(gl.mDisplay, None, nullptr);
 }
 
-// GTK meets only a foreign child window when the host widget's window goes:
-// it moves it to the root and posts it a close request, which GDK then
-// warns about. The window is the driver's own, so the driver destroys it.
-// GDK forgets its wrapper when the DestroyNotify arrives.
+// GTK never destroys a foreign child window: when the host widget's window
+// goes it moves the child to the root and posts it a close request (which
+// GDK then warns about). The window is the driver's own, so the driver
+// destroys it; GDK forgets its wrapper when the DestroyNotify arrives.
 void DestroyEmbeddedWindow(Q5GL& gl) {
     LeaveHostWidget(gl);
     if (gl.mGdkWindow != nullptr)
