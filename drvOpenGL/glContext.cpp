@@ -93,11 +93,6 @@ void SetWidgetKeys(Q5GL& gl) {
 // window) and the handler below. A widget already disposed took both with it.
 void LeaveHostWidget(Q5GL& gl);
 
-void ReleaseContextOnEmbeddedWindow(const Q5GL& gl) {
-    if (gl.mWindow != 0 && glXGetCurrentDrawable() == gl.mWindow)
-        glXMakeCurrent(gl.mDisplay, None, nullptr);
-}
-
 // GTK never destroys a foreign child window: when the host widget's window
 // goes it moves the child to the root and posts it a close request (which
 // GDK then warns about). The window is the driver's own, so the driver
@@ -117,13 +112,20 @@ void DestroyEmbeddedWindow(Q5GL& gl) {
     gl.mGdkWindow = nullptr;
 }
 
-// The widget's window is about to go, and the embedded window with it: go
-// first, while GDK still has nothing to move. The contexts stay until the
-// driver detaches; nothing is current on the window any more.
+// The host widget's window is about to go while the driver is still
+// attached. The embedded window leaves it first, hidden under the root, so
+// that GTK has nothing to move: the driver's contexts keep a drawable to be
+// made current on (their GL names are deleted there later) until the driver
+// detaches and destroys it. The filter goes now, as it names the widget.
 void OnHostWidgetUnrealize(GtkWidget*, gpointer data) {
     Q5GL& gl = *static_cast<Q5GL*>(data);
-    ReleaseContextOnEmbeddedWindow(gl);
-    DestroyEmbeddedWindow(gl);
+    LeaveHostWidget(gl);
+    if (gl.mGdkWindow == nullptr)
+        return;
+    gdk_window_remove_filter(gl.mGdkWindow, filterFunc, gl.widget);
+    gdk_window_hide(gl.mGdkWindow);
+    gdk_window_reparent(gl.mGdkWindow,
+                        gdk_screen_get_root_window(gdk_drawable_get_screen(gl.mGdkWindow)), 0, 0);
 }
 
 void LeaveHostWidget(Q5GL& gl) {

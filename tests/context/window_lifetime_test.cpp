@@ -7,6 +7,7 @@
 #include <gdk/gdkx.h>
 
 #include "tests/context/context_fixture.h"
+#include "tests/support/gl_probe.h"
 
 namespace {
 
@@ -140,6 +141,33 @@ TEST_F(PrivateDisplayTest, EveryWayOfLeavingTheWidgetDestroysTheEmbeddedWindow) 
             EXPECT_EQ(warnings.count(), 0) << warnings.last();
         }
     }
+}
+
+// A host that destroys the widget before the driver: the driver's own
+// context still has somewhere to be made current, so its last work (the
+// destruction's activation) does not fall on another driver's context.
+TEST_F(PrivateDisplayTest, DriverWhoseWidgetWentKeepsToItsOwnContext) {
+    WarningCounter warnings;
+    TestWindow other(40, 30);
+    auto window = std::make_unique<TestWindow>(48, 32);
+    auto a = NewDriver();
+    auto b = NewDriver();
+    ASSERT_EQ((*a)->Attach(window->area(), nullptr, nullptr, 0), 1);
+    ASSERT_EQ((*b)->Attach(other.area(), nullptr, nullptr, 0), 1);
+    Display* display = b->gl()->mDisplay;
+    const Window embedded = a->gl()->mWindow;
+
+    window.reset();
+    EXPECT_TRUE(WindowExists(display, embedded)) << "gone while its contexts still live";
+    ASSERT_TRUE(glXMakeCurrent(display, b->gl()->mWindow, b->gl()->mContext));
+    glEnable(GL_BLEND); // activation switches blending off
+    a.reset();
+    TestWindow::Pump();
+    EXPECT_FALSE(WindowExists(display, embedded));
+
+    ASSERT_TRUE(glXMakeCurrent(display, b->gl()->mWindow, b->gl()->mContext));
+    EXPECT_TRUE(q5test::IsEnabled(GL_BLEND)) << "the released driver worked in this context";
+    EXPECT_EQ(warnings.count(), 0) << warnings.last();
 }
 
 } // namespace
