@@ -220,6 +220,8 @@ public:
     static void FlipMatrix(MATRIX3D& matrix);
     // The host's progress context lets the paint go on.
     bool MayGoOn();
+    // Unit 0 without the cube map and coordinate generation a load leaves.
+    void StartFromPlainUnit();
 
     // --- not offered by this driver (glDriver.cpp) ---
     int32_t PaintClipWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;

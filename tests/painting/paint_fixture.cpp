@@ -92,7 +92,8 @@ std::pair<int, int> PaintTest::PixelOf(POINT3D p) {
 host::MeshBuilder Quad(float size, float cx, float cy) {
     const float h = size / 2;
     host::MeshBuilder b;
-    b.AddVertices({{cx - h, cy - h, 0}, {cx + h, cy - h, 0}, {cx + h, cy + h, 0}, {cx - h, cy + h, 0}});
+    b.AddVertices(
+        {{cx - h, cy - h, 0}, {cx + h, cy - h, 0}, {cx + h, cy + h, 0}, {cx - h, cy + h, 0}});
     b.AddPolygon({0, 1, 2, 3});
     b.SetVertexUvs(0, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     b.FlatNormals();

@@ -18,9 +18,8 @@ host::Ref<host::Picture> Quadrants(Colour8 topLeft, Colour8 topRight, Colour8 bo
     host::Ref<host::Picture> picture = host::Picture::Create(8, 8, 24);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            picture->SetPixel(x, y,
-                              y < 4 ? (x < 4 ? topLeft : topRight)
-                                    : (x < 4 ? bottomLeft : bottomRight));
+            picture->SetPixel(
+                x, y, y < 4 ? (x < 4 ? topLeft : topRight) : (x < 4 ? bottomLeft : bottomRight));
     return picture;
 }
 
@@ -67,16 +66,17 @@ TEST_P(LitQuad, SmoothNeedsBothTheNormalsAndTheSceneSetting) {
     EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LitQuad,
-    ::testing::Values(
-        // smooth: the vertex normals
-        ShadingCase{"Smooth", true, true, 0.6f},
-        // scene setting off: the face normal
-        ShadingCase{"FlatBySetting", false, true, 1.0f},
-        // no normals: the face normal whatever the setting
-        ShadingCase{"FlatWithoutNormals", true, false, 1.0f}),
-    [](const ::testing::TestParamInfo<ShadingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LitQuad,
+                         ::testing::Values(
+                             // smooth: the vertex normals
+                             ShadingCase{"Smooth", true, true, 0.6f},
+                             // scene setting off: the face normal
+                             ShadingCase{"FlatBySetting", false, true, 1.0f},
+                             // no normals: the face normal whatever the setting
+                             ShadingCase{"FlatWithoutNormals", true, false, 1.0f}),
+                         [](const ::testing::TestParamInfo<ShadingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Pixels, DiffuseTextureModulatesTheLitWhite) {
     const Colour8 red{250, 20, 20, 255}, green{20, 250, 20, 255}, blue{20, 20, 250, 255},
@@ -103,9 +103,8 @@ TEST_F(Pixels, DiffuseColourStaysUnderTheTextureWithFlag8) {
     const POINT3D diffuse{0.5f, 0.8f, 1.0f};
     const Colour8 texel{200, 100, 50, 255};
     host::Ref<host::Material> material = NewMaterial(diffuse);
-    material->SetMap(kMapDiffuse,
-                     Loaded(host::Picture::Filled(4, 4, 24, texel), kMapDiffuse).get(), 1.0f,
-                     MAP3D::kMultiplyColour);
+    material->SetMap(kMapDiffuse, Loaded(host::Picture::Filled(4, 4, 24, texel), kMapDiffuse).get(),
+                     1.0f, MAP3D::kMultiplyColour);
     host::Ref<host::Mesh> mesh = Quad(8).SetDefaultMaterial(material.get()).Build();
     AddFrontLight();
     StartFrame();
