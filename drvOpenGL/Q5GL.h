@@ -18,6 +18,8 @@
 //   glColor.cpp       the current colour, texture enabling
 //   glTxt*.cpp        textures, cube maps, derived maps
 //   glPrograms.cpp    the GPU program cache and its text buffer
+//   glMaterialData.cpp the material cache and its pass planning
+//   glProgramsUnbump.cpp, glProgramsBump.cpp  the program generators
 #pragma once
 
 #include <GL/gl.h>
@@ -219,6 +221,20 @@ public:
     // The program of mProgramText, or null (and a message) when the text
     // did not fit its buffer.
     q5_PROGRAM* GetProgramFromText(GLenum target);
+
+    // --- material cache (glMaterialData.cpp) ---
+    // Brings the material's cache up to date; its number of program passes,
+    // 0 when the fixed-function passes draw the material.
+    int32_t UpdateMTLInfo(MATERIAL_DATA* md);
+    bool MaterialChanged(MATERIAL_DATA* md);
+    static bool NeedsNoProgram(const MATERIAL_DATA* md);
+    void PlanBumpPasses(MATERIAL_DATA* md);
+    void PlanUnbumpedPasses(MATERIAL_DATA* md);
+
+    // --- program generators (glProgramsUnbump.cpp, glProgramsBump.cpp) ---
+    void GenerateProgramForUnBumpPass(MATERIAL_DATA* md);
+    void GenerateProgramForBumpPass(MATERIAL_DATA* md, int light);
+    void GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n);
 
     // --- not offered by this driver (glDriver.cpp) ---
     int32_t PaintClipWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;
