@@ -5,6 +5,7 @@
 #include "drvOpenGL/Q5GL.h"
 #include "drvOpenGL/glMaterialData.h"
 #include "drvOpenGL/glPass.h"
+#include "drvOpenGL/glProgram.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ uint32_t FacePolygon(const TOBJ3D* obj, int face) {
     return polygon;
 }
 
-// Program passes of the material's cache; none until the cache plans them.
-int32_t ProgramPassCount(Q5GL&, MATERIAL_DATA*) { return 0; }
-GLuint ProgramName(const q5_PROGRAM*) { return 0; }
+GLuint ProgramName(const q5_PROGRAM* program) { return program != nullptr ? program->id : 0; }
 
 } // namespace
 
@@ -46,7 +45,7 @@ void Q5GL::GetPassRange(int first, int& end, SHADEINFO& si) {
 int32_t Q5GL::GetNumPasses(SHADEINFO& si, GLPASS* passes) {
     MATERIAL3D* const m = si.mtl;
     MATERIAL_DATA* const md = m->driverCache;
-    const int32_t n = md != nullptr ? ProgramPassCount(*this, md) : 0;
+    const int32_t n = md != nullptr ? UpdateMTLInfo(md) : 0;
 
     if (n > 0) {
         for (int i = 0; i < n; ++i) {

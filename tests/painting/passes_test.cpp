@@ -125,16 +125,17 @@ TEST_P(CornerColours, UniversalPassSendsThem) {
     EXPECT_EQ(current[0] + current[1] + current[2], 3.0f) << "white after the pass";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CornerColours,
-    ::testing::Values(
-        // corner colour x diffuse
-        ColourCase{"Corner", false, 0},
-        // corner x polygon x diffuse
-        ColourCase{"CornerAndPolygon", true, 0},
-        // highlighted: the diffuse colour
-        ColourCase{"Highlighted", false, TOBJ3D::kHighlighted}),
-    [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CornerColours,
+                         ::testing::Values(
+                             // corner colour x diffuse
+                             ColourCase{"Corner", false, 0},
+                             // corner x polygon x diffuse
+                             ColourCase{"CornerAndPolygon", true, 0},
+                             // highlighted: the diffuse colour
+                             ColourCase{"Highlighted", false, TOBJ3D::kHighlighted}),
+                         [](const ::testing::TestParamInfo<ColourCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Passes, PolygonColoursShowOnLitPasses) {
     // Lit: polygon colour x diffuse is the GL diffuse colour, x light x N.L.
@@ -221,7 +222,8 @@ TEST_P(Culling, IsDecidedPerRangeWithTwoSidedLighting) {
     AddFrontLight();
     StartFrame();
 
-    const uint8_t flags = RENDER_SPEC::kTexturesOn | (c.noCullingInSpec ? RENDER_SPEC::kNoBackFaceCulling : 0);
+    const uint8_t flags =
+        RENDER_SPEC::kTexturesOn | (c.noCullingInSpec ? RENDER_SPEC::kNoBackFaceCulling : 0);
     EXPECT_EQ(PaintAll(*mesh, flags), 1);
     const q5test::Rgba black{0, 0, 0, 255};
     // A drawn back face without two-sided lighting: N.L < 0, black as the
@@ -234,16 +236,17 @@ TEST_P(Culling, IsDecidedPerRangeWithTwoSidedLighting) {
     EXPECT_EQ(q5test::GetInteger(GL_LIGHT_MODEL_TWO_SIDE), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Culling,
-    ::testing::Values(
-        // one-sided culled, two-sided lit from behind
-        CullCase{"CullTwoSidedLit", false, true},
-        // two-sided drawn but unlit without the scene option
-        CullCase{"CullOneSidedLighting", false, false},
-        // the specification switches culling off for every range
-        CullCase{"NoCullingTwoSidedLit", true, true}),
-    [](const ::testing::TestParamInfo<CullCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Culling,
+                         ::testing::Values(
+                             // one-sided culled, two-sided lit from behind
+                             CullCase{"CullTwoSidedLit", false, true},
+                             // two-sided drawn but unlit without the scene option
+                             CullCase{"CullOneSidedLighting", false, false},
+                             // the specification switches culling off for every range
+                             CullCase{"NoCullingTwoSidedLit", true, true}),
+                         [](const ::testing::TestParamInfo<CullCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace painting
