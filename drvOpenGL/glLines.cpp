@@ -57,9 +57,8 @@ int32_t Q5GL::PaintLines(TOBJ3D* object) {
     const bool highlighted = (object->displayFlags & TOBJ3D::kHighlighted) != 0 && scene != nullptr;
     const POINT3D highlight = highlighted ? HighlightColour() : kWhite;
     const POINT3D* vertices = object->vertices;
-    const uint32_t lineCount = vertices != nullptr && object->lineVertices != nullptr
-                                   ? object->lineCount
-                                   : 0;
+    const uint32_t lineCount =
+        vertices != nullptr && object->lineVertices != nullptr ? object->lineCount : 0;
     glBegin(GL_LINES);
     for (uint32_t i = 0; i < lineCount; ++i) {
         const uint32_t* list = q5::LoadField<uint32_t*>(&object->lineVertices[i]);

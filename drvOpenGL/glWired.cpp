@@ -44,9 +44,9 @@ struct WireMesh {
     bool Marked(uint32_t face) const { return (faces[face].flags & FaceRecord::kMarked) != 0; }
 
     const POINT3D& Corner(uint32_t face, int corner) const {
-        const uint32_t position =
-            corners != nullptr ? corners[3 * std::size_t(face) + std::size_t(corner)]
-                               : uint32_t(corner);
+        const uint32_t position = corners != nullptr
+                                      ? corners[3 * std::size_t(face) + std::size_t(corner)]
+                                      : uint32_t(corner);
         return vertices[polygonVertices[faces[face].polygon][position]];
     }
 
