@@ -121,7 +121,8 @@ int32_t Q5GL::_PaintWired(TOBJ3D* object, unsigned long colour, uint32_t flags) 
     if (!faceColoured)
         SetColor(colour);
     uint32_t i = 0;
-    for (; i < count && remaining > 0; ++i, --remaining) {
+    for (; i < count && remaining > 0; ++i) {
+        --remaining; // before drawing, so a stop during this edge holds
         const EdgeRecord& edge = mesh.edges[i];
         const uint32_t first = edge.face[0], second = edge.face[1];
         if (markedFaces && !mesh.Marked(first) &&

@@ -44,13 +44,19 @@ TEST_F(Wired, MarkedFacesAndMarkedEdgesSelectEdges) {
     } cases[] = {
         {"no selection", 0, 0, P::All()},
         // A border edge is judged by its one face.
-        {"edges of marked faces", 0x04, 0,
+        {"edges of marked faces",
+         0x04,
+         0,
          {P::kLeftA, P::kBottomA, P::kTopA, P::kShared, P::kDiagonalA}},
-        {"the shared edge through its second face", 0x04, 1,
+        {"the shared edge through its second face",
+         0x04,
+         1,
          {P::kShared, P::kBottomB, P::kTopB, P::kRightB, P::kDiagonalB}},
         {"no marked face", 0x04, -1, {}},
         // The diagonals inside a polygon carry no edge mark.
-        {"marked edges", 0x10, -1,
+        {"marked edges",
+         0x10,
+         -1,
          {P::kLeftA, P::kBottomA, P::kTopA, P::kShared, P::kBottomB, P::kTopB, P::kRightB}},
         {"marked edges of marked faces", 0x14, 0, {P::kLeftA, P::kBottomA, P::kTopA, P::kShared}},
     };
