@@ -53,11 +53,10 @@ protected:
         const double n = c.nearDistance - d + e, f = c.farDistance + d + e;
         Matrix box;
         if (c.orthoHalfWidth > 0.0f && camera->IsOrthographic()) {
-            box = driver->subView != 0
-                      ? frame::Ortho(c.orthoRect[0], c.orthoRect[1], -c.orthoRect[3],
-                                     -c.orthoRect[2], n, f)
-                      : frame::Ortho(-c.orthoHalfWidth, c.orthoHalfWidth, -c.orthoHalfHeight,
-                                     c.orthoHalfHeight, n, f);
+            box = driver->subView != 0 ? frame::Ortho(c.orthoRect[0], c.orthoRect[1],
+                                                      -c.orthoRect[3], -c.orthoRect[2], n, f)
+                                       : frame::Ortho(-c.orthoHalfWidth, c.orthoHalfWidth,
+                                                      -c.orthoHalfHeight, c.orthoHalfHeight, n, f);
         } else {
             const double t = n * std::tan(c.halfFieldOfView), u = t * height / width;
             double l = -t, r = t, b = -u, top = u;
@@ -83,10 +82,12 @@ TEST_F(WiredCalls, OverlayDrawsTwoShiftedPassesAndRestoresTheFrame) {
     } cases[] = {
         {"orthographic", Orthographic(), false},
         {"orthographic sub-view", Orthographic(), true},
-        {"perspective, margin below near", {false, {0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 0.4, 8.0, 600.0},
+        {"perspective, margin below near",
+         {false, {0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 0.4, 8.0, 600.0},
          false},
         // |near - far| / 200 = 5 would put the near plane behind the eye.
-        {"perspective, margin past near", {false, {0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 0.4, 1.0, 1000.0},
+        {"perspective, margin past near",
+         {false, {0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 0.4, 1.0, 1000.0},
          false},
         {"perspective sub-view", {false, {0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 0.4, 2.0, 50.0}, true},
     };
