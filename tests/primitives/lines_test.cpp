@@ -58,7 +58,8 @@ TEST_F(Lines, ColourPrecedence) {
              b.SetLineMaterial(0, red.get()).SetLineColour(1, {0, 1, 0});
              b.SetDisplayFlags(TOBJ3D::kHighlighted);
          },
-         {255, 0, 255, 0}, {255, 0, 255, 0}},
+         {255, 0, 255, 0},
+         {255, 0, 255, 0}},
     };
     scene->SetColour(TSCENE3D::kHighlightColour, 0x00FF00FFu);
     for (const Case& c : cases) {
@@ -163,7 +164,8 @@ TEST_F(Lines, OffsetLinesLandWhereTheFrameDrawsForADeepView) {
     spec.nearDistance = 1.0;
     spec.farDistance = 1000.0;
     ASSERT_NO_FATAL_FAILURE(UseCamera(spec));
-    const Matrix projection = q5test::ExpectedFrameProjection(*camera->Record(), camera->GetWindow());
+    const Matrix projection =
+        q5test::ExpectedFrameProjection(*camera->Record(), camera->GetWindow());
     // The world height at 10 units from the eye that the frame puts on the
     // centre of pixel row 36.
     const int row = 36;
