@@ -77,7 +77,8 @@ TEST_F(Points, EachModeDrawsEveryVertexInItsColourAndSize) {
         EXPECT_EQ(c.paint(mesh->Record()), 1);
         for (int i = 0; i < 3; ++i) {
             EXPECT_TRUE(Lit(kCorners[i], c.expected[i]));
-            EXPECT_TRUE(c.dot3 ? Lit(Beside(kCorners[i]), c.expected[i]) : Dark(Beside(kCorners[i])));
+            EXPECT_TRUE(c.dot3 ? Lit(Beside(kCorners[i]), c.expected[i])
+                               : Dark(Beside(kCorners[i])));
         }
         EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_2D));
     }

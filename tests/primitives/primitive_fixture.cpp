@@ -33,6 +33,8 @@ void PrimitiveTest::SetUp() {
 }
 
 void PrimitiveTest::StartFrame(unsigned long background) {
+    // A plain colour, not a gradient towards the second background colour.
+    scene->Settings2().secondBackground = uint32_t(background);
     driver->Clear(background);
     background_ = Rgba{int(background & 0xFF), int((background >> 8) & 0xFF),
                        int((background >> 16) & 0xFF), 0};

@@ -36,7 +36,8 @@ protected:
     static frame::CameraSpec Orthographic();
 
     void SetUp() override;
-    // Clears to `background` (0x00BBGGRR) and sets the frame's state.
+    // Clears to the plain colour `background` (0x00BBGGRR) and sets the
+    // frame's state.
     void StartFrame(unsigned long background = 0);
 
     // Passes when the probe's pixel shows `colour`.
