@@ -149,8 +149,7 @@ void Q5GL::GenerateProgramForUnBumpPass(MATERIAL_DATA* md) {
 
     if (unit[kMapAmbient] != -1) {
         write("#ambient");
-        write("TEX tmp, fragment.texcoord[%d],texture[%d],2D", set[kMapAmbient],
-              unit[kMapAmbient]);
+        write("TEX tmp, fragment.texcoord[%d],texture[%d],2D", set[kMapAmbient], unit[kMapAmbient]);
         if (Has(maps[kMapAmbient], MAP3D::kInvert))
             write("SUB tmp,cnt1,tmp");
         write("MAD color,tmp,program.env[%d],color", p.AddFPparam(FP_AMBIENT_MAP));

@@ -109,7 +109,10 @@ TEST_F(MaterialCache, OnlyChangesThatChangeTheTextRebuild) {
         {"amount 1.0 to 0.6", [](host::Material& m) { m.Map(kMapDiffuse).amount = 1.0f; },
          [](host::Material& m, MaterialCache&) { m.Map(kMapDiffuse).amount = 0.6f; }, true},
         {"diffuse colour", nullptr,
-         [](host::Material& m, MaterialCache&) { m.SetDiffuse({0.1f, 0.2f, 0.3f}); }, false},
+         [](host::Material& m, MaterialCache&) {
+             m.SetDiffuse({0.1f, 0.2f, 0.3f});
+         },
+         false},
         {"shininess without a bump map", nullptr,
          [](host::Material& m, MaterialCache&) { m.SetShininess(5.0f); }, false},
         {"uscale", nullptr,
@@ -121,15 +124,13 @@ TEST_F(MaterialCache, OnlyChangesThatChangeTheTextRebuild) {
         {"flags", nullptr,
          [](host::Material& m, MaterialCache&) { m.Map(kMapDiffuse).flags |= MAP3D::kInvert; },
          true},
-        {"channel", nullptr, [](host::Material& m, MaterialCache&) { m.SetChannel(kMapDiffuse, 2); },
-         true},
+        {"channel", nullptr,
+         [](host::Material& m, MaterialCache&) { m.SetChannel(kMapDiffuse, 2); }, true},
         {"a specular map added", nullptr,
-         [](host::Material& m, MaterialCache& t) {
-             m.SetMap(kMapSpecular, t.MapPicture().get());
-         },
+         [](host::Material& m, MaterialCache& t) { m.SetMap(kMapSpecular, t.MapPicture().get()); },
          true},
-        {"textures switched off",
-         nullptr, [](host::Material&, MaterialCache& t) { t.spec.textureFlags = 0; }, true},
+        {"textures switched off", nullptr,
+         [](host::Material&, MaterialCache& t) { t.spec.textureFlags = 0; }, true},
         {"the picture replaced by one with alpha", nullptr,
          [](host::Material& m, MaterialCache& t) {
              m.SetMap(kMapDiffuse, t.MapPicture(true).get(), 0.3f);
