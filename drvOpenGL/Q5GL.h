@@ -23,6 +23,7 @@
 //   glProgramsUnbump.cpp, glProgramsBump.cpp  the program generators
 //   glWired.cpp       wireframes;  glLines.cpp  polylines;  glPoints.cpp  points
 //   glImmediate.cpp   single faces and lines;  glSprite.cpp  sprites
+//   glProgParams.cpp  the programs' environment parameter values
 #pragma once
 
 #include <GL/gl.h>
@@ -47,6 +48,8 @@ struct MTLPASS;
 struct SHADEINFO;
 struct GLPASS;
 struct q5_PROGRAM;
+enum FPPARAM : int32_t;
+enum VPPARAM : int32_t;
 
 // Saved blending and depth state (PushBlendContext / PopBlendContext).
 struct BLENDCONTEXT {
@@ -266,6 +269,14 @@ public:
     static bool NeedsNoProgram(const MATERIAL_DATA* md);
     void PlanBumpPasses(MATERIAL_DATA* md);
     void PlanUnbumpedPasses(MATERIAL_DATA* md);
+
+    // --- program environment parameters (glProgParams.cpp) ---
+    void FPParamValue(FPPARAM code, MATERIAL3D* material, const MTLPASS& pass, GLfloat value[4]);
+    void VPParamValue(VPPARAM code, const MTLPASS& pass, GLfloat value[4]);
+    // Uploads the matrix's columns as vertex parameters first .. first + 3.
+    int32_t LoadProgEnvMatrix(const MATRIX3D& matrix, int first);
+    const LIGHT3D* PassLight(const MTLPASS& pass);
+    POINT3D AmbientEmissiveTerm(MATERIAL3D* material);
 
     // --- program generators (glProgramsUnbump.cpp, glProgramsBump.cpp) ---
     void GenerateProgramForUnBumpPass(MATERIAL_DATA* md);
