@@ -225,8 +225,6 @@ public:
     void SetUpLighting(SHADEINFO& si, const GLPASS& p, float alpha);
     void SetUpBlending(const SHADEINFO& si, const GLPASS& p);
     void BindPassTextures(MATERIAL3D* m, const MTLPASS& mp);
-    // Entry `light` of the light list, null when there is none.
-    const LIGHT3D* PassLight(const MTLPASS& mp);
     int32_t Pass(int first, int end, SHADEINFO& si, GLPASS* p);
     void Pass_01(SHADEINFO& si, int first, int end);
     void Pass_02(SHADEINFO& si, int first, int end, int channel);

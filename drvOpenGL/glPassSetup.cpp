@@ -206,12 +206,6 @@ void Q5GL::BindPassTextures(MATERIAL3D* m, const MTLPASS& mp) {
     }
 }
 
-const LIGHT3D* Q5GL::PassLight(const MTLPASS& mp) {
-    if (mLightList == nullptr || mp.light < 0 || uint32_t(mp.light) >= mLightList->Count())
-        return nullptr;
-    return static_cast<const LIGHT3D*>(mLightList->Item(uint32_t(mp.light)));
-}
-
 int32_t Q5GL::DonePass(SHADEINFO& si, GLPASS* p) {
     MTLPASS* const mp = p->mtlpass;
     if (si.mtl->renderFlags & MATERIAL3D::kWireframe)
