@@ -40,8 +40,7 @@ host::Ref<host::Picture> KnotDiffuse() {
     return Named(Generated(128, 32,
                            [](double u, double) {
                                const double s = 0.5 + 0.5 * std::sin(u * 2 * kPi * 4);
-                               return Mix({230, 90, 30, 255}, {245, 225, 170, 255},
-                                          std::pow(s, 3));
+                               return Mix({230, 90, 30, 255}, {245, 225, 170, 255}, std::pow(s, 3));
                            }),
                  L"knot-diffuse");
 }
@@ -79,9 +78,9 @@ host::Ref<host::Picture> Sky() {
                                else
                                    c = Mix({150, 120, 90, 255}, {60, 45, 30, 255},
                                            std::pow(-lat / (kPi / 2), 0.5));
-                               const double sun = std::cos(lat) * std::cos(lon - 0.8) *
-                                                      std::cos(0.6) +
-                                                  std::sin(lat) * std::sin(0.6);
+                               const double sun =
+                                   std::cos(lat) * std::cos(lon - 0.8) * std::cos(0.6) +
+                                   std::sin(lat) * std::sin(0.6);
                                if (sun > 0.985)
                                    c = {255, 250, 220, 255};
                                return c;
@@ -90,13 +89,14 @@ host::Ref<host::Picture> Sky() {
 }
 
 host::Ref<host::Picture> GroundDiffuse() {
-    return Named(Generated(128, 128,
-                           [](double u, double v) {
-                               const bool odd = (int(u * 4) + int(v * 4)) % 2 != 0;
-                               return odd ? host::Colour8{70, 110, 150, 255}
-                                          : host::Colour8{200, 205, 210, 255};
-                           }),
-                 L"ground-diffuse");
+    return Named(
+        Generated(
+            128, 128,
+            [](double u, double v) {
+                const bool odd = (int(u * 4) + int(v * 4)) % 2 != 0;
+                return odd ? host::Colour8{70, 110, 150, 255} : host::Colour8{200, 205, 210, 255};
+            }),
+        L"ground-diffuse");
 }
 
 // Grooves between the checks.

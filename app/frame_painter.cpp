@@ -111,8 +111,7 @@ FrameResult PaintFrame(DRIVER3D* driver, SceneContent& content, ViewCamera& came
     driver->Present(nullptr, nullptr);
     driver->SetBkImage(nullptr);
     result.milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
 

@@ -15,8 +15,8 @@ namespace {
 
 constexpr double kHalfFieldOfView = 0.5; // horizontal, radians
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kMaxElevation = 1.5;           // just short of straight up or down
-constexpr float kEnvironmentAmount = 0.4f;      // --env on a material without a reflection map
+constexpr double kMaxElevation = 1.5;      // just short of straight up or down
+constexpr float kEnvironmentAmount = 0.4f; // --env on a material without a reflection map
 constexpr float kSpotOuter = 40.0f * float(kPi) / 180.0f;
 constexpr float kSpotInner = 30.0f * float(kPi) / 180.0f;
 const POINT3D kWorldUp{0, 0, 1};
@@ -94,8 +94,7 @@ bool SceneContent::LoadEnvironment(const std::string& path, std::string* error) 
                 *error = file + ": " + reason;
                 return false;
             }
-            if (faces[i]->Width() != faces[i]->Height() ||
-                faces[i]->Width() != faces[0]->Width()) {
+            if (faces[i]->Width() != faces[i]->Height() || faces[i]->Width() != faces[0]->Width()) {
                 *error = file + ": cube faces must be square and of one size";
                 return false;
             }
@@ -142,6 +141,33 @@ void SceneContent::AddLights(const Options& options) {
     }
 }
 
+std::vector<std::string> SceneContent::LoadTextures(DRIVER3D* driver) {
+    std::vector<std::string> refused;
+    for (const host::Ref<host::Material>& material : model_.materials)
+        for (int kind = 0; kind < kMapCount; ++kind) {
+            host::Picture* picture = material->MapPicture(kind);
+            if (picture == nullptr)
+                continue;
+            bool known = false;
+            for (const LoadedMap& m : loaded_)
+                known = known || (m.picture == picture && m.kind == kind);
+            if (known)
+                continue;
+            if (driver->LoadTexture(picture->Record(), true, kind, false))
+                loaded_.push_back({picture, kind});
+            else
+                refused.push_back("texture " + host::ToUtf8(picture->Name()) +
+                                  ": the driver could not load it");
+        }
+    return refused;
+}
+
+void SceneContent::UnloadTextures(DRIVER3D* driver) {
+    for (const LoadedMap& m : loaded_)
+        driver->LoadTexture(m.picture->Record(), false, m.kind, false);
+    loaded_.clear();
+}
+
 void SceneContent::AimDefaultLights(POINT3D forward, POINT3D right, POINT3D up) {
     if (headLight_ == nullptr)
         return;
@@ -149,21 +175,20 @@ void SceneContent::AimDefaultLights(POINT3D forward, POINT3D right, POINT3D up) 
     *headLight_ = host::DirectionalLight(
         host::Add(forward, host::Add(host::Scale(up, -0.3f), host::Scale(right, -0.2f))),
         headLight_->colour);
-    *fillLight_ = host::DirectionalLight(host::Add(forward, host::Scale(right, 1.2f)),
-                                         fillLight_->colour);
+    *fillLight_ =
+        host::DirectionalLight(host::Add(forward, host::Scale(right, 1.2f)), fillLight_->colour);
 }
 
 ViewCamera::ViewCamera(SceneContent& content, const Options& options, int width, int height)
-    : model_(content.Model()), orthographic_(options.orthographic), width_(width),
-      height_(height) {
+    : model_(content.Model()), orthographic_(options.orthographic), width_(width), height_(height) {
     const POINT3D d = host::Normalized(options.viewDirection);
     startAzimuth_ = std::atan2(d.y, d.x);
-    startElevation_ = std::clamp(double(std::asin(std::clamp(d.z, -1.0f, 1.0f))), -kMaxElevation,
-                                 kMaxElevation);
-    camera_ = orthographic_
-                  ? host::Camera::Orthographic({0, -10, 0}, {0, 0, 0}, kWorldUp, 1, 1, 1, 100)
-                  : host::Camera::Perspective({0, -10, 0}, {0, 0, 0}, kWorldUp, kHalfFieldOfView,
-                                              1, 100);
+    startElevation_ =
+        std::clamp(double(std::asin(std::clamp(d.z, -1.0f, 1.0f))), -kMaxElevation, kMaxElevation);
+    camera_ =
+        orthographic_
+            ? host::Camera::Orthographic({0, -10, 0}, {0, 0, 0}, kWorldUp, 1, 1, 1, 100)
+            : host::Camera::Perspective({0, -10, 0}, {0, 0, 0}, kWorldUp, kHalfFieldOfView, 1, 100);
     viewport_ = std::make_unique<host::Viewport>(content.GetScene(), camera_.get());
     Frame();
 }
@@ -211,8 +236,8 @@ void ViewCamera::Pan(double dx, double dy) {
     const POINT3D right = host::Normalized(host::Cross(forward, kWorldUp));
     const POINT3D up = host::Cross(right, forward);
     const float s = float(WorldPerPixel());
-    target_ = host::Add(target_, host::Add(host::Scale(right, -float(dx) * s),
-                                           host::Scale(up, float(dy) * s)));
+    target_ = host::Add(
+        target_, host::Add(host::Scale(right, -float(dx) * s), host::Scale(up, float(dy) * s)));
     Update();
 }
 

@@ -13,6 +13,7 @@
 #include "host/picture.h"
 #include "host/scene.h"
 #include "host/viewport.h"
+#include "plugin/q5_driver.h"
 
 namespace q5view {
 
@@ -32,6 +33,12 @@ public:
     const std::vector<std::string>& Problems() const { return model_.problems; }
     const std::vector<std::string>& Notes() const { return model_.notes; }
 
+    // The driver keeps a texture for every map picture: loaded once per
+    // picture and kind after the driver is attached, unloaded before it goes.
+    // Load answers the pictures the driver refused, one line each.
+    std::vector<std::string> LoadTextures(DRIVER3D* driver);
+    void UnloadTextures(DRIVER3D* driver);
+
     // The head and fill lights follow the camera of the view being painted;
     // no-op when the file or the options brought lights.
     void AimDefaultLights(POINT3D forward, POINT3D right, POINT3D up);
@@ -40,6 +47,11 @@ private:
     bool LoadEnvironment(const std::string& path, std::string* error);
     void AddLights(const Options& options);
 
+    struct LoadedMap {
+        host::Picture* picture;
+        int kind;
+    };
+    std::vector<LoadedMap> loaded_;
     host::Ref<host::Scene> scene_;
     host::ImportedModel model_;
     host::Ref<host::Picture> background_;

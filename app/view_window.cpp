@@ -19,8 +19,8 @@ std::string Describe(const SceneContent& content, PaintMode mode, bool textures,
     char text[256];
     const host::Mesh* mesh = content.GetMesh();
     std::snprintf(text, sizeof text, "%s  |  %u triangles  |  %s%s  |  %.1f ms",
-                  content.Name().c_str(), mesh != nullptr ? mesh->FaceCount() : 0u,
-                  ModeName(mode), textures ? "" : ", no textures", result.milliseconds);
+                  content.Name().c_str(), mesh != nullptr ? mesh->FaceCount() : 0u, ModeName(mode),
+                  textures ? "" : ", no textures", result.milliseconds);
     return text;
 }
 
@@ -32,12 +32,13 @@ ViewerWindow::ViewerWindow(const Options& options, host::PluginModule& module,
       textures_(options.textures) {}
 
 ViewerWindow::~ViewerWindow() {
+    // Textures and material caches go with the scene, before the drivers;
+    // the sharing driver goes before the one it shares with.
+    if (!views_.empty() && views_[0]->driver != nullptr)
+        content_.UnloadTextures(views_[0]->driver);
     for (auto& view : views_)
-        if (view->driver != nullptr) {
-            // Material caches go with the scene, before the drivers; the
-            // sharing driver goes before the one it shares with.
+        if (view->driver != nullptr)
             view->driver->Notify(DNOTIFY_SCENE_DONE, 0);
-        }
     for (auto it = views_.rbegin(); it != views_.rend(); ++it)
         if ((*it)->driver != nullptr)
             (*it)->driver->Release();
@@ -95,6 +96,9 @@ bool ViewerWindow::Open(int* status) {
         }
         view->driver->hostContext = progress_->Record();
     }
+    // The second view's driver uses the textures the first one keeps.
+    for (const std::string& refused : content_.LoadTextures(views_[0]->driver))
+        std::fprintf(stderr, "q5view: %s: %s\n", options_.modelPath.c_str(), refused.c_str());
     SetStatus(content_.Name() + " loaded");
     RequestPaint();
     return true;
@@ -309,8 +313,7 @@ void ViewerWindow::Key(guint keyval, guint state) {
 }
 
 void ViewerWindow::DrawBand(View& view) {
-    const float x0 = float(bandX0_), y0 = float(bandY0_), x1 = float(bandX1_),
-                y1 = float(bandY1_);
+    const float x0 = float(bandX0_), y0 = float(bandY0_), x1 = float(bandX1_), y1 = float(bandY1_);
     POINT3D corners[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
     for (int i = 0; i < 4; ++i)
         view.driver->DrawLine(view.area, &corners[i], &corners[(i + 1) % 4]);

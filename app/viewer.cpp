@@ -212,6 +212,10 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
             return kExitNoDriver;
         }
         PrintIdentity(module, services, driver);
+        for (const std::string& refused : content.LoadTextures(driver)) {
+            std::fprintf(stderr, "q5view: %s: %s\n", options.modelPath.c_str(), refused.c_str());
+            status = kExitBadInput;
+        }
         if (host::Mesh* mesh = content.GetMesh())
             std::printf("model          %s, %u triangles, %u lines, %zu materials\n",
                         content.Name().c_str(), mesh->FaceCount(), mesh->LineCount(),
@@ -238,7 +242,8 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
             std::fprintf(stderr, "q5view: %s: %s\n", options.outputPath.c_str(), error.c_str());
             status = kExitNoDriver;
         }
-        // Material caches go with the scene, before the driver.
+        // Textures and material caches go with the scene, before the driver.
+        content.UnloadTextures(driver);
         driver->Notify(DNOTIFY_SCENE_DONE, 0);
         driver->Release();
     }

@@ -265,11 +265,10 @@ private:
             if (!Valid(face, mesh.mNumVertices))
                 continue;
             if (face.mNumIndices == 3) {
-                polygons_.push_back({base + face.mIndices[0], base + face.mIndices[1],
-                                     base + face.mIndices[2]});
+                polygons_.push_back(
+                    {base + face.mIndices[0], base + face.mIndices[1], base + face.mIndices[2]});
                 polygonMeshes_.push_back(meshCount_);
-                polygonLocal_.push_back(
-                    {face.mIndices[0], face.mIndices[1], face.mIndices[2]});
+                polygonLocal_.push_back({face.mIndices[0], face.mIndices[1], face.mIndices[2]});
                 polygonMaterials_.push_back(material);
                 ++model_.triangles;
             } else if (face.mNumIndices == 2) {
@@ -349,8 +348,7 @@ private:
     void AddLight(const aiLight& light) {
         const aiMatrix4x4 transform = NodeTransform(light.mName);
         const POINT3D position = ToWorld(transform * light.mPosition);
-        const POINT3D direction =
-            Normalized(ToWorld(aiMatrix3x3(transform) * light.mDirection));
+        const POINT3D direction = Normalized(ToWorld(aiMatrix3x3(transform) * light.mDirection));
         // Files give intensities above 1 (watts, candela); keep the hue.
         POINT3D colour{light.mColorDiffuse.r, light.mColorDiffuse.g, light.mColorDiffuse.b};
         const float top = std::max({colour.x, colour.y, colour.z});
