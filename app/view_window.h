@@ -41,7 +41,7 @@ public:
     GtkWidget* Area(int view) const { return views_[std::size_t(view)]->area; }
     DRIVER3D* Driver(int view) const { return views_[std::size_t(view)]->driver; }
     ViewCamera& Camera(int view) { return *views_[std::size_t(view)]->camera; }
-    const std::string& Status() const { return status_; }
+    const std::string& StatusText() const { return status_; }
     int FramesPainted() const { return frames_; }
     bool Painting() const { return painting_; }
     bool RubberBandShown() const { return bandDrawn_; }

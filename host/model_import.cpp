@@ -433,6 +433,9 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
             dot != std::string::npos && importer.IsExtensionSupported(path.substr(dot));
         if (reason.find("No suitable reader") != std::string::npos || !knownExtension)
             *error = "unknown model format";
+        else if (reason.find("contains no faces") != std::string::npos ||
+                 reason.find("too small") != std::string::npos)
+            *error = "the model has no faces";
         else
             *error = "corrupt or truncated model (" + reason + ")";
         return false;

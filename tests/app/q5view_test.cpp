@@ -51,10 +51,10 @@ TEST(Q5View, InfoNamesTheDriverAndItsLayoutAnswers) {
 TEST(Q5View, WritesTheGradientFrameItReadsBack) {
     TempFile out(".png");
     std::string output;
-    ASSERT_EQ(
-        RunQ5View("--size 120x90 --colour 102030 --gradient F0C080 --text Hi --out " + out.path,
-                  &output),
-        0)
+    ASSERT_EQ(RunQ5View("--empty --size 120x90 --colour 102030 --gradient F0C080 --text Hi --out " +
+                            out.path,
+                        &output),
+              0)
         << output;
     EXPECT_EQ(output.find("OpenGL error"), std::string::npos) << output;
     std::string error;
@@ -86,7 +86,7 @@ TEST(Q5View, DrawsABackgroundPictureFromAnImageFile) {
     std::string error;
     ASSERT_TRUE(picture->Save(image.path, &error)) << error;
     std::string output;
-    ASSERT_EQ(RunQ5View("--size 64x48 --colour 000000 --gradient 000000 --background " +
+    ASSERT_EQ(RunQ5View("--empty --size 64x48 --colour 000000 --gradient 000000 --background " +
                             image.path + " --layout centre --nearest --text x --out " + out.path,
                         &output),
               0)

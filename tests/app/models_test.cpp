@@ -1,0 +1,315 @@
+// q5view on model files: real models from Debian packages and small scenes
+// written here, one per map kind, rendered headless and checked on their
+// PNGs; bad input and its message and exit status.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <unistd.h>
+
+#include "tests/app/run_q5view.h"
+
+namespace {
+
+using host::Colour8;
+using q5test::RunQ5View;
+
+const Colour8 kBlack{0, 0, 0, 255};
+
+// A straight-on, evenly lit view of the quad: orthographic from +z, one
+// white light shining along -z, black background.
+const char kQuadView[] = " --up z --view 0,0,1 --ortho --size 64x64 --colour 000000 "
+                         "--gradient 000000 --light dir:0,0,-1:ffffff";
+
+host::Ref<host::Picture> Render(const std::string& arguments, std::string* output = nullptr) {
+    q5test::TempDir dir;
+    std::string text;
+    const int status = RunQ5View(arguments + " --out " + dir.Path("frame.png"), &text);
+    if (output != nullptr)
+        *output = text;
+    EXPECT_EQ(status, 0) << arguments << "\n" << text;
+    EXPECT_EQ(text.find("OpenGL error"), std::string::npos) << text;
+    std::string error;
+    return host::Picture::Load(dir.Path("frame.png"), &error, 24);
+}
+
+bool Near(Colour8 a, Colour8 b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string Show(Colour8 c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           ")";
+}
+
+int CountNot(const host::Picture& frame, Colour8 background) {
+    int n = 0;
+    for (int y = 0; y < frame.Height(); ++y)
+        for (int x = 0; x < frame.Width(); ++x)
+            n += !Near(frame.Pixel(x, y), background, 2);
+    return n;
+}
+
+std::string Glmark2Model(const char* name) { return std::string("/usr/share/glmark2/models/") + name; }
+
+TEST(Models, DebianModelsCoverTheCentreWithTheBackgroundAtTheCorners) {
+    for (const char* model : {"bunny.obj", "horse.3ds", "cube.3ds", "asteroid-low.3ds"}) {
+        SCOPED_TRACE(model);
+        ASSERT_EQ(access(Glmark2Model(model).c_str(), R_OK), 0) << "glmark2-data is missing";
+        auto frame = Render(Glmark2Model(model) + " --size 96x72 --colour 000000 --gradient 000000");
+        ASSERT_TRUE(frame);
+        int centre = 0;
+        for (int y = 28; y < 44; ++y)
+            for (int x = 40; x < 56; ++x)
+                centre += !Near(frame->Pixel(x, y), kBlack, 8);
+        EXPECT_GT(centre, 16 * 16 / 4);
+        for (auto [x, y] : {std::pair{0, 0}, {95, 0}, {0, 71}, {95, 71}})
+            EXPECT_TRUE(Near(frame->Pixel(x, y), kBlack, 0)) << x << "," << y;
+    }
+}
+
+TEST(Models, TwoRendersOfOneInputAreIdentical) {
+    const std::string arguments = Glmark2Model("horse.3ds") + " --size 80x60";
+    auto first = Render(arguments), second = Render(arguments);
+    ASSERT_TRUE(first && second);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x)
+            ASSERT_EQ(first->Pixel(x, y), second->Pixel(x, y)) << x << "," << y;
+}
+
+// Formats written here: a unit square in each.
+TEST(Models, EachFormatShowsItsSquare) {
+    q5test::TempDir dir;
+    const std::string ply = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\n"
+                            "property float y\nproperty float z\nelement face 1\n"
+                            "property list uchar int vertex_indices\nend_header\n"
+                            "-1 -1 0\n1 -1 0\n1 1 0\n-1 1 0\n4 0 1 2 3\n";
+    const std::string stl = "solid q\n"
+                            " facet normal 0 0 1\n  outer loop\n   vertex -1 -1 0\n"
+                            "   vertex 1 -1 0\n   vertex 1 1 0\n  endloop\n endfacet\n"
+                            " facet normal 0 0 1\n  outer loop\n   vertex -1 -1 0\n"
+                            "   vertex 1 1 0\n   vertex -1 1 0\n  endloop\n endfacet\n"
+                            "endsolid q\n";
+    // Four vertices (48 bytes) and six indices (12 bytes), base64.
+    const std::string gltf =
+        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],)"
+        R"("nodes":[{"mesh":0}],"meshes":[{"primitives":[{"attributes":{"POSITION":0},)"
+        R"("indices":1}]}],"buffers":[{"byteLength":60,"uri":"data:application/)"
+        R"(octet-stream;base64,AACAvwAAgL8AAAAAAACAPwAAgL8AAAAAAACAPwAAgD8AAAAAAACAvwAAgD8AAAAAAAABAAIAAAACAAMA"}],)"
+        R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},)"
+        R"({"buffer":0,"byteOffset":48,"byteLength":12}],"accessors":[)"
+        R"({"bufferView":0,"componentType":5126,"count":4,"type":"VEC3",)"
+        R"("min":[-1,-1,0],"max":[1,1,0]},{"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"}]})";
+    const struct {
+        const char* file;
+        std::string text;
+    } cases[] = {
+        {"square.obj", q5test::QuadObj("none.mtl")},
+        {"square.ply", ply},
+        {"square.stl", stl},
+        {"square.gltf", gltf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.Write(c.file, c.text);
+        auto frame = Render(path + kQuadView);
+        ASSERT_TRUE(frame);
+        // Lit straight on: bright in the middle, the background outside.
+        const Colour8 middle = frame->Pixel(32, 32);
+        EXPECT_GT(middle.r, 100) << Show(middle);
+        EXPECT_TRUE(Near(frame->Pixel(2, 2), kBlack, 0));
+    }
+}
+
+TEST(Models, WireframeDrawsLinesOnly) {
+    q5test::TempDir dir;
+    dir.Write("m.mtl", "newmtl m\nKd 1 1 1\n");
+    const std::string quad = dir.Write("quad.obj", q5test::QuadObj("m.mtl"));
+    auto solid = Render(quad + kQuadView);
+    auto wire = Render(quad + kQuadView + " --mode wire");
+    ASSERT_TRUE(solid && wire);
+    // Inside a triangle, away from the edges and the diagonal: filled in the
+    // solid frame, background in the wireframe.
+    EXPECT_FALSE(Near(solid->Pixel(42, 42), kBlack, 8));
+    EXPECT_TRUE(Near(wire->Pixel(42, 42), kBlack, 0)) << Show(wire->Pixel(42, 42));
+    // The edges are there: the left side runs down column 10 or 11.
+    EXPECT_TRUE(!Near(wire->Pixel(10, 32), kBlack, 8) || !Near(wire->Pixel(11, 32), kBlack, 8));
+    const int lines = CountNot(*wire, kBlack), filled = CountNot(*solid, kBlack);
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines * 4, filled);
+}
+
+struct MapCase {
+    const char* name;
+    const char* mtl; // material "m"; the picture is "map.png"
+    Colour8 texel;
+    std::function<void(Colour8)> check; // the colour in the middle of the quad
+};
+
+TEST(Models, EachMapKindShows) {
+    const Colour8 red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    const MapCase cases[] = {
+        // The texel replaces the diffuse colour; lit straight on, no ambient.
+        {"diffuse", "Kd 1 1 1\nKa 0 0 0\nKs 0 0 0\nmap_Kd map.png\n", red,
+         [](Colour8 c) { EXPECT_TRUE(Near(c, {255, 0, 0, 255}, 4)) << Show(c); }},
+        // A highlight straight on, tinted by the red specular map.
+        {"specular", "Kd 0.1 0.1 0.1\nKa 0 0 0\nKs 1 1 1\nNs 20\nmap_Ks map.png\n", red,
+         [](Colour8 c) {
+             EXPECT_GT(c.r, 180) << Show(c);
+             EXPECT_LT(c.g, 80) << Show(c);
+         }},
+        // Self-lit in the emission map's colour, over a black diffuse colour.
+        {"emission", "Kd 0 0 0\nKa 0 0 0\nKs 0 0 0\nKe 1 1 1\nmap_Ke map.png\n", red,
+         [](Colour8 c) {
+             EXPECT_GT(c.r, 180) << Show(c);
+             EXPECT_LT(c.g, 40) << Show(c);
+         }},
+        // The scene's ambient light (0.12) through the red ambient map only.
+        {"ambient", "Kd 0 0 0\nKa 1 1 1\nKs 0 0 0\nmap_Ka map.png\n", red,
+         [](Colour8 c) {
+             EXPECT_GT(c.r, c.g + 15) << Show(c);
+             EXPECT_LT(c.r, 80) << Show(c);
+         }},
+        // A green spherical picture as the reflection map, over black.
+        {"reflection", "Kd 0 0 0\nKa 0 0 0\nKs 0 0 0\nrefl map.png\n", green,
+         [](Colour8 c) {
+             EXPECT_GT(c.g, c.r + 100) << Show(c);
+             EXPECT_GT(c.g, c.b + 100) << Show(c);
+         }},
+    };
+    for (const MapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        q5test::TempDir dir;
+        dir.WritePicture("map.png", 8, 8, c.texel);
+        dir.Write("m.mtl", std::string("newmtl m\n") + c.mtl);
+        auto frame = Render(dir.Write("quad.obj", q5test::QuadObj("m.mtl")) + kQuadView);
+        ASSERT_TRUE(frame);
+        c.check(frame->Pixel(32, 32));
+    }
+}
+
+TEST(Models, OpacityMapLetsTheBackgroundThroughWhereItIsBlack) {
+    q5test::TempDir dir;
+    std::vector<Colour8> pixels(8 * 8);
+    for (int i = 0; i < 64; ++i)
+        pixels[std::size_t(i)] = i % 8 < 4 ? Colour8{0, 0, 0, 255} : Colour8{255, 255, 255, 255};
+    std::string error;
+    ASSERT_TRUE(host::Picture::FromPixels(8, 8, 24, pixels)->Save(dir.Path("map.png"), &error));
+    dir.Write("m.mtl", "newmtl m\nKd 1 1 1\nKa 0 0 0\nKs 0 0 0\nmap_d map.png\n");
+    auto frame = Render(dir.Write("quad.obj", q5test::QuadObj("m.mtl")) +
+                        " --up z --view 0,0,1 --ortho --size 64x64 --colour ff0000 --gradient "
+                        "ff0000 --light dir:0,0,-1:ffffff");
+    ASSERT_TRUE(frame);
+    const Colour8 left = frame->Pixel(20, 32), right = frame->Pixel(44, 32);
+    EXPECT_TRUE(Near(left, {0, 0, 255, 255}, 8)) << Show(left); // --colour is RRGGBB
+    EXPECT_TRUE(Near(right, {255, 255, 255, 255}, 8)) << Show(right);
+}
+
+TEST(Models, EnvironmentDirectoryShowsTheFaceBehindTheEye) {
+    q5test::TempDir dir;
+    const std::string env = dir.Path("env");
+    ASSERT_EQ(mkdir(env.c_str(), 0700), 0);
+    for (const char* face : host::kCubeFaceNames) {
+        const Colour8 colour =
+            std::string(face) == "posz" ? Colour8{255, 255, 0, 255} : Colour8{0, 0, 255, 255};
+        dir.WritePicture(std::string("env/") + face + ".png", 8, 8, colour);
+    }
+    dir.Write("m.mtl", "newmtl m\nKd 0 0 0\nKa 0 0 0\nKs 0 0 0\n");
+    auto frame = Render(dir.Write("quad.obj", q5test::QuadObj("m.mtl")) + kQuadView +
+                        " --env " + env);
+    ASSERT_TRUE(frame);
+    // Seen straight on, the quad reflects what is behind the eye: +z.
+    const Colour8 c = frame->Pixel(32, 32);
+    EXPECT_GT(c.r, 60) << Show(c);
+    EXPECT_GT(c.g, 60) << Show(c);
+    EXPECT_LT(c.b * 2, c.r) << Show(c);
+}
+
+TEST(Models, BumpRampBrightensTheSideFacingTheLight) {
+    q5test::TempDir dir;
+    std::vector<Colour8> ramp(32 * 32);
+    for (int i = 0; i < 32 * 32; ++i) {
+        const uint8_t h = uint8_t((i % 32) * 8); // rises to the right
+        ramp[std::size_t(i)] = {h, h, h, 255};
+    }
+    std::string error;
+    ASSERT_TRUE(host::Picture::FromPixels(32, 32, 24, ramp)->Save(dir.Path("map.png"), &error));
+    dir.Write("flat.mtl", "newmtl m\nKd 0.8 0.8 0.8\nKa 0 0 0\nKs 0 0 0\n");
+    dir.Write("bump.mtl", "newmtl m\nKd 0.8 0.8 0.8\nKa 0 0 0\nKs 0 0 0\nbump map.png\n");
+    const std::string flat = dir.Write("flat.obj", q5test::QuadObj("flat.mtl"));
+    const std::string bumped = dir.Write("bump.obj", q5test::QuadObj("bump.mtl"));
+    const std::string view = " --up z --view 0,0,1 --ortho --size 64x64 --colour 000000 "
+                             "--gradient 000000 --light ";
+    // A surface rising to the right faces left: a light from the left lights
+    // it more than the flat quad, one from the right less.
+    const struct {
+        const char* light;
+        int sign;
+    } lights[] = {{"dir:1,0,-1:ffffff", +1}, {"dir:-1,0,-1:ffffff", -1}};
+    for (const auto& l : lights) {
+        SCOPED_TRACE(l.light);
+        auto plain = Render(flat + view + l.light), bump = Render(bumped + view + l.light);
+        ASSERT_TRUE(plain && bump);
+        const Colour8 p = plain->Pixel(32, 32), b = bump->Pixel(32, 32);
+        if (p == b)
+            GTEST_SKIP() << "this driver draws no bump pass (the material falls back to the "
+                            "fixed-function passes)";
+        EXPECT_GT(l.sign * (int(b.r) - int(p.r)), 8) << Show(p) << " " << Show(b);
+    }
+}
+
+TEST(Models, ANormalMapIsLeftOutWithANote) {
+    q5test::TempDir dir;
+    dir.WritePicture("normals.png", 8, 8, {128, 128, 255, 255});
+    dir.Write("m.mtl", "newmtl m\nKd 1 1 1\nnorm normals.png\n");
+    std::string output;
+    auto frame = Render(dir.Write("quad.obj", q5test::QuadObj("m.mtl")) + kQuadView, &output);
+    EXPECT_NE(output.find("normals.png: normal map not used"), std::string::npos) << output;
+}
+
+TEST(Models, BadInputNamesTheFileAndTheReasonWithStatusTwo) {
+    q5test::TempDir dir;
+    dir.Write("m.mtl", "newmtl m\nKd 1 1 1\nmap_Kd missing.png\n");
+    const std::string missingTexture = dir.Write("textured.obj", q5test::QuadObj("m.mtl"));
+    dir.Write("bad.mtl", "newmtl m\nKd 1 1 1\nmap_Kd broken.png\n");
+    dir.Write("broken.png", "not a picture");
+    const std::string brokenTexture = dir.Write("broken.obj", q5test::QuadObj("bad.mtl"));
+    const std::string unknown = dir.Write("model.xyz", "hello, no model here\n");
+    const std::string empty = dir.Write("empty.obj", "# nothing\nv 0 0 0\nv 1 0 0\n");
+    // The first 3000 bytes of a real 3DS file.
+    std::string head(3000, '\0');
+    if (std::FILE* f = std::fopen(Glmark2Model("horse.3ds").c_str(), "rb")) {
+        head.resize(std::fread(head.data(), 1, head.size(), f));
+        std::fclose(f);
+    }
+    const std::string truncated = dir.Write("horse.3ds", head);
+    const struct {
+        std::string arguments;
+        std::string message;
+        bool writesFrame;
+    } cases[] = {
+        {dir.Path("nowhere.obj"), dir.Path("nowhere.obj") + ": no such file", false},
+        {unknown, unknown + ": unknown model format", false},
+        {truncated, truncated + ": corrupt or truncated model", false},
+        {empty, empty + ": the model has no faces", false},
+        {dir.Path(""), ": is a directory", false},
+        {missingTexture, "texture missing.png: no such file", true},
+        {brokenTexture, "texture broken.png:", true},
+        {"--size 5000x10", "bad size '5000x10'", false},
+        {"--size 0x10", "bad size '0x10'", false},
+        {"--mode shaded", "bad mode 'shaded'", false},
+        {"--light lamp:1,2,3", "bad light 'lamp:1,2,3'", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string output;
+        const std::string out = dir.Path("frame.png");
+        std::remove(out.c_str());
+        EXPECT_EQ(RunQ5View(c.arguments + " --size 32x32 --out " + out, &output), 2) << output;
+        EXPECT_NE(output.find("q5view: "), std::string::npos) << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        EXPECT_EQ(access(out.c_str(), F_OK) == 0, c.writesFrame) << output;
+    }
+}
+
+} // namespace
