@@ -182,7 +182,8 @@ void SceneContent::AimDefaultLights(POINT3D forward, POINT3D right, POINT3D up) 
 ViewCamera::ViewCamera(SceneContent& content, const Options& options, int width, int height)
     : model_(content.Model()), orthographic_(options.orthographic), width_(width), height_(height) {
     const POINT3D d = host::Normalized(options.viewDirection);
-    startAzimuth_ = std::atan2(d.y, d.x);
+    // Straight down the z axis, the view keeps +y at the top of the frame.
+    startAzimuth_ = d.x == 0.0f && d.y == 0.0f ? -kPi / 2 : std::atan2(d.y, d.x);
     startElevation_ =
         std::clamp(double(std::asin(std::clamp(d.z, -1.0f, 1.0f))), -kMaxElevation, kMaxElevation);
     camera_ =
@@ -190,6 +191,7 @@ ViewCamera::ViewCamera(SceneContent& content, const Options& options, int width,
             ? host::Camera::Orthographic({0, -10, 0}, {0, 0, 0}, kWorldUp, 1, 1, 1, 100)
             : host::Camera::Perspective({0, -10, 0}, {0, 0, 0}, kWorldUp, kHalfFieldOfView, 1, 100);
     viewport_ = std::make_unique<host::Viewport>(content.GetScene(), camera_.get());
+    viewport_->SetBackgroundLayout(options.layout);
     Frame();
 }
 
@@ -219,6 +221,13 @@ POINT3D ViewCamera::Forward() const {
             float(-std::cos(elevation_) * std::sin(azimuth_)), float(-std::sin(elevation_))};
 }
 
+POINT3D ViewCamera::Up() const {
+    // The way the direction turns as the elevation grows: defined straight
+    // up and down too, where the world's z is no help.
+    return {float(-std::sin(elevation_) * std::cos(azimuth_)),
+            float(-std::sin(elevation_) * std::sin(azimuth_)), float(std::cos(elevation_))};
+}
+
 double ViewCamera::WorldPerPixel() const {
     if (orthographic_)
         return 2.0 * halfWidth_ / zoom_ / width_;
@@ -232,9 +241,8 @@ void ViewCamera::Orbit(double dx, double dy) {
 }
 
 void ViewCamera::Pan(double dx, double dy) {
-    const POINT3D forward = Forward();
-    const POINT3D right = host::Normalized(host::Cross(forward, kWorldUp));
-    const POINT3D up = host::Cross(right, forward);
+    const POINT3D forward = Forward(), up = Up();
+    const POINT3D right = host::Cross(forward, up);
     const float s = float(WorldPerPixel());
     target_ = host::Add(
         target_, host::Add(host::Scale(right, -float(dx) * s), host::Scale(up, float(dy) * s)));
@@ -255,16 +263,15 @@ void ViewCamera::ZoomToRect(int x0, int y0, int x1, int y1) {
 }
 
 void ViewCamera::AimLights(SceneContent& content) const {
-    const POINT3D forward = Forward();
-    const POINT3D right = host::Normalized(host::Cross(forward, kWorldUp));
-    content.AimDefaultLights(forward, right, host::Cross(right, forward));
+    const POINT3D forward = Forward(), up = Up();
+    content.AimDefaultLights(forward, host::Cross(forward, up), up);
 }
 
 void ViewCamera::Update() {
     const double radius = model_.radius > 0 ? model_.radius : 1.0;
     const double distance = orthographic_ ? distance_ : distance_ / zoom_;
     const POINT3D eye = host::Sub(target_, host::Scale(Forward(), float(distance)));
-    camera_->LookAt(eye, target_, kWorldUp);
+    camera_->LookAt(eye, target_, Up());
     camera_->SetWindowSize(width_, height_);
     q5_CAMERA* record = camera_->Record();
     // Depth range around the model wherever the eye is; a near plane that

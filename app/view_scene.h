@@ -88,6 +88,7 @@ public:
 
 private:
     POINT3D Forward() const;
+    POINT3D Up() const;
     double WorldPerPixel() const;
 
     const host::ImportedModel& model_;

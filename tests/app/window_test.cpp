@@ -14,12 +14,18 @@
 #include "app/viewer.h"
 #include "tests/support/gtk_view.h"
 #include "tests/support/plugin_fixture.h"
+#include "tests/support/xserver.h"
 
 namespace {
 
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A server of its own: the pointer and the keyboard focus are the
+        // server's, and other tests' windows must not come under them.
+        static std::unique_ptr<q5test::PrivateXServer> server = q5test::PrivateXServer::Start();
+        ASSERT_TRUE(server) << "no Xvfb could be started";
+        setenv("DISPLAY", server->Display().c_str(), 1);
         ASSERT_TRUE(q5test::InitGtk()) << "no display";
         display_ = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
         int event = 0, error = 0, major = 0, minor = 0;
@@ -35,8 +41,8 @@ protected:
     }
 
     void Open() {
-        window_ = std::make_unique<q5view::ViewerWindow>(options_, plugin_.module(),
-                                                         plugin_.services());
+        window_ =
+            std::make_unique<q5view::ViewerWindow>(options_, plugin_.module(), plugin_.services());
         int status = 0;
         ASSERT_TRUE(window_->Open(&status)) << status;
         Settle();
@@ -79,9 +85,9 @@ protected:
     // The screen's pixels of the area (what the X server shows, XOR lines too).
     std::vector<unsigned long> Screen() {
         const auto [ox, oy] = Origin();
-        XImage* image = XGetImage(display_, DefaultRootWindow(display_), ox, oy,
-                                  unsigned(options_.width), unsigned(options_.height), AllPlanes,
-                                  ZPixmap);
+        XImage* image =
+            XGetImage(display_, DefaultRootWindow(display_), ox, oy, unsigned(options_.width),
+                      unsigned(options_.height), AllPlanes, ZPixmap);
         std::vector<unsigned long> pixels;
         if (image == nullptr)
             return pixels;
@@ -136,7 +142,8 @@ TEST_F(WindowTest, EscDuringAPaintCancelsIt) {
     });
     EXPECT_EQ(window_->PaintAll(), -1);
     EXPECT_GE(checks, 1);
-    EXPECT_NE(window_->StatusText().find("frame cancelled"), std::string::npos) << window_->StatusText();
+    EXPECT_NE(window_->StatusText().find("frame cancelled"), std::string::npos)
+        << window_->StatusText();
     // The next frame is whole again.
     window_->SetProgressHook(nullptr);
     EXPECT_EQ(window_->PaintAll(), 1);
@@ -152,9 +159,14 @@ TEST_F(WindowTest, RubberBandDrawsXorLinesThatGoOnReleaseAndZooms) {
     const int frames = window_->FramesPainted();
 
     MoveTo(40, 30);
-    Button(3, true);
-    MoveTo(120, 90);
     Settle();
+    Button(3, true);
+    Settle();
+    for (int i = 1; i <= 4; ++i) {
+        MoveTo(40 + 20 * i, 30 + 15 * i);
+        Settle();
+    }
+    EXPECT_EQ(window_->FramesPainted(), frames); // no paint while dragging
     ASSERT_TRUE(window_->RubberBandShown());
     const std::vector<unsigned long> banded = Screen();
     // The top edge of the band is the inverted frame; inside it is untouched.
@@ -187,7 +199,8 @@ TEST_F(WindowTest, KeysSwitchModesAndTextures) {
     window_->Key(GDK_t);
     auto untextured = window_->Grab(0);
     ASSERT_TRUE(solid && wire && untextured);
-    EXPECT_NE(window_->StatusText().find("no textures"), std::string::npos) << window_->StatusText();
+    EXPECT_NE(window_->StatusText().find("no textures"), std::string::npos)
+        << window_->StatusText();
     EXPECT_GT(Differences(*solid, *wire), 160 * 120 / 10);
     EXPECT_GT(Differences(*solid, *untextured), 160 * 120 / 20);
 }
