@@ -135,7 +135,8 @@ void Q5GL::VPParamValue(VPPARAM code, const MTLPASS& pass, GLfloat value[4]) {
     toObject.Invert();
     switch (code) {
     case VP_LIGHT_POS: {
-        const POINT3D position = light != nullptr ? q5::LoadField<POINT3D>(&light->position) : black;
+        const POINT3D position =
+            light != nullptr ? q5::LoadField<POINT3D>(&light->position) : black;
         Store(value, toObject.PointTransform(position), 0.0f);
         break;
     }
