@@ -57,17 +57,19 @@ std::vector<std::string> SplitKeepingEnds(const std::string& text) {
         ++first;
     diff << "texts differ from line " << first + 1 << "\n";
     for (std::size_t i = first; i < want.size() || i < have.size(); ++i) {
-        diff << "  " << i + 1 << "  expected: "
-             << (i < want.size() ? Visible(want[i]) : std::string("(none)")) << "\n"
-             << "  " << i + 1 << "  got:      "
-             << (i < have.size() ? Visible(have[i]) : std::string("(none)")) << "\n";
+        diff << "  " << i + 1
+             << "  expected: " << (i < want.size() ? Visible(want[i]) : std::string("(none)"))
+             << "\n"
+             << "  " << i + 1
+             << "  got:      " << (i < have.size() ? Visible(have[i]) : std::string("(none)"))
+             << "\n";
     }
     return ::testing::AssertionFailure() << diff.str();
 }
 
 const std::vector<std::string> kHead = {
-    "!!ARBfp1.0", "TEMP map_d;", "TEMP tmp;", "TEMP map_s;", "TEMP color;",
-    "PARAM  cnt1={1,1,1,1};",
+    "!!ARBfp1.0",  "TEMP map_d;", "TEMP tmp;",
+    "TEMP map_s;", "TEMP color;", "PARAM  cnt1={1,1,1,1};",
 };
 
 std::vector<std::string> Lines(std::vector<std::string> body) {
@@ -106,14 +108,14 @@ TEST_F(UnbumpedProgram, ADiffuseMapWithTransparentAlpha) {
     MATERIAL_DATA& md = Build({{kMapDiffuse, 1.0f, 0, {}, true}});
     const MTLPASS& p = md.passes[0];
     ASSERT_NE(p.fragmentProgram, nullptr);
-    EXPECT_TRUE(SameText(Text({"!!ARBfp1.0", "TEMP map_d;", "TEMP tmp;", "TEMP map_s;",
-                               "TEMP color;", "PARAM  cnt1={1,1,1,1};", "#diffuse MAP start;",
-                               "TEX map_d, fragment.texcoord[0],texture[0],2D;",
-                               "MUL color,map_d,fragment.color.primary;", "#diffuse MAP end;",
-                               "ADD color,color,fragment.color.secondary;",
-                               "ADD color,color,program.env[0];", "MOV result.color,color;",
-                               "MUL result.color.a,map_d.a,program.env[1];", "END"}),
-                         p.fragmentProgram->text));
+    EXPECT_TRUE(SameText(
+        Text({"!!ARBfp1.0", "TEMP map_d;", "TEMP tmp;", "TEMP map_s;", "TEMP color;",
+              "PARAM  cnt1={1,1,1,1};", "#diffuse MAP start;",
+              "TEX map_d, fragment.texcoord[0],texture[0],2D;",
+              "MUL color,map_d,fragment.color.primary;", "#diffuse MAP end;",
+              "ADD color,color,fragment.color.secondary;", "ADD color,color,program.env[0];",
+              "MOV result.color,color;", "MUL result.color.a,map_d.a,program.env[1];", "END"}),
+        p.fragmentProgram->text));
     EXPECT_EQ(p.type, 7);
     EXPECT_EQ(p.textures, 1);
     EXPECT_EQ(p.coordSets, 1);
@@ -207,16 +209,30 @@ TEST_F(UnbumpedProgram, WholeTexts) {
           {kMapAmbient, 1.0f, MAP3D::kInvert},
           {kMapEmission},
           {kMapOpacity, 1.0f, MAP3D::kInvert}},
-         {"#diffuse MAP start;", "TEX map_d, fragment.texcoord[0],texture[1],2D;",
-          "SUB map_d,cnt1,map_d;", "MUL color,map_d,fragment.color.primary;",
-          "MUL color,color,program.env[0];", "#diffuse MAP end;", "#specular;",
-          "TEX map_s, fragment.texcoord[0],texture[2],2D;", "SUB map_s,cnt1,map_s;",
-          "MUL map_s,map_s,fragment.color.secondary;", "MAD color,map_s,program.env[1],color;",
-          "#specular;", "#ambient;", "TEX tmp, fragment.texcoord[0],texture[4],2D;",
-          "SUB tmp,cnt1,tmp;", "MAD color,tmp,program.env[2],color;", "#emission;",
-          "TEX tmp, fragment.texcoord[0],texture[3],2D;", "MAD color,tmp,program.env[3],color;",
-          "ADD color,color,program.env[4];", "MOV result.color,color;", "#opacity maps;",
-          "TEX color, fragment.texcoord[0],texture[0],2D;", "SUB color,cnt1,color;",
+         {"#diffuse MAP start;",
+          "TEX map_d, fragment.texcoord[0],texture[1],2D;",
+          "SUB map_d,cnt1,map_d;",
+          "MUL color,map_d,fragment.color.primary;",
+          "MUL color,color,program.env[0];",
+          "#diffuse MAP end;",
+          "#specular;",
+          "TEX map_s, fragment.texcoord[0],texture[2],2D;",
+          "SUB map_s,cnt1,map_s;",
+          "MUL map_s,map_s,fragment.color.secondary;",
+          "MAD color,map_s,program.env[1],color;",
+          "#specular;",
+          "#ambient;",
+          "TEX tmp, fragment.texcoord[0],texture[4],2D;",
+          "SUB tmp,cnt1,tmp;",
+          "MAD color,tmp,program.env[2],color;",
+          "#emission;",
+          "TEX tmp, fragment.texcoord[0],texture[3],2D;",
+          "MAD color,tmp,program.env[3],color;",
+          "ADD color,color,program.env[4];",
+          "MOV result.color,color;",
+          "#opacity maps;",
+          "TEX color, fragment.texcoord[0],texture[0],2D;",
+          "SUB color,cnt1,color;",
           "MUL result.color.a,color.a,program.env[5];"},
          {FP_DIFFUSE_MIX, FP_SPECULAR, FP_AMBIENT_MAP, FP_EMISSION_MAP, FP_AMBIENT_EMISSIVE,
           FP_OPACITY}},
@@ -245,9 +261,9 @@ TEST_F(UnbumpedProgram, WithTexturesOffOnlyTheLightingAndConstantsRemain) {
     const MTLPASS& p = md.passes[0];
     ASSERT_NE(p.fragmentProgram, nullptr);
     EXPECT_TRUE(SameText(
-        Text(Lines({"MOV color,fragment.color.primary;", "ADD color,color,fragment.color.secondary;",
-                    "ADD color,color,program.env[0];", "MOV result.color,color;",
-                    "MOV result.color.a,program.env[1];"})),
+        Text(Lines({"MOV color,fragment.color.primary;",
+                    "ADD color,color,fragment.color.secondary;", "ADD color,color,program.env[0];",
+                    "MOV result.color,color;", "MOV result.color.a,program.env[1];"})),
         p.fragmentProgram->text));
     EXPECT_EQ(p.textures, 0);
     EXPECT_EQ(p.coordSets, 0);
