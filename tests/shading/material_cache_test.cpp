@@ -208,6 +208,22 @@ TEST_F(MaterialCache, ABumpMaterialFallsBackToFixedFunctionWithoutBumpPrograms) 
     EXPECT_EQ(md.passes[0].light, kMarker);
 }
 
+TEST_F(MaterialCache, BumpPassesNeverRunPastTheTenPassRecords) {
+    // A GL with more lights than the cache has pass records.
+    gl().mMaxLights = 12;
+    for (int i = 0; i < 12; ++i)
+        AddLight();
+    auto material = NewMaterial();
+    material->SetMap(kMapBump, MapPicture().get()).SetMap(kMapReflection, MapPicture().get());
+    MATERIAL_DATA& md = Cache(*material);
+    gl().UpdateMTLInfo(&md);
+    // The fields after the pass records are intact.
+    EXPECT_EQ(md.lightCount, 12);
+    for (int i = 0; i < MATERIAL_DATA::kMaxLightTypes; ++i)
+        EXPECT_EQ(md.lightTypes[i], LIGHT3D::kPoint) << i;
+    EXPECT_LE(md.numPasses, MATERIAL_DATA::kMaxPasses);
+}
+
 TEST_F(MaterialCache, ALightOfAnotherTypeRebuildsABumpMaterial) {
     LIGHT3D* light = scene.scene->AddLight(host::PointLight({0, 0, 5}, {1, 1, 1}));
     auto material = NewMaterial();
