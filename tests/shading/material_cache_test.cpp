@@ -251,6 +251,23 @@ TEST_F(MaterialCache, AddParamKeepsOneEntryPerCode) {
     EXPECT_EQ(pass.AddVPparam(VP_LIGHT_POS), 80);
     EXPECT_EQ(pass.vpCount, 2);
     EXPECT_EQ(pass.vpParams[1], VP_CAMERA_POS);
+
+    // Past the records' room: reported, an index no program takes, nothing
+    // written past the arrays.
+    for (int code = 13; code < 27; ++code)
+        pass.AddFPparam(FPPARAM(code));
+    EXPECT_EQ(pass.fpCount, 16);
+    EXPECT_TRUE(services().Assertions().empty());
+    EXPECT_EQ(pass.AddFPparam(FPPARAM(27)), -1);
+    EXPECT_EQ(pass.fpCount, 16);
+    EXPECT_EQ(pass.AddFPparam(FPPARAM(20)), 9) << "an entry still found";
+    pass.AddVPparam(VP_LIGHT_DIR);
+    pass.AddVPparam(VP_SPOT);
+    EXPECT_EQ(pass.AddVPparam(VPPARAM(5)), -1);
+    EXPECT_EQ(pass.vpCount, 4);
+    EXPECT_EQ(services().Assertions().size(), 2u);
+    EXPECT_EQ(pass.vertexProgram, nullptr);
+    EXPECT_EQ(pass.fragmentProgram, nullptr);
 }
 
 // Row t's alpha of a phong texture read back, and every column's luminance.
