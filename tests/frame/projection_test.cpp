@@ -22,18 +22,10 @@ struct SubView {
     float shiftX = 0, shiftY = 0, zoomX = 1, zoomY = 1;
 };
 
-// The frame rules' projection for the camera, the view size and a sub-view.
-Matrix ExpectedPerspective(host::Camera& camera, int width, int height, const SubView& s) {
-    host::Camera::Window window;
-    window.width = width;
-    window.height = height;
-    window.subView = s.on;
-    window.shiftX = s.shiftX;
-    window.shiftY = s.shiftY;
-    window.zoomX = s.zoomX;
-    window.zoomY = s.zoomY;
-    return q5test::ExpectedFrameProjection(*camera.Record(), window);
-}
+// The six figures of a glFrustum call.
+struct Planes {
+    double left, right, bottom, top, nearPlane, farPlane;
+};
 
 class Projection : public FrameTest {
 protected:
@@ -46,17 +38,41 @@ protected:
     }
 };
 
+// The figures worked by hand for the fixture's 64 x 48 view and a half
+// field of view of 0.4 (tan 0.4 = 0.42279322). Near 10, far 1000: margin
+// 990 / 200 = 4.95, so d = near plane = 5.05, far plane 1004.95, and the half
+// extents t = 5.05 tan 0.4 = 2.13510575 across and u = 0.75 t = 1.60132932
+// up. Near 1: 999 / 200 = 4.995 is more than 1, so the margin is 0.33, d =
+// 0.67, far 1000.33, t = 0.28327146, u = 0.21245359.
 TEST_F(Projection, PerspectiveFromTheCameraWithTheFrameMargin) {
+    const double t = 2.13510575, u = 1.60132932;
+    const double t1 = 0.28327146, u1 = 0.21245359;
     struct Case {
         const char* what;
         double nearDistance, farDistance;
         SubView subView;
+        Planes planes;
     } cases[] = {
-        {"margin |near - far| / 200", 10, 1000, {}},
-        {"margin larger than near: near x 0.33", 1, 1000, {}},
-        {"sub-view shifted and zoomed", 10, 1000, {true, 0.5f, 0.0f, 2.0f, 2.0f}},
-        {"sub-view shifted up", 10, 1000, {true, 0.0f, 0.25f, 1.0f, 1.0f}},
-        {"sub-view with zoom x 0: no division", 10, 1000, {true, 0.5f, 0.5f, 0.0f, 4.0f}},
+        {"margin |near - far| / 200", 10, 1000, {}, {-t, t, -u, u, 5.05, 1004.95}},
+        {"margin larger than near: near x 0.33", 1, 1000, {}, {-t1, t1, -u1, u1, 0.67, 1000.33}},
+        // (-t - 0.5 t) / 2, (t - 0.5 t) / 2, -u / 2, u / 2
+        {"sub-view shifted and zoomed",
+         10,
+         1000,
+         {true, 0.5f, 0.0f, 2.0f, 2.0f},
+         {-0.75 * t, 0.25 * t, -u / 2, u / 2, 5.05, 1004.95}},
+        // -u + 0.25 u, u + 0.25 u
+        {"sub-view shifted up",
+         10,
+         1000,
+         {true, 0.0f, 0.25f, 1.0f, 1.0f},
+         {-t, t, -0.75 * u, 1.25 * u, 5.05, 1004.95}},
+        // Shifted by half each way and not divided by the zoom y of 4.
+        {"sub-view with zoom x 0: no division",
+         10,
+         1000,
+         {true, 0.5f, 0.5f, 0.0f, 4.0f},
+         {-1.5 * t, 0.5 * t, -0.5 * u, 1.5 * u, 5.05, 1004.95}},
     };
     for (const Case& c : cases) {
         CameraSpec spec;
@@ -65,7 +81,8 @@ TEST_F(Projection, PerspectiveFromTheCameraWithTheFrameMargin) {
         UseCamera(spec);
         ApplySubView(c.subView);
         driver->Clear(0);
-        EXPECT_TRUE(MatrixNear(ExpectedPerspective(*camera, width, height, c.subView),
+        const Planes& f = c.planes;
+        EXPECT_TRUE(MatrixNear(Frustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane),
                                GetMatrix(GL_PROJECTION_MATRIX)))
             << c.what;
     }
