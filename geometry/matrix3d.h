@@ -17,7 +17,7 @@
 
 #include "geometry/point3d.h"
 #include "geometry/quat.h"
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 struct AFFINEPARTS;
 struct q5_STREAM;

@@ -7,7 +7,7 @@
 
 #include "alloc_hooks.h"
 #include "host/host_stream.h"
-#include "plugin/host_stream.h"
+#include "common/host_stream.h"
 #include "text/q5string.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host_call.h"
+#include "common/host_call.h"
 
 struct q5_STREAM {
     enum Slot {
