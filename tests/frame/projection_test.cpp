@@ -15,8 +15,6 @@ using q5test::GetInteger;
 using q5test::GetMatrix;
 using q5test::IsEnabled;
 
-using q5test::FrameMargin;
-
 struct SubView {
     bool on = false;
     float shiftX = 0, shiftY = 0, zoomX = 1, zoomY = 1;
@@ -67,6 +65,12 @@ TEST_F(Projection, PerspectiveFromTheCameraWithTheFrameMargin) {
          1000,
          {true, 0.0f, 0.25f, 1.0f, 1.0f},
          {-t, t, -0.75 * u, 1.25 * u, 5.05, 1004.95}},
+        // (-t + 0.5 t) / 0.5, (t + 0.5 t) / 0.5, (-u - 0.5 u) / 2, (u - 0.5 u) / 2
+        {"sub-view shifted back, zoomed out across",
+         10,
+         1000,
+         {true, -0.5f, -0.5f, 0.5f, 2.0f},
+         {-t, 3 * t, -0.75 * u, 0.25 * u, 5.05, 1004.95}},
         // Shifted by half each way and not divided by the zoom y of 4.
         {"sub-view with zoom x 0: no division",
          10,
@@ -95,13 +99,11 @@ TEST_F(Projection, SubViewShiftAndZoomGiveTheQuarterExtents) {
     UseCamera(spec);
     ApplySubView({true, 0.5f, 0.0f, 2.0f, 2.0f});
     driver->Clear(0);
-    const float margin = FrameMargin(spec.nearDistance, spec.farDistance);
-    const double d = spec.nearDistance - margin;
-    const float t = float(d * std::tan(spec.halfFieldOfView));
-    const float u = t * float(height) / float(width);
-    EXPECT_TRUE(
-        MatrixNear(Frustum(-0.75 * t, 0.25 * t, -u / 2.0, u / 2.0, d, spec.farDistance + margin),
-                   GetMatrix(GL_PROJECTION_MATRIX), 1e-5));
+    // Near 10, far 1000: planes 5.05 and 1004.95, t = 2.13510575 and
+    // u = 1.60132932 (see above).
+    const double t = 2.13510575, u = 1.60132932;
+    EXPECT_TRUE(MatrixNear(Frustum(-0.75 * t, 0.25 * t, -u / 2.0, u / 2.0, 5.05, 1004.95),
+                           GetMatrix(GL_PROJECTION_MATRIX), 1e-5));
 }
 
 TEST_F(Projection, OrthographicBoxAndExplicitSubViewRectangle) {
@@ -111,17 +113,13 @@ TEST_F(Projection, OrthographicBoxAndExplicitSubViewRectangle) {
     spec.farDistance = 402;
     UseCamera(spec);
     driver->Clear(0);
-    const float margin = FrameMargin(spec.nearDistance, spec.farDistance); // 2.0
-    EXPECT_TRUE(MatrixNear(Ortho(-spec.halfWidth, spec.halfWidth, -spec.halfHeight, spec.halfHeight,
-                                 spec.nearDistance - margin, spec.farDistance + margin),
-                           GetMatrix(GL_PROJECTION_MATRIX)));
+    // Margin 400 / 200 = 2: depth from 0 to 404; half width 8, half height 6.
+    EXPECT_TRUE(MatrixNear(Ortho(-8, 8, -6, 6, 0, 404), GetMatrix(GL_PROJECTION_MATRIX)));
 
     camera->SetOrthoRect(-1.0f, 3.0f, -2.0f, 5.0f);
     driver->subView = 1;
     driver->Clear(0);
-    EXPECT_TRUE(MatrixNear(
-        Ortho(-1.0, 3.0, -5.0, 2.0, spec.nearDistance - margin, spec.farDistance + margin),
-        GetMatrix(GL_PROJECTION_MATRIX)));
+    EXPECT_TRUE(MatrixNear(Ortho(-1.0, 3.0, -5.0, 2.0, 0, 404), GetMatrix(GL_PROJECTION_MATRIX)));
 }
 
 TEST_F(Projection, ModelViewIsTheCameraTurnedHalfAboutY) {
