@@ -88,19 +88,38 @@ Axis MakeAxis(int32_t source, int32_t destination) {
 }
 
 // One memory row filtered across: `channels` bytes per source pixel into
-// `channels` words per destination pixel.
-template <int channels> void FilterAcross(const uint8_t* in, const Axis& axis, uint16_t* out) {
-    const std::size_t taps = std::size_t(axis.taps);
+// `channels` words per destination pixel. `fixedTaps` 0 reads the axis's
+// width; the widths that occur most are compiled as constants.
+template <int channels, int fixedTaps>
+void FilterAcross(const uint8_t* in, const Axis& axis, uint16_t* out) {
+    const std::size_t taps = fixedTaps > 0 ? std::size_t(fixedTaps) : std::size_t(axis.taps);
     const std::size_t width = axis.first.size();
-    for (std::size_t x = 0; x < width; ++x) {
+    const int32_t* w = axis.weights.data();
+    for (std::size_t x = 0; x < width; ++x, w += taps, out += channels) {
         const uint8_t* p = in + std::size_t(axis.first[x]) * channels;
-        const int32_t* w = &axis.weights[x * taps];
-        int32_t sum[channels] = {};
+        int32_t sum[channels];
+        for (int c = 0; c < channels; ++c)
+            sum[c] = 1 << (kAcrossShift - 1);
         for (std::size_t k = 0; k < taps; ++k, p += channels)
             for (int c = 0; c < channels; ++c)
                 sum[c] += w[k] * p[c];
         for (int c = 0; c < channels; ++c)
-            out[x * channels + c] = uint16_t((sum[c] + (1 << (kAcrossShift - 1))) >> kAcrossShift);
+            out[c] = uint16_t(sum[c] >> kAcrossShift);
+    }
+}
+
+template <int channels> void FilterAcross(const uint8_t* in, const Axis& axis, uint16_t* out) {
+    switch (axis.taps) {
+    case 1:
+        return FilterAcross<channels, 1>(in, axis, out);
+    case 2:
+        return FilterAcross<channels, 2>(in, axis, out);
+    case 3:
+        return FilterAcross<channels, 3>(in, axis, out);
+    case 4:
+        return FilterAcross<channels, 4>(in, axis, out);
+    default:
+        return FilterAcross<channels, 0>(in, axis, out);
     }
 }
 

@@ -32,14 +32,14 @@ struct Resize {
 };
 
 const Resize kResizes[] = {
-    {300, 40, 512, 64},   // the texture size of a 300 x 40 picture: grows
+    {300, 40, 512, 64},    // the texture size of a 300 x 40 picture: grows
     {1000, 600, 512, 256}, // shrinks by non-integer factors
     {1024, 768, 256, 256}, // shrinks four and three times
-    {37, 200, 64, 128},   // grows across, shrinks down
-    {33, 17, 33, 17},     // same size
-    {1, 1, 8, 8},         // one pixel grows
-    {9, 7, 1, 1},         // everything into one pixel
-    {5, 3, 1024, 2},      // far larger across
+    {37, 200, 64, 128},    // grows across, shrinks down
+    {33, 17, 33, 17},      // same size
+    {1, 1, 8, 8},          // one pixel grows
+    {9, 7, 1, 1},          // everything into one pixel
+    {5, 3, 1024, 2},       // far larger across
 };
 
 TEST(PictureResize, EveryByteIsWithinOneOfTheExactFilter) {
@@ -62,9 +62,9 @@ TEST(PictureResize, EveryByteIsWithinOneOfTheExactFilter) {
                     for (int32_t i = 0; i < rowBytes; ++i)
                         worst = std::max(worst, std::abs(int(copy->MemoryRow(row)[i]) -
                                                          int(expected->MemoryRow(row)[i])));
-                EXPECT_LE(worst, 1) << r.fromWidth << "x" << r.fromHeight << " to " << r.toWidth
-                                    << "x" << r.toHeight << ", " << bits << " bits"
-                                    << (grey ? ", grey" : "");
+                EXPECT_LE(worst, 1)
+                    << r.fromWidth << "x" << r.fromHeight << " to " << r.toWidth << "x"
+                    << r.toHeight << ", " << bits << " bits" << (grey ? ", grey" : "");
             }
 }
 

@@ -108,8 +108,8 @@ inline host::Ref<host::Picture> ReferenceResize(const host::Picture& picture, in
                 for (std::size_t c = 0; c < 4; ++c)
                     v[c] += tap.weight * across[(std::size_t(tap.index) * w + x) * 4 + c];
             if (bits == 8) {
-                out[x] = host::Luminance(ReferenceByte(v[2]), ReferenceByte(v[1]),
-                                         ReferenceByte(v[0]));
+                out[x] =
+                    host::Luminance(ReferenceByte(v[2]), ReferenceByte(v[1]), ReferenceByte(v[0]));
             } else {
                 const std::size_t n = std::size_t(bits) / 8;
                 for (std::size_t c = 0; c < n; ++c)
