@@ -23,15 +23,15 @@ constexpr int kLights = 8;
 constexpr uint32_t kTop = 0x00804020, kBottom = 0x00204080;
 
 Rig& FrameRig() {
-    static Rig& rig = [] () -> Rig& {
+    static Rig& rig = []() -> Rig& {
         Rig& r = bench::TheRig(kWindowWidth, kWindowHeight);
         r.scene->Settings2().secondBackground = kBottom;
         for (int i = 0; i < kLights; ++i) {
             const float a = float(i) * 0.785f;
-            r.scene->AddLight(i % 2 == 0 ? host::PointLight({10 * std::cos(a), 10 * std::sin(a), 5},
-                                                            {0.5f, 0.5f, 0.5f})
-                                         : host::DirectionalLight({std::cos(a), std::sin(a), -1},
-                                                                  {0.3f, 0.3f, 0.3f}));
+            r.scene->AddLight(
+                i % 2 == 0
+                    ? host::PointLight({10 * std::cos(a), 10 * std::sin(a), 5}, {0.5f, 0.5f, 0.5f})
+                    : host::DirectionalLight({std::cos(a), std::sin(a), -1}, {0.3f, 0.3f, 0.3f}));
         }
         return r;
     }();
@@ -39,8 +39,8 @@ Rig& FrameRig() {
 }
 
 void Frames(benchmark::State& state) {
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_Frame_Driver(benchmark::State& state) {

@@ -41,8 +41,8 @@ void BM_ResizedCopy_Host(benchmark::State& state) {
     const Case c = CaseOf(state);
     const host::Ref<host::Picture> source = Photo(c.from, c.bits);
     for (auto _ : state) {
-        host::Ref<host::Picture> copy = source->ResizedCopy(
-            c.to, c.to, c.grey ? TPicture::kGrey : TPicture::kTrueColour);
+        host::Ref<host::Picture> copy =
+            source->ResizedCopy(c.to, c.to, c.grey ? TPicture::kGrey : TPicture::kTrueColour);
         benchmark::DoNotOptimize(copy->MemoryRow(0));
     }
     Pixels(state, c);

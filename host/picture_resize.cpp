@@ -209,6 +209,16 @@ Ref<Picture> Picture::ResizedCopy(int32_t width, int32_t height, int32_t mode) c
     if (!copy)
         return nullptr;
 
+    const uint32_t alphaFlags =
+        TPicture::kHasAlpha | TPicture::kAlphaIsTransparency | TPicture::kPremultiplied;
+    copy->CopyDescriptionFrom(*this, bits == 32 ? 0u : alphaFlags);
+    if (width == Width() && height == Height() && bits == Bits()) {
+        // Every pixel maps to itself: the rows as they are.
+        for (int32_t row = 0; row < height; ++row)
+            std::copy(MemoryRow(row), MemoryRow(row) + Stride(), copy->MemoryRow(row));
+        return copy;
+    }
+
     // Every byte of a source pixel is filtered as a channel of its own; a
     // grey picture is one channel that blue, green and red repeat.
     const int channels = Bits() / 8;
@@ -223,9 +233,6 @@ Ref<Picture> Picture::ResizedCopy(int32_t width, int32_t height, int32_t mode) c
         FilterDown(ring, down, std::size_t(row), sums, filtered);
         StoreRow(filtered, channels, bits, std::size_t(width), copy->MemoryRow(row));
     }
-    const uint32_t alphaFlags =
-        TPicture::kHasAlpha | TPicture::kAlphaIsTransparency | TPicture::kPremultiplied;
-    copy->CopyDescriptionFrom(*this, bits == 32 ? 0u : alphaFlags);
     return copy;
 }
 
