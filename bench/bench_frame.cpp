@@ -65,7 +65,9 @@ void Colour(uint32_t c) {
 }
 
 // The GL work of the frame above, call for call where a call has an effect,
-// with one glGetError where the driver checks errors.
+// with one glGetError after each stage (the driver checks after every group
+// of calls: that is its own cost). The frustum's values differ from the
+// camera's; its cost does not.
 void BM_Frame_Bare(benchmark::State& state) {
     Rig& rig = FrameRig();
     const int width = int(state.range(0)), height = int(state.range(1));
