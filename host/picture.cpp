@@ -9,10 +9,6 @@ namespace host {
 
 const char* const kCubeFaceNames[6] = {"posx", "negx", "posy", "negy", "posz", "negz"};
 
-uint8_t Luminance(uint8_t r, uint8_t g, uint8_t b) {
-    return uint8_t((299u * r + 587u * g + 114u * b + 500u) / 1000u);
-}
-
 namespace {
 struct PictureTag {
     static constexpr const char kName[] = "picture";

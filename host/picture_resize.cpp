@@ -163,22 +163,56 @@ private:
     std::vector<int32_t> held_;
 };
 
-// One destination row filtered down from the rows of its window, as bytes.
-void FilterDown(RowRing& ring, const Axis& down, std::size_t row, std::vector<uint32_t>& sums,
-                std::vector<uint8_t>& out) {
-    const std::size_t taps = std::size_t(down.taps);
-    const int32_t* w = &down.weights[row * taps];
-    std::fill(sums.begin(), sums.end(), uint32_t(1) << (kDownShift - 1));
-    for (std::size_t k = 0; k < taps; ++k) {
-        if (w[k] == 0)
-            continue;
-        const uint16_t* in = ring.Row(down.first[row] + int32_t(k));
-        const uint32_t weight = uint32_t(w[k]);
-        for (std::size_t j = 0; j < sums.size(); ++j)
-            sums[j] += weight * in[j];
+// One destination row from the `taps` rows of its window, as bytes, in one
+// pass over the row, in 16-bit lanes: each product keeps its high half
+// (weights of 15 bits, so the result has 7 fraction bits). Truncation
+// loses under one unit a tap, far less than the half a byte that rounding
+// leaves, so a uniform row stays uniform.
+template <int taps>
+void FilterDown(const uint16_t* const* in, const int32_t* w, std::size_t n, uint8_t* out) {
+    constexpr int kHalfShift = 15 - kWeightBits; // weights of 15 bits
+    constexpr int kResultBits = kCarryBits + 15 - 16;
+    uint16_t weight[taps];
+    for (int k = 0; k < taps; ++k)
+        weight[k] = uint16_t(w[k] << kHalfShift);
+    for (std::size_t j = 0; j < n; ++j) {
+        uint16_t sum = uint16_t(1) << (kResultBits - 1);
+        for (int k = 0; k < taps; ++k)
+            sum = uint16_t(sum + uint16_t((uint32_t(weight[k]) * uint32_t(in[k][j])) >> 16));
+        out[j] = uint8_t(sum >> kResultBits);
     }
+}
+
+// The same for any window, a row at a time into `sums`.
+void FilterDownAnyWidth(const uint16_t* const* in, const int32_t* w, std::size_t taps,
+                        std::vector<uint32_t>& sums, uint8_t* out) {
+    uint32_t* sum = sums.data();
+    std::fill(sums.begin(), sums.end(), uint32_t(1) << (kDownShift - 1));
+    for (std::size_t k = 0; k < taps; ++k)
+        for (std::size_t j = 0; j < sums.size(); ++j)
+            sum[j] += uint32_t(w[k]) * in[k][j];
     for (std::size_t j = 0; j < sums.size(); ++j)
-        out[j] = uint8_t(sums[j] >> kDownShift);
+        out[j] = uint8_t(sum[j] >> kDownShift);
+}
+
+void FilterDown(RowRing& ring, const Axis& down, std::size_t row, std::vector<uint32_t>& sums,
+                std::vector<const uint16_t*>& in, std::vector<uint8_t>& out) {
+    const std::size_t taps = std::size_t(down.taps);
+    for (std::size_t k = 0; k < taps; ++k)
+        in[k] = ring.Row(down.first[row] + int32_t(k));
+    const int32_t* w = &down.weights[row * taps];
+    switch (taps) {
+    case 1:
+        return FilterDown<1>(in.data(), w, out.size(), out.data());
+    case 2:
+        return FilterDown<2>(in.data(), w, out.size(), out.data());
+    case 3:
+        return FilterDown<3>(in.data(), w, out.size(), out.data());
+    case 4:
+        return FilterDown<4>(in.data(), w, out.size(), out.data());
+    default:
+        return FilterDownAnyWidth(in.data(), w, taps, sums, out.data());
+    }
 }
 
 // Filtered bytes (`channels` per pixel, memory order) into a row of the copy.
@@ -228,9 +262,10 @@ Ref<Picture> Picture::ResizedCopy(int32_t width, int32_t height, int32_t mode) c
 
     const std::size_t values = std::size_t(width) * std::size_t(channels);
     std::vector<uint32_t> sums(values);
+    std::vector<const uint16_t*> window(std::size_t(down.taps));
     std::vector<uint8_t> filtered(values);
     for (int32_t row = 0; row < height; ++row) {
-        FilterDown(ring, down, std::size_t(row), sums, filtered);
+        FilterDown(ring, down, std::size_t(row), sums, window, filtered);
         StoreRow(filtered, channels, bits, std::size_t(width), copy->MemoryRow(row));
     }
     return copy;
