@@ -24,6 +24,14 @@ import time
 
 BASELINES = ("Bare", "Plain")  # in order of preference
 NAME = re.compile(r"^BM_(?P<subject>[A-Za-z0-9]+)_(?P<variant>[A-Za-z0-9]+)(?P<args>/.*)?$")
+# Goals: (subject, variant, arguments as a regular expression, highest
+# ratio against the twin, what the goal says).
+GOALS = [
+    ("ResizedCopy", "Host", r".*", 0.2, "at least 5 times faster than the float resampler"),
+    ("LoadTexture", "NoCopy", r".*", 1.05, "the no-copy upload costs what the bare upload costs"),
+]
+RATIO_TICS_WIDE = (0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100)
+RATIO_TICS_NARROW = (0.5, 0.8, 0.9, 0.95, 1, 1.05, 1.1, 1.25, 1.5, 2)
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
@@ -250,14 +258,19 @@ def write_plot(out, pairs, rows):
         files.append((path, name))
 
     panels = 2 if files else 1
+    values = [v for row, twin, ratios in pairs for v in ratios + [row.median / twin.median]]
+    low, high = (min(values + [1.0]) / 1.5, max(values + [1.0]) * 1.5) if values else (0.5, 2)
     script = [
-        f"set terminal pngcairo noenhanced size 1400,{520 * panels} font ',10'",
+        f"set terminal pngcairo noenhanced size {max(1400, 45 * len(pairs))},{520 * panels} "
+        "font ',10'",
         f"set output '{os.path.join(out, 'report.png')}'",
         f"set multiplot layout {panels},1",
         "set title 'Driver (or library) time over its bare or plain twin: median, range of paired repetitions'",
         "set logscale y", "set grid ytics", "set ylabel 'ratio'",
+        "set ytics (" + (", ".join(str(t) for t in RATIO_TICS_WIDE) if high / low > 8 else
+                          ", ".join(str(t) for t in RATIO_TICS_NARROW)) + ")",
         "set xtics rotate by -35 left", "set bmargin 12", "set key off",
-        f"n = {len(pairs)}", "set xrange [-0.5:n-0.5]",
+        f"n = {len(pairs)}", "set xrange [-0.5:n-0.5]", f"set yrange [{low:.4g}:{high:.4g}]",
         f"plot '{os.path.join(data, 'ratios.dat')}' using 0:2:3:4:xtic(1) with yerrorbars pt 7 ps 1.2,"
         " 1 with lines lt 0 lw 2",
     ]
@@ -266,7 +279,7 @@ def write_plot(out, pairs, rows):
                 else "time per iteration against work (items: texels, pixels, points)")
         script += [
             "set title '" + what + ", medians'", "unset xtics", "set xtics",
-            "set xrange [*:*]", "set logscale xy", "set bmargin 4",
+            "set xrange [*:*]", "set yrange [*:*]", "set ytics auto", "set logscale xy", "set bmargin 4",
             f"set xlabel '{kind} per iteration'", "set ylabel 'ms'", "set key left top",
             "plot " + ", ".join(f"'{p}' using 1:2 with linespoints title '{n}'" for p, n in files),
         ]
@@ -325,6 +338,15 @@ def report(args):
                "|---|---:|---:|---|"]
         md += [f"| {r.program} {label(r)} | {fmt_ms(r.median)} | {fmt_spread(r)} | "
                f"{r.error or ''} |" for r in alone]
+    goal_lines = []
+    for subject, variant, pattern, limit, text in GOALS:
+        for r, twin, ratios in pairs:
+            if r.subject == subject and r.variant == variant and re.fullmatch(pattern, r.args):
+                ratio = r.median / twin.median
+                goal_lines.append(f"| {label(r)} | ≤ {limit:g}: {text} | {ratio:.3f} | "
+                                  f"{'met' if ratio <= limit else 'not met'} |")
+    if goal_lines:
+        md += ["", "## Goals", "", "| Row | Goal | Ratio | |", "|---|---|---:|---|"] + goal_lines
     md += ["", "## Growth", ""]
     lines = growth(rows)
     if lines:
