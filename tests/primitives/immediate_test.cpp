@@ -32,18 +32,38 @@ TEST_F(Immediate, FacesOpaqueAndTransparentWithAndWithoutVertexColours) {
     } cases[] = {
         {"opaque, blending left on", 0x000080FF, {}, true, {255, 128, 0, 0}, true},
         {"opaque, blending left off", 0x000080FF, {}, false, {255, 128, 0, 0}, false},
-        {"transparency 0x80", 0x80FF0000, {}, false,
-         {Over(0, half), Over(0, half), Over(1, half), 0}, false},
+        {"transparency 0x80",
+         0x80FF0000,
+         {},
+         false,
+         {Over(0, half), Over(0, half), Over(1, half), 0},
+         false},
         // 0xFF would be invisible; it is drawn half transparent.
-        {"transparency 0xFF", 0xFF0000FF, {}, true, {Over(1, 0.5), Over(0, 0.5), Over(0, 0.5), 0},
+        {"transparency 0xFF",
+         0xFF0000FF,
+         {},
+         true,
+         {Over(1, 0.5), Over(0, 0.5), Over(0, 0.5), 0},
          false},
         // Bytes truncated: 127.5 and 63.75 give 127 and 63.
-        {"opaque vertex colours", 0x00000000, POINT3D{0.5f, 0.25f, 1.0f}, false, {127, 63, 255, 0},
+        {"opaque vertex colours",
+         0x00000000,
+         POINT3D{0.5f, 0.25f, 1.0f},
+         false,
+         {127, 63, 255, 0},
          false},
-        {"opaque vertex colours out of range", 0x00FFFFFF, POINT3D{1.004f, -0.25f, 0.5f}, false,
-         {255, 0, 127, 0}, false},
-        {"transparent vertex colours", 0x80FFFFFF, POINT3D{0.5f, 0.25f, 1.0f}, false,
-         {Over(0.5, half), Over(0.25, half), Over(1.0, half), 0}, false},
+        {"opaque vertex colours out of range",
+         0x00FFFFFF,
+         POINT3D{1.004f, -0.25f, 0.5f},
+         false,
+         {255, 0, 127, 0},
+         false},
+        {"transparent vertex colours",
+         0x80FFFFFF,
+         POINT3D{0.5f, 0.25f, 1.0f},
+         false,
+         {Over(0.5, half), Over(0.25, half), Over(1.0, half), 0},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -58,7 +78,8 @@ TEST_F(Immediate, FacesOpaqueAndTransparentWithAndWithoutVertexColours) {
         POINT3D colours[4];
         for (POINT3D& v : colours)
             v = c.vertexColour.value_or(POINT3D{0, 0, 0});
-        EXPECT_EQ(driver->RenderFace(points, c.vertexColour ? colours : nullptr, 4, c.colour, 0), 1);
+        EXPECT_EQ(driver->RenderFace(points, c.vertexColour ? colours : nullptr, 4, c.colour, 0),
+                  1);
         EXPECT_TRUE(Lit(kCentre, c.expected, 2));
         EXPECT_EQ(q5test::IsEnabled(GL_BLEND), c.blendAfter);
         EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_2D));
