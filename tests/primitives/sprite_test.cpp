@@ -44,8 +44,8 @@ protected:
         if (picture != nullptr)
             material_->SetMap(kMapDiffuse, picture);
         return std::make_unique<host::Sprite>(
-            material_.get(), std::array<POINT3D, 4>{AtPixel(8, 24), AtPixel(24, 24),
-                                                    AtPixel(24, 8), AtPixel(8, 8)});
+            material_.get(),
+            std::array<POINT3D, 4>{AtPixel(8, 24), AtPixel(24, 24), AtPixel(24, 8), AtPixel(8, 8)});
     }
 
     host::Ref<host::Material> material_;
@@ -60,9 +60,11 @@ TEST_F(Sprites, BlendByThePictureFlagsOverNearerFacesAndGiveTheBlendStateBack) {
         uint32_t flags;
         Rgba expected;
     } cases[] = {
-        {"premultiplied: (GL_ONE, GL_ONE_MINUS_SRC_ALPHA)", kBlended | TPicture::kPremultiplied,
+        {"premultiplied: (GL_ONE, GL_ONE_MINUS_SRC_ALPHA)",
+         kBlended | TPicture::kPremultiplied,
          {100, q5test::ToByte(under / 255.0 * (1 - a)), 0, 0}},
-        {"(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)", kBlended,
+        {"(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)",
+         kBlended,
          {q5test::ToByte(100 / 255.0 * a), q5test::ToByte(under / 255.0 * (1 - a)), 0, 0}},
         {"alpha not used as transparency", kAlpha, {100, 0, 0, 0}},
     };
