@@ -29,9 +29,8 @@ TEST(GetShift, RisesFromTheEyeToAFullViewDepth) {
     host::Ref<host::Scene> scene = host::Scene::Create();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        host::Ref<host::Camera> camera =
-            host::Camera::Perspective({0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 0.4, c.nearDistance,
-                                      c.farDistance);
+        host::Ref<host::Camera> camera = host::Camera::Perspective(
+            {0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 0.4, c.nearDistance, c.farDistance);
         host::Viewport viewport(scene.get(), camera.get());
         driver.gl().viewport = viewport.Record();
         EXPECT_NEAR(driver.gl().GetShift(), c.shift, 1e-6f);
