@@ -2,6 +2,8 @@
 // selections, wide lines, and an object without edges.
 #include "tests/primitives/primitive_fixture.h"
 
+#include <limits>
+
 namespace prim {
 namespace {
 
@@ -89,6 +91,17 @@ TEST_F(Wired, WideLinesUseTheSceneWidthAndEndAtWidth1) {
     EXPECT_TRUE(Lit({"above A bottom", 16, 9}, kRed));
     EXPECT_TRUE(Dark({"two above A bottom", 16, 10}));
     EXPECT_EQ(q5test::GetFloat(GL_LINE_WIDTH), 1.0f);
+
+    // Widths GL refuses draw at 1.0 instead of raising an error.
+    q5test::DrainGlErrors();
+    for (float refused : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        scene->Settings().wideLineWidth = refused;
+        StartFrame();
+        EXPECT_EQ(driver->PaintWired(mesh->Record(), 0x000000FFul, 0x20), 1);
+        EXPECT_TRUE(Lit(TwoQuads::kBottomA, kRed)) << refused;
+        EXPECT_TRUE(Dark({"above A bottom", 16, 9})) << refused;
+        EXPECT_EQ(q5test::DrainGlErrors(), 0) << refused;
+    }
 }
 
 TEST_F(Wired, AnObjectWithoutEdgesAnswers0AndLeavesTheState) {
