@@ -36,6 +36,20 @@ TEST_F(Wired, FaceColoursUseTheSecondTripleAndAverageTwoFaces) {
     EXPECT_TRUE(Lit(TwoQuads::kRightB, kBlue));
 }
 
+TEST_F(Wired, OverlayWiresShowOverTheFacesTheyOutline) {
+    host::Ref<host::Mesh> mesh = TwoQuads::Builder().Build();
+    ASSERT_TRUE(mesh);
+    // The same two squares as one grey face, writing depth.
+    POINT3D face[6] = {AtPixel(8, 8),   AtPixel(24, 8),  AtPixel(40, 8),
+                       AtPixel(40, 24), AtPixel(24, 24), AtPixel(8, 24)};
+    driver->RenderFace(face, nullptr, 6, 0x00808080ul, 0);
+    ASSERT_TRUE(Lit({"inside A", 12, 20}, {128, 128, 128, 0}));
+    EXPECT_EQ(driver->PaintWired(mesh->Record(), 0x0000FF00ul, 0x08), 1);
+    for (const Probe& p : {TwoQuads::kDiagonalA, TwoQuads::kShared, TwoQuads::kDiagonalB})
+        EXPECT_TRUE(Lit(p, kGreen));
+    EXPECT_TRUE(Lit({"inside A", 12, 20}, {128, 128, 128, 0}));
+}
+
 TEST_F(Wired, MarkedFacesAndMarkedEdgesSelectEdges) {
     using P = TwoQuads;
     struct Case {
