@@ -149,15 +149,24 @@ TEST_F(SpritesOverABackground, TransparentPartsShowWhatIsBehind) {
     ExpectBackgroundFiltersKept();
 }
 
-TEST_F(SpritesOverABackground, APictureNeverLoadedBindsNoTexture) {
-    host::Ref<host::Picture> picture = Uniform({255, 0, 0, 255}, kAlpha);
-    std::unique_ptr<host::Sprite> sprite = SpriteOf(picture.get());
-    EXPECT_EQ(driver->PaintSprite(sprite->Record()), 1);
-    EXPECT_EQ(picture->Record()->textureData, nullptr);
-    // The quad's own white, not the background picture.
-    EXPECT_TRUE(Lit(kCentre, kWhite));
-    EXPECT_TRUE(Lit({"beside the sprite", 40, 16}, kBlue));
-    ExpectBackgroundFiltersKept();
+TEST_F(SpritesOverABackground, APictureWithoutATextureBindsNone) {
+    host::Ref<host::Picture> neverLoaded = Uniform({255, 0, 0, 255}, kAlpha);
+    struct Case {
+        const char* what;
+        host::Picture* picture;
+    } cases[] = {{"a picture never loaded", neverLoaded.get()},
+                 {"a material without a picture", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartFrame();
+        std::unique_ptr<host::Sprite> sprite = SpriteOf(c.picture);
+        EXPECT_EQ(driver->PaintSprite(sprite->Record()), 1);
+        // The quad's own white, not the background picture.
+        EXPECT_TRUE(Lit(kCentre, kWhite));
+        EXPECT_TRUE(Lit({"beside the sprite", 40, 16}, kBlue));
+        ExpectBackgroundFiltersKept();
+    }
+    EXPECT_EQ(neverLoaded->Record()->textureData, nullptr);
 }
 
 TEST_F(Sprites, WithoutAMaterialNothingIsDrawn) {
