@@ -1,21 +1,17 @@
 // PaintWired of a grid of about 1.5 million edges beside bare GL_LINES loops
-// sending the same end points in the same order, in one run, with the ratios
-// printed at the end (goal: at most 1.05 against the indexed loop). The
-// indexed loop reads the mesh's vertex array through a pair of vertex
-// indices per edge; the flat loop reads the end points from one array made
-// beforehand, the least memory any loop can read. All finish the frame, so
-// the comparison includes what GL does with the lines. Needs a display (run
-// it through scripts/with-xvfb.sh). Items are edges. On a busy machine use
-// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true; the
-// ratios then compare medians.
+// sending the same end points in the same order (goal: at most 1.05 against
+// the indexed loop, BM_PaintWired_Bare). The indexed loop reads the mesh's
+// vertex array through a pair of vertex indices per edge; the flat loop reads
+// the end points from one array made beforehand, the least memory any loop
+// can read. All finish the frame, so the comparison includes what GL does
+// with the lines. scripts/bench.sh runs it with the others and reports the
+// ratios; by hand it needs a display (scripts/with-xvfb.sh). Items are edges.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <gtk/gtk.h>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "drvOpenGL/Q5GL.h"
@@ -99,7 +95,7 @@ void Edges(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(TheRig().mesh->EdgeCount()));
 }
 
-void BM_BareIndexedLines(benchmark::State& state) {
+void BM_PaintWired_Bare(benchmark::State& state) {
     Rig& rig = TheRig();
     const POINT3D* vertices = rig.mesh->Record()->vertices;
     glDisable(GL_TEXTURE_2D);
@@ -116,7 +112,7 @@ void BM_BareIndexedLines(benchmark::State& state) {
     Edges(state);
 }
 
-void BM_BareFlatLines(benchmark::State& state) {
+void BM_PaintWired_BareFlat(benchmark::State& state) {
     Rig& rig = TheRig();
     glDisable(GL_TEXTURE_2D);
     for (auto _ : state) {
@@ -130,7 +126,7 @@ void BM_BareFlatLines(benchmark::State& state) {
     Edges(state);
 }
 
-void BM_PaintWired(benchmark::State& state) {
+void BM_PaintWired_Driver(benchmark::State& state) {
     Rig& rig = TheRig();
     for (auto _ : state) {
         benchmark::DoNotOptimize(rig.gl->PaintWired(rig.mesh->Record(), 0x00FFFFFFul, 0));
@@ -139,62 +135,10 @@ void BM_PaintWired(benchmark::State& state) {
     Edges(state);
 }
 
-// The bare loops before and after the driver, against drift in the machine's
-// load.
-BENCHMARK(BM_BareIndexedLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareFlatLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintWired)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareIndexedLines)->Unit(benchmark::kMillisecond)->Name("BM_BareIndexedLines/again");
-BENCHMARK(BM_BareFlatLines)->Unit(benchmark::kMillisecond)->Name("BM_BareFlatLines/again");
-
-// Keeps each run's time per iteration for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions, the median stands for the benchmark.
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
-                seconds_[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, time] : medians_)
-            seconds_[name] = time;
-        const auto wired = seconds_.find("BM_PaintWired");
-        if (wired == seconds_.end())
-            return;
-        for (const char* bare : {"BM_BareIndexedLines", "BM_BareFlatLines"}) {
-            double sum = 0.0;
-            int runs = 0;
-            for (const auto& [name, time] : seconds_)
-                if (name.rfind(bare, 0) == 0) {
-                    sum += time;
-                    ++runs;
-                }
-            if (runs > 0)
-                std::printf("PaintWired / %s: %.3f (%u edges)\n", bare + 3,
-                            wired->second / (sum / runs), TheRig().mesh->EdgeCount());
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-    std::map<std::string, double> medians_;
-};
+BENCHMARK(BM_PaintWired_Bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWired_BareFlat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWired_Driver)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
