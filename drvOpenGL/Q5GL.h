@@ -17,6 +17,7 @@
 //   glMaterial.cpp    fixed-function material
 //   glColor.cpp       the current colour, texture enabling
 //   glTxt*.cpp        textures, cube maps, derived maps
+//   glPrograms.cpp    the GPU program cache and its text buffer
 #pragma once
 
 #include <GL/gl.h>
@@ -25,6 +26,11 @@
 #include <X11/Xutil.h>
 #include <gtk/gtk.h>
 
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "drvOpenGL/glEntryPoints.h"
 #include "plugin/q5_driver.h"
 #include "plugin/records/records.h"
@@ -32,6 +38,7 @@
 struct q5_LIST;
 struct TEXTURE_DATA;
 struct MATERIAL_DATA;
+struct q5_PROGRAM;
 
 // Saved blending and depth state (PushBlendContext / PopBlendContext).
 struct BLENDCONTEXT {
@@ -192,6 +199,27 @@ public:
     bool LoadNormalMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height);
     void* CreateNormalMap(q5_PICTURE* heightField, float amount);
 
+    // --- program cache (glPrograms.cpp) ---
+    static constexpr std::size_t kProgramTextSize = 4096;
+    // The driver whose cache this one uses: the end of the mShareDriver chain.
+    Q5GL* ProgramRoot();
+    // Finds or makes the program of (target, text); null when it cannot be
+    // made or does not compile. The caller holds one reference.
+    q5_PROGRAM* GetProgram(GLenum target, const char* text);
+    void FreeProgram(q5_PROGRAM* program);
+    // A new GL program from text, left bound; 0 when it does not compile.
+    GLuint LoadProgram(GLenum target, const char* text);
+    // The same from a file in the host's program folder.
+    GLuint LoadProgram(GLenum target, const wchar_t* fileName);
+    // Appends one formatted line and ";\r\n" to mProgramText.
+    void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Restarts mProgramText with header; appends text as it stands.
+    void BeginProgramText(const char* header);
+    void AppendProgramText(const char* text);
+    // The program of mProgramText, or null (and a message) when the text
+    // did not fit its buffer.
+    q5_PROGRAM* GetProgramFromText(GLenum target);
+
     // --- not offered by this driver (glDriver.cpp) ---
     int32_t PaintClipWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;
     int32_t PaintClipSolid(TOBJ3D* object, const RENDER_SPEC* spec) override;
@@ -248,6 +276,10 @@ public:
     char* mProgramText = nullptr;
     GLdouble mViewMatrix[16] = {};
     q5_DRIVER* mShareDriver = nullptr;
+    // Set when a line did not fit mProgramText; no program is made from it.
+    bool mProgramTextOverflow = false;
+    // Texts that did not compile, by target: reported once, never retried.
+    std::vector<std::pair<GLenum, std::string>> mFailedPrograms;
 
     // Extension entry points, null when the GL library lacks them. Inside
     // the driver's members these names call through the fetched pointers.
