@@ -18,6 +18,8 @@
 //   glColor.cpp       the current colour, texture enabling
 //   glTxt*.cpp        textures, cube maps, derived maps
 //   glPrograms.cpp    the GPU program cache and its text buffer
+//   glProgramsBump.cpp the bump and bump-reflection programs
+//   glOptimize.cpp    the coordinate sets of a bump pass
 #pragma once
 
 #include <GL/gl.h>
@@ -219,6 +221,14 @@ public:
     // The program of mProgramText, or null (and a message) when the text
     // did not fit its buffer.
     q5_PROGRAM* GetProgramFromText(GLenum target);
+
+    // --- bump and bump-reflection programs (glProgramsBump.cpp) ---
+    // The programs of the bump pass for scene light `light`, in passes[light].
+    void GenerateProgramForBumpPass(MATERIAL_DATA* md, int light);
+    // The programs of the bump-reflection pass, in passes[n].
+    void GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n);
+    // Writes dst.xyz = src normalised (src.w is used as scratch).
+    void AddNormalize(const char* dst, const char* src);
 
     // --- not offered by this driver (glDriver.cpp) ---
     int32_t PaintClipWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;

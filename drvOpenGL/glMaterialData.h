@@ -53,6 +53,8 @@ struct MTLPASS {
     static constexpr int kMaxFPParams = 16;
     static constexpr int kMaxVPParams = 4;
     static constexpr int kMaxUnits = 8;
+    int AddFPparam(FPPARAM code);
+    int AddVPparam(VPPARAM code);
 
     int32_t type; // 4 reflection, 5 bump reflection, 6 bump, 7 unbumped
     int32_t light;

@@ -44,9 +44,8 @@ void TOPTIMIZE::Add(MATERIAL3D* material, int map) {
         const ENTRY& earlier = entries[j];
         if (earlier.uv != entry.uv)
             continue;
-        const bool shares = earlier.matrix == -1
-                                ? identity
-                                : SamePlacement(added, material->maps[earlier.map]);
+        const bool shares =
+            earlier.matrix == -1 ? identity : SamePlacement(added, material->maps[earlier.map]);
         if (shares) {
             // The sharer names its owner's matrix too, so that the record
             // reads the same whichever entry a later map compares with.

@@ -98,8 +98,7 @@ TEST_F(ProgramCache, AProgramThatDoesNotCompileIsReportedOnceAndNotKept) {
     ClearMessages();
 
     EXPECT_EQ(gl().GetProgram(GL_FRAGMENT_PROGRAM_ARB, kBrokenFragment), nullptr);
-    EXPECT_EQ(gl().GetProgram(GL_FRAGMENT_PROGRAM_ARB, kBrokenFragment), nullptr)
-        << "asked again";
+    EXPECT_EQ(gl().GetProgram(GL_FRAGMENT_PROGRAM_ARB, kBrokenFragment), nullptr) << "asked again";
     EXPECT_EQ(HostMessages(), std::vector<std::string>{"GPU program error: >" + glError});
     EXPECT_EQ(ProgramCount(), 0u);
     EXPECT_EQ(BoundProgram(GL_FRAGMENT_PROGRAM_ARB), 0) << "nothing bound to draw with";
