@@ -20,6 +20,7 @@
 //   glPrograms.cpp    the GPU program cache and its text buffer
 //   glProgramsBump.cpp the bump and bump-reflection programs
 //   glOptimize.cpp    the coordinate sets of a bump pass
+//   glPass*.cpp       solid painting: pass planning, set-up, drawing (glPaintSolid.cpp)
 #pragma once
 
 #include <GL/gl.h>
@@ -41,6 +42,9 @@ struct q5_LIST;
 struct TEXTURE_DATA;
 struct MATERIAL_DATA;
 struct q5_PROGRAM;
+struct MTLPASS;
+struct SHADEINFO;
+struct GLPASS;
 
 // Saved blending and depth state (PushBlendContext / PopBlendContext).
 struct BLENDCONTEXT {
@@ -229,6 +233,30 @@ public:
     void GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n);
     // Writes dst.xyz = src normalised (src.w is used as scratch).
     void AddNormalize(const char* dst, const char* src);
+    // --- solid painting (glPassPlan.cpp, glPassSetup.cpp, glPassDraw.cpp, glPaintSolid.cpp) ---
+    int32_t PaintSolid(TOBJ3D* object, const RENDER_SPEC* spec) override;
+    // The material face record `face` paints with: its polygon's entry of the
+    // material table, else the object's default material.
+    static MATERIAL3D* FaceMaterial(const TOBJ3D* obj, int face);
+    void GetPassRange(int first, int& end, SHADEINFO& si);
+    int32_t GetNumPasses(SHADEINFO& si, GLPASS* passes);
+    int32_t InitPass(SHADEINFO& si, GLPASS* p);
+    int32_t DonePass(SHADEINFO& si, GLPASS* p);
+    void SetUpLighting(SHADEINFO& si, const GLPASS& p, float alpha);
+    void SetUpBlending(const SHADEINFO& si, const GLPASS& p);
+    void BindPassTextures(MATERIAL3D* m, const MTLPASS& mp);
+    // Entry `light` of the light list, null when there is none.
+    const LIGHT3D* PassLight(const MTLPASS& mp);
+    int32_t Pass(int first, int end, SHADEINFO& si, GLPASS* p);
+    void Pass_01(SHADEINFO& si, int first, int end);
+    void Pass_02(SHADEINFO& si, int first, int end, int channel);
+    void Pass_03(SHADEINFO& si, int first, int end);
+    void Pass_UNI(SHADEINFO& si, int first, int end, unsigned tangents, MTLPASS* mp);
+    static const uint16_t* GetTriV(const TOBJ3D* obj, int face);
+    void ComputeReflectionMatrix(MATRIX3D& out);
+    static void FlipMatrix(MATRIX3D& matrix);
+    // The host's progress context lets the paint go on.
+    bool MayGoOn();
 
     // --- not offered by this driver (glDriver.cpp) ---
     int32_t PaintClipWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;

@@ -2,12 +2,8 @@
 
 #include <cstring>
 
+#include "drvOpenGL/glPass.h"
 #include "plugin/records/material.h"
-
-bool IsMatrixIdentity(MAP3D* map) {
-    return map->angle == 0.0f && map->uscale == 1.0f && map->vscale == 1.0f &&
-           map->uoffset == 0.0f && map->voffset == 0.0f;
-}
 
 TOPTIMIZE::TOPTIMIZE() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
 

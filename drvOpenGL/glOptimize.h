@@ -8,10 +8,6 @@
 struct MAP3D;
 struct MATERIAL3D;
 
-// True when the map's placement leaves coordinates unchanged (angle 0,
-// scales 1, offsets 0; exact comparisons).
-bool IsMatrixIdentity(MAP3D* map);
-
 struct TOPTIMIZE {
     static constexpr int kMaxEntries = 10;
     static constexpr int kMaxChannels = 16;

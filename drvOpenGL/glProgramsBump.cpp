@@ -174,8 +174,8 @@ void Q5GL::GenerateProgramForBumpPass(MATERIAL_DATA* md, int light) {
         u = -1;
     TOPTIMIZE sets;
     const int* maps = light == 0 ? kFirstLightMaps : kLaterLightMaps;
-    const int mapCount = light == 0 ? int(std::size(kFirstLightMaps))
-                                    : int(std::size(kLaterLightMaps));
+    const int mapCount =
+        light == 0 ? int(std::size(kFirstLightMaps)) : int(std::size(kLaterLightMaps));
     for (int i = 0; i < mapCount; ++i) {
         const int k = maps[i];
         if (!md->maps[k].hasPicture)
@@ -199,17 +199,17 @@ void Q5GL::GenerateProgramForBumpPass(MATERIAL_DATA* md, int light) {
         if (entry.owner != 1)
             continue;
         if (entry.matrix == -1) {
-            AppendFormatted(*this, "MOV     result.texcoord[%d],vertex.texcoord[%d];\r\n", entry.output,
-                       entry.uv);
+            AppendFormatted(*this, "MOV     result.texcoord[%d],vertex.texcoord[%d];\r\n",
+                            entry.output, entry.uv);
         } else {
             AppendFormatted(*this,
-                       "DP4   result.texcoord[%d].x, state.matrix.texture[%d].row[0], "
-                       "vertex.texcoord[%d];\r\n",
-                       entry.output, entry.matrix, entry.uv);
+                            "DP4   result.texcoord[%d].x, state.matrix.texture[%d].row[0], "
+                            "vertex.texcoord[%d];\r\n",
+                            entry.output, entry.matrix, entry.uv);
             AppendFormatted(*this,
-                       "DP4   result.texcoord[%d].y, state.matrix.texture[%d].row[1], "
-                       "vertex.texcoord[%d];\r\n",
-                       entry.output, entry.matrix, entry.uv);
+                            "DP4   result.texcoord[%d].y, state.matrix.texture[%d].row[1], "
+                            "vertex.texcoord[%d];\r\n",
+                            entry.output, entry.matrix, entry.uv);
         }
     }
     AppendProgramText(kTransformPosition);
@@ -250,7 +250,8 @@ void Q5GL::GenerateProgramForBumpPass(MATERIAL_DATA* md, int light) {
     // Fragment program.
     BeginProgramText("!!ARBfp1.0\r\n");
     AppendProgramText(kFragmentTemps);
-    AppendFormatted(*this, "MOV L,fragment.texcoord[%d];\r\nMOV H,fragment.texcoord[%d];\r\n", n, n + 1);
+    AppendFormatted(*this, "MOV L,fragment.texcoord[%d];\r\nMOV H,fragment.texcoord[%d];\r\n", n,
+                    n + 1);
     // The bump map comes first: unit 0, output 0.
     AppendProgramText("TEX bump, fragment.texcoord[0],texture[0],2D;\r\n");
     AppendProgramText("MAD bump,bump,cnt2,-cnt1;\r\n");

@@ -122,7 +122,8 @@ TEST_F(BumpProgramTest, PointLightWithOnlyABumpMapWritesTheTwoKnownTexts) {
     EXPECT_EQ(p.coordChannel[0], 0);
     EXPECT_EQ(p.matrices, 0);
     EXPECT_EQ(VpCodes(p), (std::vector<int>{VP_LIGHT_POS}));
-    EXPECT_EQ(FpCodes(p), (std::vector<int>{FP_DIFFUSE, FP_SPECULAR, FP_AMBIENT_EMISSIVE, FP_OPACITY}));
+    EXPECT_EQ(FpCodes(p),
+              (std::vector<int>{FP_DIFFUSE, FP_SPECULAR, FP_AMBIENT_EMISSIVE, FP_OPACITY}));
     EXPECT_EQ(p.flags, 0u);
 }
 
@@ -188,8 +189,8 @@ const TextCase kTextCases[] = {
       "MOV result.texcoord[1],Temp;", "MOV result.texcoord[2],Temp;"},
      {"MOV L,fragment.texcoord[1];", "MOV H,fragment.texcoord[2];", "TEX L,H,texture[2],2D;",
       "#diffuse map;", "TEX map_d, fragment.texcoord[0],texture[1],2D;", "MUL color,L,map_d;",
-      "#diffuse maps;", "MAD color,H,program.env[0],color;", "ADD result.color,color,program.env[1];",
-      "MOV result.color.a,program.env[2];"},
+      "#diffuse maps;", "MAD color,H,program.env[0],color;",
+      "ADD result.color,color,program.env[1];", "MOV result.color.a,program.env[2];"},
      {"MOV     result.texcoord[1],vertex.texcoord[0];", "MUL color,L,program.env[0];"},
      {VP_LIGHT_POS},
      {FP_SPECULAR, FP_AMBIENT_EMISSIVE, FP_OPACITY},
@@ -610,17 +611,16 @@ TEST_F(BumpProgramTest, EveryVariantCompiles) {
                         }
                         // Coordinates apart from the bump map's in half the cases.
                         material->SetChannel(kMapDiffuse, subset & 1 ? 1 : 0);
-                        material->SetPlacement(kMapSpecular, amount < 1.0f
-                                                                 ? kDoubled
-                                                                 : host::Placement{});
+                        material->SetPlacement(kMapSpecular,
+                                               amount < 1.0f ? kDoubled : host::Placement{});
                         if (cache != nullptr)
                             cache->Done(true);
                         const MTLPASS& p = BumpPass(lightIndex);
                         const std::string where = "light type " + std::to_string(light.type) +
                                                   ", light " + std::to_string(lightIndex) +
-                                                  ", maps " + std::to_string(subset) +
-                                                  ", flags " + std::to_string(flags) +
-                                                  ", amount " + std::to_string(amount);
+                                                  ", maps " + std::to_string(subset) + ", flags " +
+                                                  std::to_string(flags) + ", amount " +
+                                                  std::to_string(amount);
                         ASSERT_NE(p.vertexProgram, nullptr)
                             << where << "\n"
                             << ::testing::PrintToString(HostMessages());
