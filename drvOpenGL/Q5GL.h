@@ -21,6 +21,8 @@
 //   glProgramsBump.cpp the bump and bump-reflection programs
 //   glOptimize.cpp    the coordinate sets of a bump pass
 //   glPass*.cpp       solid painting: pass planning, set-up, drawing (glPaintSolid.cpp)
+//   glMaterialData.cpp the material cache and its pass planning
+//   glProgramsUnbump.cpp, glProgramsBump.cpp  the program generators
 #pragma once
 
 #include <GL/gl.h>
@@ -227,12 +229,9 @@ public:
     q5_PROGRAM* GetProgramFromText(GLenum target);
 
     // --- bump and bump-reflection programs (glProgramsBump.cpp) ---
-    // The programs of the bump pass for scene light `light`, in passes[light].
-    void GenerateProgramForBumpPass(MATERIAL_DATA* md, int light);
-    // The programs of the bump-reflection pass, in passes[n].
-    void GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n);
     // Writes dst.xyz = src normalised (src.w is used as scratch).
     void AddNormalize(const char* dst, const char* src);
+
     // --- solid painting (glPassPlan.cpp, glPassSetup.cpp, glPassDraw.cpp, glPaintSolid.cpp) ---
     int32_t PaintSolid(TOBJ3D* object, const RENDER_SPEC* spec) override;
     // The material face record `face` paints with: its polygon's entry of the
@@ -257,6 +256,19 @@ public:
     static void FlipMatrix(MATRIX3D& matrix);
     // The host's progress context lets the paint go on.
     bool MayGoOn();
+    // --- material cache (glMaterialData.cpp) ---
+    // Brings the material's cache up to date; its number of program passes,
+    // 0 when the fixed-function passes draw the material.
+    int32_t UpdateMTLInfo(MATERIAL_DATA* md);
+    bool MaterialChanged(MATERIAL_DATA* md);
+    static bool NeedsNoProgram(const MATERIAL_DATA* md);
+    void PlanBumpPasses(MATERIAL_DATA* md);
+    void PlanUnbumpedPasses(MATERIAL_DATA* md);
+
+    // --- program generators (glProgramsUnbump.cpp, glProgramsBump.cpp) ---
+    void GenerateProgramForUnBumpPass(MATERIAL_DATA* md);
+    void GenerateProgramForBumpPass(MATERIAL_DATA* md, int light);
+    void GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n);
 
     // --- not offered by this driver (glDriver.cpp) ---
     int32_t PaintClipWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;

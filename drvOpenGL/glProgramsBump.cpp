@@ -333,7 +333,7 @@ void Q5GL::GenerateProgramForBumpPass(MATERIAL_DATA* md, int light) {
     const TPicture* diffusePicture = diffuse.picture;
     if (unit[kMapOpacity] != -1) {
         AppendProgramText("#opacity maps\r\n");
-        p.flags |= 1u << 31;
+        p.flags |= MTLPASS::kAlphaFromOpacityMap;
         write("TEX color, fragment.texcoord[%d],texture[%d],2D", out(kMapOpacity),
               unit[kMapOpacity]);
         if (Has(m->maps[kMapOpacity].flags, MAP3D::kInvert))
@@ -357,7 +357,7 @@ void Q5GL::GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n) {
     if (n < 0 || n >= MATERIAL_DATA::kMaxPasses)
         return;
     MTLPASS& p = md->passes[n];
-    p.type = 5;
+    p.type = MTLPASS::kBumpReflection;
     p.light = -1;
     p.textures = 2;
     p.unitMap[0] = kMapBump;

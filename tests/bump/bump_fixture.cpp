@@ -12,7 +12,6 @@ void BumpProgramTest::SetUp() {
     ASSERT_NO_FATAL_FAILURE(shadetest::ShadingTest::SetUp());
     material = host::Material::Create();
     scene.scene->AddMaterial(material.get());
-    gl().mLightList = scene.scene->Lights().AsList();
 }
 
 void BumpProgramTest::TearDown() {
@@ -31,7 +30,7 @@ void BumpProgramTest::UseMap(int kind, float amount, uint32_t flags) {
 
 void BumpProgramTest::AddLight(const LIGHT3D& light) { scene.scene->AddLight(light); }
 
-MATERIAL_DATA& BumpProgramTest::Cache() {
+MATERIAL_DATA& BumpProgramTest::Snapshot() {
     MATERIAL3D* m = material->Record();
     if (cache == nullptr) {
         cache = new MATERIAL_DATA(&gl(), m);
@@ -49,18 +48,19 @@ MATERIAL_DATA& BumpProgramTest::Cache() {
         s.voffset = map.voffset;
         s.channel = map.channel;
         s.hasPicture = map.picture != nullptr;
+        s.picture = map.picture;
     }
     return *cache;
 }
 
 MTLPASS& BumpProgramTest::BumpPass(int light) {
-    MATERIAL_DATA& md = Cache();
+    MATERIAL_DATA& md = Snapshot();
     gl().GenerateProgramForBumpPass(&md, light);
     return md.passes[light];
 }
 
 MTLPASS& BumpProgramTest::ReflectionPass(int n) {
-    MATERIAL_DATA& md = Cache();
+    MATERIAL_DATA& md = Snapshot();
     gl().GenerateProgramForBumpPassReflection(&md, n);
     return md.passes[n];
 }

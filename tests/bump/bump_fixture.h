@@ -23,7 +23,7 @@ protected:
     void UseMap(int kind, float amount = 1.0f, uint32_t flags = 0);
     void AddLight(const LIGHT3D& light);
     // A cache whose snapshot is the material's maps as they are now.
-    MATERIAL_DATA& Cache();
+    MATERIAL_DATA& Snapshot();
     MTLPASS& BumpPass(int light);
     MTLPASS& ReflectionPass(int n);
 

@@ -25,9 +25,23 @@ void ShadingTest::SetUp() {
     ASSERT_NE(isProgram_, nullptr);
     ASSERT_NE(getProgramiv_, nullptr);
     ASSERT_TRUE(gl().mExtFlags & Q5GL::kExtFragmentProgram) << "Mesa without fragment programs";
+    gl().mRenderSpec = &spec;
+    gl().mLightList = scene.scene->Lights().AsList();
 }
 
 void ShadingTest::TearDown() {
+    // The caches' GL objects go in the owner's context, before it does.
+    if (inProcess != nullptr) {
+        gl().Activate(true);
+        q5_LIST* materials = scene.scene->Materials().AsList();
+        for (uint32_t i = 0; i < materials->Count(); ++i) {
+            auto* m = static_cast<MATERIAL3D*>(materials->Item(i));
+            if (m != nullptr && m->driverCache != nullptr) {
+                delete m->driverCache;
+                m->driverCache = nullptr;
+            }
+        }
+    }
     if (sharing_ != nullptr)
         sharing_->Release();
     sharing_ = nullptr;
@@ -50,6 +64,28 @@ Q5GL& ShadingTest::SharingDriver() {
         gl().Activate(true);
     }
     return *sharing_;
+}
+
+host::Ref<host::Material> ShadingTest::NewMaterial(POINT3D diffuse) {
+    host::Ref<host::Material> material = host::Material::Create(diffuse);
+    scene.scene->AddMaterial(material.get());
+    return material;
+}
+
+MATERIAL_DATA& ShadingTest::Cache(host::Material& material, Q5GL* by) {
+    MATERIAL3D* m = material.Record();
+    if (m->driverCache == nullptr)
+        m->driverCache = new MATERIAL_DATA((by != nullptr ? by : &gl())->ProgramRoot(), m);
+    return *m->driverCache;
+}
+
+host::Ref<host::Picture> ShadingTest::MapPicture(bool alphaIsTransparency) {
+    host::Ref<host::Picture> picture = textest::MakePicture(4, 4, 32, [](int x, int y) {
+        return host::Colour8{uint8_t(60 * x), uint8_t(60 * y), 90, 255};
+    });
+    if (alphaIsTransparency)
+        picture->Record()->flags |= TPicture::kAlphaIsTransparency;
+    return picture;
 }
 
 bool ShadingTest::IsProgram(GLuint id) { return isProgram_(id) == GL_TRUE; }

@@ -8,6 +8,9 @@
 #include <GL/glext.h>
 #include <string>
 
+#include "drvOpenGL/glMaterialData.h"
+#include "host/render_spec.h"
+
 namespace shadetest {
 
 class ShadingTest : public textest::WhiteBoxTest {
@@ -19,6 +22,13 @@ protected:
     // sharing `gl()`'s objects; released by TearDown.
     Q5GL& SharingDriver();
 
+    // A material of the scene; its cache (made on first use, owned by `by`'s
+    // root as a painting driver makes it) goes before the driver does.
+    host::Ref<host::Material> NewMaterial(POINT3D diffuse = {0.8f, 0.8f, 0.8f});
+    MATERIAL_DATA& Cache(host::Material& material, Q5GL* by = nullptr);
+    // A picture for a map (4 x 4, opaque, tracked).
+    host::Ref<host::Picture> MapPicture(bool alphaIsTransparency = false);
+
     bool IsProgram(GLuint id);
     bool IsTexture(GLuint id) { return glIsTexture(id) == GL_TRUE; }
     GLint BoundProgram(GLenum target);
@@ -26,6 +36,9 @@ protected:
     // What GL says about text for target, compiled apart from the driver:
     // the error string (empty when it compiles).
     std::string GlErrorOf(GLenum target, const std::string& text);
+
+    // What the paint being made shows: textures on, the scene's lights.
+    RENDER_SPEC spec = host::MakeRenderSpec(0, 0);
 
 private:
     PFNGLISPROGRAMARBPROC isProgram_ = nullptr;
