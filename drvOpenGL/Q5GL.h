@@ -256,6 +256,9 @@ public:
     static void FlipMatrix(MATRIX3D& matrix);
     // The host's progress context lets the paint go on.
     bool MayGoOn();
+    // Unit 0 without the cube map and coordinate generation a load leaves.
+    void StartFromPlainUnit();
+
     // --- material cache (glMaterialData.cpp) ---
     // Brings the material's cache up to date; its number of program passes,
     // 0 when the fixed-function passes draw the material.

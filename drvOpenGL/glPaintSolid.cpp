@@ -42,6 +42,19 @@ bool Q5GL::MayGoOn() {
     return context->cancel == 0;
 }
 
+void Q5GL::StartFromPlainUnit() {
+    // A cube-map load leaves its map and the reflection coordinate
+    // generation on, for the reflection pass; every other pass would be
+    // modulated by it (and a program pass would read generated
+    // coordinates). The reflection pass switches them on for itself.
+    if (glActiveTexture != nullptr)
+        glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_CUBE_MAP);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_TEXTURE_GEN_R);
+}
+
 int32_t Q5GL::PaintSolid(TOBJ3D* obj, const RENDER_SPEC* rs) {
     CHKGL("PaintSolid", 15, kFileRenderSolid);
     if (obj == nullptr || rs == nullptr)
@@ -67,6 +80,7 @@ int32_t Q5GL::PaintSolid(TOBJ3D* obj, const RENDER_SPEC* rs) {
     si.mtl = obj->defaultMaterial;
     si.scratchPass = &scratch;
     glShadeModel(si.smooth ? GL_SMOOTH : GL_FLAT);
+    StartFromPlainUnit();
 
     int culling = -1;
     bool allPassesDrawn = true;
