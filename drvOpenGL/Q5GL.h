@@ -23,6 +23,7 @@
 //   glPass*.cpp       solid painting: pass planning, set-up, drawing (glPaintSolid.cpp)
 //   glMaterialData.cpp the material cache and its pass planning
 //   glProgramsUnbump.cpp, glProgramsBump.cpp  the program generators
+//   glProgParams.cpp  the programs' environment parameter values
 #pragma once
 
 #include <GL/gl.h>
@@ -43,10 +44,12 @@
 struct q5_LIST;
 struct TEXTURE_DATA;
 struct MATERIAL_DATA;
-struct q5_PROGRAM;
 struct MTLPASS;
+struct q5_PROGRAM;
 struct SHADEINFO;
 struct GLPASS;
+enum FPPARAM : int32_t;
+enum VPPARAM : int32_t;
 
 // Saved blending and depth state (PushBlendContext / PopBlendContext).
 struct BLENDCONTEXT {
@@ -267,6 +270,14 @@ public:
     static bool NeedsNoProgram(const MATERIAL_DATA* md);
     void PlanBumpPasses(MATERIAL_DATA* md);
     void PlanUnbumpedPasses(MATERIAL_DATA* md);
+
+    // --- program environment parameters (glProgParams.cpp) ---
+    void FPParamValue(FPPARAM code, MATERIAL3D* material, const MTLPASS& pass, GLfloat value[4]);
+    void VPParamValue(VPPARAM code, const MTLPASS& pass, GLfloat value[4]);
+    // Uploads the matrix's columns as vertex parameters first .. first + 3.
+    int32_t LoadProgEnvMatrix(const MATRIX3D& matrix, int first);
+    const LIGHT3D* PassLight(const MTLPASS& pass);
+    POINT3D AmbientEmissiveTerm(MATERIAL3D* material);
 
     // --- program generators (glProgramsUnbump.cpp, glProgramsBump.cpp) ---
     void GenerateProgramForUnBumpPass(MATERIAL_DATA* md);
