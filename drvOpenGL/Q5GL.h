@@ -17,10 +17,10 @@
 //   glMaterial.cpp    fixed-function material
 //   glColor.cpp       the current colour, texture enabling
 //   glTxt*.cpp        textures, cube maps, derived maps
+//   glPass*.cpp       solid painting: pass planning, set-up, drawing (glPaintSolid.cpp)
 //   glPrograms.cpp    the GPU program cache and its text buffer
 //   glProgramsBump.cpp the bump and bump-reflection programs
 //   glOptimize.cpp    the coordinate sets of a bump pass
-//   glPass*.cpp       solid painting: pass planning, set-up, drawing (glPaintSolid.cpp)
 //   glMaterialData.cpp the material cache and its pass planning
 //   glProgramsUnbump.cpp, glProgramsBump.cpp  the program generators
 //   glProgParams.cpp  the programs' environment parameter values
@@ -45,11 +45,11 @@ struct q5_LIST;
 struct TEXTURE_DATA;
 struct MATERIAL_DATA;
 struct MTLPASS;
-struct q5_PROGRAM;
 struct SHADEINFO;
 struct GLPASS;
 enum FPPARAM : int32_t;
 enum VPPARAM : int32_t;
+struct q5_PROGRAM;
 
 // Saved blending and depth state (PushBlendContext / PopBlendContext).
 struct BLENDCONTEXT {
@@ -210,31 +210,6 @@ public:
     bool LoadNormalMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height);
     void* CreateNormalMap(q5_PICTURE* heightField, float amount);
 
-    // --- program cache (glPrograms.cpp) ---
-    static constexpr std::size_t kProgramTextSize = 4096;
-    // The driver whose cache this one uses: the end of the mShareDriver chain.
-    Q5GL* ProgramRoot();
-    // Finds or makes the program of (target, text); null when it cannot be
-    // made or does not compile. The caller holds one reference.
-    q5_PROGRAM* GetProgram(GLenum target, const char* text);
-    void FreeProgram(q5_PROGRAM* program);
-    // A new GL program from text, left bound; 0 when it does not compile.
-    GLuint LoadProgram(GLenum target, const char* text);
-    // The same from a file in the host's program folder.
-    GLuint LoadProgram(GLenum target, const wchar_t* fileName);
-    // Appends one formatted line and ";\r\n" to mProgramText.
-    void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // Restarts mProgramText with header; appends text as it stands.
-    void BeginProgramText(const char* header);
-    void AppendProgramText(const char* text);
-    // The program of mProgramText, or null (and a message) when the text
-    // did not fit its buffer.
-    q5_PROGRAM* GetProgramFromText(GLenum target);
-
-    // --- bump and bump-reflection programs (glProgramsBump.cpp) ---
-    // Writes dst.xyz = src normalised (src.w is used as scratch).
-    void AddNormalize(const char* dst, const char* src);
-
     // --- solid painting (glPassPlan.cpp, glPassSetup.cpp, glPassDraw.cpp, glPaintSolid.cpp) ---
     int32_t PaintSolid(TOBJ3D* object, const RENDER_SPEC* spec) override;
     // The material face record `face` paints with: its polygon's entry of the
@@ -262,6 +237,27 @@ public:
     // Unit 0 without the cube map and coordinate generation a load leaves.
     void StartFromPlainUnit();
 
+    // --- program cache (glPrograms.cpp) ---
+    static constexpr std::size_t kProgramTextSize = 4096;
+    // The driver whose cache this one uses: the end of the mShareDriver chain.
+    Q5GL* ProgramRoot();
+    // Finds or makes the program of (target, text); null when it cannot be
+    // made or does not compile. The caller holds one reference.
+    q5_PROGRAM* GetProgram(GLenum target, const char* text);
+    void FreeProgram(q5_PROGRAM* program);
+    // A new GL program from text, left bound; 0 when it does not compile.
+    GLuint LoadProgram(GLenum target, const char* text);
+    // The same from a file in the host's program folder.
+    GLuint LoadProgram(GLenum target, const wchar_t* fileName);
+    // Appends one formatted line and ";\r\n" to mProgramText.
+    void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Restarts mProgramText with header; appends text as it stands.
+    void BeginProgramText(const char* header);
+    void AppendProgramText(const char* text);
+    // The program of mProgramText, or null (and a message) when the text
+    // did not fit its buffer.
+    q5_PROGRAM* GetProgramFromText(GLenum target);
+
     // --- material cache (glMaterialData.cpp) ---
     // Brings the material's cache up to date; its number of program passes,
     // 0 when the fixed-function passes draw the material.
@@ -271,18 +267,21 @@ public:
     void PlanBumpPasses(MATERIAL_DATA* md);
     void PlanUnbumpedPasses(MATERIAL_DATA* md);
 
+    // --- program generators (glProgramsUnbump.cpp, glProgramsBump.cpp) ---
+    void GenerateProgramForUnBumpPass(MATERIAL_DATA* md);
+    void GenerateProgramForBumpPass(MATERIAL_DATA* md, int light);
+    void GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n);
+
     // --- program environment parameters (glProgParams.cpp) ---
     void FPParamValue(FPPARAM code, MATERIAL3D* material, const MTLPASS& pass, GLfloat value[4]);
     void VPParamValue(VPPARAM code, const MTLPASS& pass, GLfloat value[4]);
     // Uploads the matrix's columns as vertex parameters first .. first + 3.
     int32_t LoadProgEnvMatrix(const MATRIX3D& matrix, int first);
-    const LIGHT3D* PassLight(const MTLPASS& pass);
     POINT3D AmbientEmissiveTerm(MATERIAL3D* material);
 
-    // --- program generators (glProgramsUnbump.cpp, glProgramsBump.cpp) ---
-    void GenerateProgramForUnBumpPass(MATERIAL_DATA* md);
-    void GenerateProgramForBumpPass(MATERIAL_DATA* md, int light);
-    void GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n);
+    // --- bump and bump-reflection programs (glProgramsBump.cpp) ---
+    // Writes dst.xyz = src normalised (src.w is used as scratch).
+    void AddNormalize(const char* dst, const char* src);
 
     // --- not offered by this driver (glDriver.cpp) ---
     int32_t PaintClipWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;

@@ -5,6 +5,7 @@
 #include "drvOpenGL/Q5GL.h"
 #include "drvOpenGL/glMaterialData.h"
 #include "drvOpenGL/glPass.h"
+#include "drvOpenGL/glProgram.h"
 
 namespace {
 
@@ -16,9 +17,10 @@ uint32_t FacePolygon(const TOBJ3D* obj, int face) {
     return polygon;
 }
 
-// Program passes of the material's cache; none until the cache plans them.
-int32_t ProgramPassCount(Q5GL&, MATERIAL_DATA*) { return 0; }
-GLuint ProgramName(const q5_PROGRAM*) { return 0; }
+GLuint ProgramName(const q5_PROGRAM* program) { return program != nullptr ? program->id : 0; }
+
+// The reflection pass adds colour x amount: nothing at 0 or below.
+bool AddsReflection(const MATERIAL3D* m) { return m->maps[kMapReflection].amount > 0.0f; }
 
 } // namespace
 
@@ -46,10 +48,13 @@ void Q5GL::GetPassRange(int first, int& end, SHADEINFO& si) {
 int32_t Q5GL::GetNumPasses(SHADEINFO& si, GLPASS* passes) {
     MATERIAL3D* const m = si.mtl;
     MATERIAL_DATA* const md = m->driverCache;
-    const int32_t n = md != nullptr ? ProgramPassCount(*this, md) : 0;
+    const int32_t n = md != nullptr ? UpdateMTLInfo(md) : 0;
 
     if (n > 0) {
-        for (int i = 0; i < n; ++i) {
+        // A reflection pass that adds nothing (amount 0 or less) is left out.
+        const int count =
+            md->passes[n - 1].type == GLPASS::kReflection && !AddsReflection(m) ? n - 1 : n;
+        for (int i = 0; i < count; ++i) {
             MTLPASS& mp = md->passes[i];
             GLPASS& p = passes[i];
             p.kind = mp.type;
@@ -66,7 +71,7 @@ int32_t Q5GL::GetNumPasses(SHADEINFO& si, GLPASS* passes) {
             p.fragmentProgramId = ProgramName(mp.fragmentProgram);
             p.mtlpass = &mp;
         }
-        return n;
+        return count;
     }
 
     GLPASS& first = passes[0];
@@ -87,7 +92,7 @@ int32_t Q5GL::GetNumPasses(SHADEINFO& si, GLPASS* passes) {
         record->coordChannel[0] = uint8_t(diffuse.channel & 0xFF);
         first.mtlpass = record;
     }
-    if (IsPicture(m, kMapReflection) != nullptr) {
+    if (IsPicture(m, kMapReflection) != nullptr && AddsReflection(m)) {
         GLPASS& reflection = passes[1];
         reflection.kind = GLPASS::kReflection;
         reflection.flags = GLPASS::kAdded;

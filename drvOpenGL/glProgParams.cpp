@@ -47,12 +47,6 @@ POINT3D HostMix(MATERIAL3D* m, int kind, POINT3D first) {
 
 } // namespace
 
-const LIGHT3D* Q5GL::PassLight(const MTLPASS& pass) {
-    if (mLightList == nullptr || pass.light < 0 || uint32_t(pass.light) >= mLightList->Count())
-        return nullptr;
-    return static_cast<const LIGHT3D*>(mLightList->Item(uint32_t(pass.light)));
-}
-
 POINT3D Q5GL::AmbientEmissiveTerm(MATERIAL3D* m) {
     const POINT3D black{0.0f, 0.0f, 0.0f};
     const POINT3D base = scene != nullptr ? scene->baseColour : black;
@@ -135,7 +129,8 @@ void Q5GL::VPParamValue(VPPARAM code, const MTLPASS& pass, GLfloat value[4]) {
     toObject.Invert();
     switch (code) {
     case VP_LIGHT_POS: {
-        const POINT3D position = light != nullptr ? q5::LoadField<POINT3D>(&light->position) : black;
+        const POINT3D position =
+            light != nullptr ? q5::LoadField<POINT3D>(&light->position) : black;
         Store(value, toObject.PointTransform(position), 0.0f);
         break;
     }

@@ -57,7 +57,6 @@ protected:
     MTLPASS pass{};
 };
 
-
 TEST_F(Params, FragmentCodesOfAMaterialWithMaps) {
     material->SetMap(kMapDiffuse, MapPicture().get(), 0.25f)
         .SetMap(kMapSpecular, MapPicture().get(), 0.25f)
@@ -83,7 +82,7 @@ TEST_F(Params, FragmentCodesOfAMaterialWithMaps) {
         {FP_SPECULAR, {0.1f, 0.2f, 0.3f, 1.0f}},
         {FP_DIFFUSE_BLEND, {0.375f, 0.45f, 0.525f, 0.25f}},
         {FP_DIFFUSE_MIX, {0.25f, 0.25f, 0.25f, 1.0f}},
-        {FP_OPACITY, {0.4f, 0.4f, 0.4f, 0.4f}}, // opacity 0.5 x alpha factor 0.8
+        {FP_OPACITY, {0.4f, 0.4f, 0.4f, 0.4f}},   // opacity 0.5 x alpha factor 0.8
         {FP_OCCLUSION, {0.0f, 0.0f, 0.0f, 1.5f}}, // amount 1.5: a' = 1, w unclamped
         {FP_REFLECTION, {0.4f, 0.4f, 0.4f, 0.4f}},
     };
@@ -101,7 +100,8 @@ TEST_F(Params, TheConstantTermKeepsWhatTheMapsDoNotAdd) {
         Value value;
     } cases[] = {
         // base + ambient x scene ambient + emissive
-        {"no ambient or emission map", [](host::Material&, Params&) {},
+        {"no ambient or emission map",
+         [](host::Material&, Params&) {},
          {0.16f, 0.27f, 0.28f, 1.0f}},
         // ambient map with 0x8: no ambient; emission at 0.6: emissive x 0.4
         {"ambient multiplies, emission blends",
@@ -155,9 +155,9 @@ TEST_F(Params, VertexCodesInObjectSpace) {
         VPPARAM code;
         Value value;
     } cases[] = {
-        {VP_LIGHT_POS, {2.0f, -2.0f, 2.0f, 0.0f}},        // (5, 6, 7) taken back
-        {VP_LIGHT_DIR, {0.0f, -1.0f, 0.0f, 0.0f}},        // (0, -0.5, 0), normalised
-        {VP_CAMERA_POS, {0.0f, 0.0f, 10.0f, 0.0f}},       // the camera's eye
+        {VP_LIGHT_POS, {2.0f, -2.0f, 2.0f, 0.0f}},  // (5, 6, 7) taken back
+        {VP_LIGHT_DIR, {0.0f, -1.0f, 0.0f, 0.0f}},  // (0, -0.5, 0), normalised
+        {VP_CAMERA_POS, {0.0f, 0.0f, 10.0f, 0.0f}}, // the camera's eye
     };
     for (const Case& c : cases) {
         GLfloat v[4] = {-9, -9, -9, -9};
@@ -207,8 +207,8 @@ TEST_F(Params, APassWithoutItsLightReadsZeros) {
 }
 
 TEST_F(Params, MatrixColumnsBecomeVertexParameters) {
-    auto getEnv = reinterpret_cast<PFNGLGETPROGRAMENVPARAMETERFVARBPROC>(glXGetProcAddressARB(
-        reinterpret_cast<const GLubyte*>("glGetProgramEnvParameterfvARB")));
+    auto getEnv = reinterpret_cast<PFNGLGETPROGRAMENVPARAMETERFVARBPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGetProgramEnvParameterfvARB")));
     ASSERT_NE(getEnv, nullptr);
     MATRIX3D identity;
     identity.IdentityMatrix();
