@@ -21,6 +21,7 @@
 //   glPrograms.cpp    the GPU program cache and its text buffer
 //   glMaterialData.cpp the material cache and its pass planning
 //   glProgramsUnbump.cpp, glProgramsBump.cpp  the program generators
+//   glProgParams.cpp  the programs' environment parameter values
 #pragma once
 
 #include <GL/gl.h>
@@ -45,6 +46,8 @@ struct MTLPASS;
 struct SHADEINFO;
 struct GLPASS;
 struct q5_PROGRAM;
+enum FPPARAM : int32_t;
+enum VPPARAM : int32_t;
 
 // Saved blending and depth state (PushBlendContext / PopBlendContext).
 struct BLENDCONTEXT {
@@ -217,8 +220,8 @@ public:
     void SetUpLighting(SHADEINFO& si, const GLPASS& p, float alpha);
     void SetUpBlending(const SHADEINFO& si, const GLPASS& p);
     void BindPassTextures(MATERIAL3D* m, const MTLPASS& mp);
-    // Entry `light` of the light list, null when there is none.
-    const LIGHT3D* PassLight(const MTLPASS& mp);
+    void UploadVertexParams(const MTLPASS& mp);
+    void UploadFragmentParams(MATERIAL3D* m, const MTLPASS& mp);
     int32_t Pass(int first, int end, SHADEINFO& si, GLPASS* p);
     void Pass_01(SHADEINFO& si, int first, int end);
     void Pass_02(SHADEINFO& si, int first, int end, int channel);
@@ -261,6 +264,14 @@ public:
     static bool NeedsNoProgram(const MATERIAL_DATA* md);
     void PlanBumpPasses(MATERIAL_DATA* md);
     void PlanUnbumpedPasses(MATERIAL_DATA* md);
+
+    // --- program environment parameters (glProgParams.cpp) ---
+    void FPParamValue(FPPARAM code, MATERIAL3D* material, const MTLPASS& pass, GLfloat value[4]);
+    void VPParamValue(VPPARAM code, const MTLPASS& pass, GLfloat value[4]);
+    // Uploads the matrix's columns as vertex parameters first .. first + 3.
+    int32_t LoadProgEnvMatrix(const MATRIX3D& matrix, int first);
+    const LIGHT3D* PassLight(const MTLPASS& pass);
+    POINT3D AmbientEmissiveTerm(MATERIAL3D* material);
 
     // --- program generators (glProgramsUnbump.cpp, glProgramsBump.cpp) ---
     void GenerateProgramForUnBumpPass(MATERIAL_DATA* md);
