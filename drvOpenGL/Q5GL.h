@@ -222,8 +222,8 @@ public:
     void SetUpLighting(SHADEINFO& si, const GLPASS& p, float alpha);
     void SetUpBlending(const SHADEINFO& si, const GLPASS& p);
     void BindPassTextures(MATERIAL3D* m, const MTLPASS& mp);
-    // Entry `light` of the light list, null when there is none.
-    const LIGHT3D* PassLight(const MTLPASS& mp);
+    void UploadVertexParams(const MTLPASS& mp);
+    void UploadFragmentParams(MATERIAL3D* m, const MTLPASS& mp);
     int32_t Pass(int first, int end, SHADEINFO& si, GLPASS* p);
     void Pass_01(SHADEINFO& si, int first, int end);
     void Pass_02(SHADEINFO& si, int first, int end, int channel);
@@ -277,6 +277,7 @@ public:
     void VPParamValue(VPPARAM code, const MTLPASS& pass, GLfloat value[4]);
     // Uploads the matrix's columns as vertex parameters first .. first + 3.
     int32_t LoadProgEnvMatrix(const MATRIX3D& matrix, int first);
+    const LIGHT3D* PassLight(const MTLPASS& pass);
     POINT3D AmbientEmissiveTerm(MATERIAL3D* material);
 
     // --- bump and bump-reflection programs (glProgramsBump.cpp) ---

@@ -53,7 +53,7 @@ int32_t Q5GL::GetNumPasses(SHADEINFO& si, GLPASS* passes) {
     if (n > 0) {
         // A reflection pass that adds nothing (amount 0 or less) is left out.
         const int count =
-            md->passes[n - 1].type == GLPASS::kReflection && !AddsReflection(m) ? n - 1 : n;
+            md->passes[n - 1].type == MTLPASS::kReflection && !AddsReflection(m) ? n - 1 : n;
         for (int i = 0; i < count; ++i) {
             MTLPASS& mp = md->passes[i];
             GLPASS& p = passes[i];
@@ -61,11 +61,11 @@ int32_t Q5GL::GetNumPasses(SHADEINFO& si, GLPASS* passes) {
             p.flags = 0;
             if (i != 0)
                 p.flags |= GLPASS::kAdded;
-            if (mp.flags & (1u << 31))
+            if (mp.flags & MTLPASS::kAlphaFromOpacityMap)
                 p.flags |= GLPASS::kTransparent;
-            if (mp.type == GLPASS::kBump)
+            if (mp.type == MTLPASS::kBump)
                 p.flags |= GLPASS::kTangents;
-            if (mp.flags & (1u << 30))
+            if (mp.flags & MTLPASS::kLitForPrograms)
                 p.flags |= GLPASS::kLit;
             p.vertexProgramId = ProgramName(mp.vertexProgram);
             p.fragmentProgramId = ProgramName(mp.fragmentProgram);

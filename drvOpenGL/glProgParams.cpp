@@ -47,6 +47,12 @@ POINT3D HostMix(MATERIAL3D* m, int kind, POINT3D first) {
 
 } // namespace
 
+const LIGHT3D* Q5GL::PassLight(const MTLPASS& pass) {
+    if (mLightList == nullptr || pass.light < 0 || uint32_t(pass.light) >= mLightList->Count())
+        return nullptr;
+    return static_cast<const LIGHT3D*>(mLightList->Item(uint32_t(pass.light)));
+}
+
 POINT3D Q5GL::AmbientEmissiveTerm(MATERIAL3D* m) {
     const POINT3D black{0.0f, 0.0f, 0.0f};
     const POINT3D base = scene != nullptr ? scene->baseColour : black;

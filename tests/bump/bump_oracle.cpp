@@ -21,9 +21,7 @@ Vec3 Clamped(Vec3 c) {
 
 // Tangent space as the program builds it: x along attribute 6 (B), y along
 // attribute 7 (-A), z along the normal.
-Vec3 ToTangent(const Corner& c, Vec3 v) {
-    return {Dot(c.b, v), -Dot(c.a, v), Dot(c.normal, v)};
-}
+Vec3 ToTangent(const Corner& c, Vec3 v) { return {Dot(c.b, v), -Dot(c.a, v), Dot(c.normal, v)}; }
 
 // A row or column of the phong table read with linear filtering and
 // clamping to the edge texels.

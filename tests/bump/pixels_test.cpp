@@ -89,8 +89,8 @@ protected:
             Vec3 v[3];
             for (int c = 0; c < 3; ++c)
                 v[c] = FromPoint(record->vertices[mesh.FaceVertex(f, c)]);
-            const double d = (v[1].y - v[2].y) * (v[0].x - v[2].x) +
-                             (v[2].x - v[1].x) * (v[0].y - v[2].y);
+            const double d =
+                (v[1].y - v[2].y) * (v[0].x - v[2].x) + (v[2].x - v[1].x) * (v[0].y - v[2].y);
             const double w0 =
                 ((v[1].y - v[2].y) * (p.x - v[2].x) + (v[2].x - v[1].x) * (p.y - v[2].y)) / d;
             const double w1 =
@@ -207,8 +207,8 @@ TEST_F(BumpPaint, TwoLightsAddTheirPasses) {
         const Vec3 p = WorldOf(probe[0], probe[1]);
         // The first pass is drawn plain and clamped; the second added with
         // (GL_SRC_ALPHA, GL_ONE) and alpha 1.
-        const Vec3 one =
-            Saturated(BumpFragment(Interpolated(*mesh, p, first), kFlatTexel, MaterialTerms(), true));
+        const Vec3 one = Saturated(
+            BumpFragment(Interpolated(*mesh, p, first), kFlatTexel, MaterialTerms(), true));
         const Vec3 two = Saturated(
             BumpFragment(Interpolated(*mesh, p, second), kFlatTexel, MaterialTerms(), false));
         EXPECT_TRUE(q5test::PixelMatches(probe[0], probe[1], ToRgba(one + two)))
@@ -225,8 +225,8 @@ TEST_F(BumpPaint, ASpotLightIsDarkOutsideItsOuterConeAndFullInsideItsInnerCone) 
     spot.towardsLight = {0, 0, 1};
     spot.outerCone = 0.8f; // edge at radius 4 tan 0.4 = 1.69
     spot.innerCone = 0.4f; // full to radius 4 tan 0.2 = 0.81
-    scene->AddLight(host::SpotLight({0, 0, 4}, {0, 0, -1}, spot.outerCone, spot.innerCone,
-                                    {1, 1, 1}));
+    scene->AddLight(
+        host::SpotLight({0, 0, 4}, {0, 0, -1}, spot.outerCone, spot.innerCone, {1, 1, 1}));
     StartFrame();
     ASSERT_EQ(PaintAll(*mesh), 1);
 
@@ -235,23 +235,24 @@ TEST_F(BumpPaint, ASpotLightIsDarkOutsideItsOuterConeAndFullInsideItsInnerCone) 
     const struct {
         double x, y;
         bool lit;
-    } points[] = {{0.0, 0.0, true}, {0.3, -0.4, true}, {2.5, 0.0, false}, {-2.0, -2.0, false},
+    } points[] = {{0.0, 0.0, true},
+                  {0.3, -0.4, true},
+                  {2.5, 0.0, false},
+                  {-2.0, -2.0, false},
                   {0.0, 3.0, false}};
     for (const auto& at : points) {
         const auto [px, py] = PixelOf({float(at.x), float(at.y), 0.0f});
         const Vec3 p = WorldOf(px, py);
-        const Rgba expected =
-            at.lit ? ToRgba(BumpFragment(Interpolated(*mesh, p, full), kFlatTexel, MaterialTerms(),
-                                         true))
-                   : Rgba{0, 0, 0, 255};
+        const Rgba expected = at.lit ? ToRgba(BumpFragment(Interpolated(*mesh, p, full), kFlatTexel,
+                                                           MaterialTerms(), true))
+                                     : Rgba{0, 0, 0, 255};
         EXPECT_TRUE(q5test::PixelMatches(px, py, expected)) << "world " << p.x << ", " << p.y;
     }
 }
 
 TEST_F(BumpPaint, PassesLeaveNoProgramTextureOrBlendStateBehind) {
-    host::Ref<host::Material> m = BumpMaterial(HeightField(16, [](int x, int) {
-        return uint8_t(8 * x);
-    }));
+    host::Ref<host::Material> m =
+        BumpMaterial(HeightField(16, [](int x, int) { return uint8_t(8 * x); }));
     host::Ref<host::Mesh> mesh = Plane(*m, 2);
     scene->AddLight(PointRecord(PointAt({1.0, 1.0, 3.0})));
     scene->AddLight(PointRecord(PointAt({-1.0, 2.0, 3.0})));
