@@ -92,11 +92,17 @@ const uint16_t* Q5GL::GetTriV(const TOBJ3D* obj, int face) {
 void Q5GL::FlipMatrix(MATRIX3D& matrix) { matrix.Scale(POINT3D{1.0f, -1.0f, -1.0f}); }
 
 void Q5GL::ComputeReflectionMatrix(MATRIX3D& out) {
+    // Eye-space reflections go back to the world through the inverse of the
+    // model-view base: the camera's view matrix turned half a turn about y
+    // into GL's eye frame, as InitGPU loads it. (FlipMatrix's half turn about
+    // x holds only for a camera matrix already turned about the view axis;
+    // with the view matrix itself it turns every oblique reflection half
+    // round, away from what the bump-reflection pass shows.)
     MATRIX3D b;
     b.IdentityMatrix();
     if (viewport != nullptr && viewport->camera != nullptr)
-        std::memcpy(&b, &viewport->camera->cameraMatrix, sizeof b);
-    FlipMatrix(b);
+        std::memcpy(&b, &viewport->camera->view, sizeof b);
+    b.Scale(POINT3D{-1.0f, 1.0f, -1.0f});
     b.Invert();
     b.NoTranslate();
     b.RotateX(kQuarterTurn);

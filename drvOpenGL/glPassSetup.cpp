@@ -249,6 +249,9 @@ int32_t Q5GL::DonePass(SHADEINFO& si, GLPASS* p) {
             if (glActiveTexture != nullptr)
                 glActiveTexture(GLenum(GL_TEXTURE0 + i));
             glBindTexture(GL_TEXTURE_2D, 0);
+            // The bump-reflection pass samples its reflection map as a cube.
+            if (mp->unitMap[i] == kMapReflection)
+                glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
         }
     }
     if (p->kind == GLPASS::kFixedTextured) {

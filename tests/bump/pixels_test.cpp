@@ -5,7 +5,12 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "drvOpenGL/glMaterialData.h"
 #include "tests/bump/bump_oracle.h"
 #include "tests/support/gl_state.h"
 
@@ -250,17 +255,175 @@ TEST_F(BumpPaint, ASpotLightIsDarkOutsideItsOuterConeAndFullInsideItsInnerCone) 
     }
 }
 
-TEST_F(BumpPaint, PassesLeaveNoProgramTextureOrBlendStateBehind) {
+// Six faces of distinct colours, named as the host names cube faces.
+struct CubeFace {
+    const wchar_t* name;
+    host::Colour8 colour;
+};
+const CubeFace kCubeFaces[] = {
+    {L"posx", {200, 0, 0, 255}},   {L"negx", {0, 200, 0, 255}},   {L"posy", {0, 0, 200, 255}},
+    {L"negy", {200, 200, 0, 255}}, {L"posz", {200, 0, 200, 255}}, {L"negz", {0, 200, 200, 255}},
+};
+
+host::Ref<host::Picture> ColouredCube() {
+    std::vector<host::Ref<host::Picture>> faces;
+    for (const CubeFace& face : kCubeFaces) {
+        faces.push_back(host::Picture::Filled(4, 4, 24, face.colour));
+        faces.back()->SetName(face.name);
+    }
+    for (std::size_t i = faces.size() - 1; i > 0; --i)
+        faces[i - 1]->SetNext(faces[i]);
+    return faces.front();
+}
+
+// The host's cube face for world direction d (its major axis).
+const CubeFace& FaceAlong(Vec3 d) {
+    const double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
+    if (ax >= ay && ax >= az)
+        return kCubeFaces[d.x > 0 ? 0 : 1];
+    if (ay >= az)
+        return kCubeFaces[d.y > 0 ? 2 : 3];
+    return kCubeFaces[d.z > 0 ? 4 : 5];
+}
+
+struct MirrorCase {
+    const char* name;
+    POINT3D eye;
+    POINT3D up;
+};
+
+void PrintTo(const MirrorCase& c, std::ostream* os) { *os << c.name; }
+
+class BumpMirror : public BumpPaint, public ::testing::WithParamInterface<MirrorCase> {};
+
+// A black material whose only light is the reflection: the light pass adds
+// nothing, the reflection pass adds the cube map x the reflection amount.
+// The same mirror without a bump map is drawn by the fixed reflection pass,
+// which must show the same face of the cube.
+TEST_P(BumpMirror, ShowsTheFaceTheReflectedViewSelectsAtTheReflectionAmount) {
+    const MirrorCase& c = GetParam();
+    frame::CameraSpec camera;
+    camera.orthographic = true;
+    camera.eye = c.eye;
+    camera.up = c.up;
+    ASSERT_NO_FATAL_FAILURE(UseCamera(camera));
+    const float amount = 0.5f;
+    host::Ref<host::Picture> cube = Loaded(ColouredCube(), kMapReflection);
+    host::Ref<host::Material> bumped = BumpMaterial(HeightField(8, [](int, int) { return 40; }));
+    host::Ref<host::Material> fixed = NewMaterial({0, 0, 0});
+    for (host::Material* m : {bumped.get(), fixed.get()}) {
+        m->SetDiffuse({0, 0, 0}).SetSpecular({0, 0, 0}).SetAmbient({0, 0, 0});
+        m->SetMap(kMapReflection, cube.get(), amount);
+    }
+    scene->AddLight(PointRecord(PointAt({0.0, 0.0, 5.0})));
+
+    // Straight at the mirror's centre the perturbed normal is the flat
+    // texel's, nearly (0, 0, 1): R = 2 (N.E) N - E, looked up in GL's cube
+    // as (R.x, -R.z, R.y), where the host's face for world direction R lies.
+    const Vec3 e = bumptest::Normalized(FromPoint(c.eye));
+    const Vec3 n = bumptest::Normalized({1.0 / 255, 1.0 / 255, 1.0});
+    const Vec3 r = n * (2.0 * bumptest::Dot(n, e)) - e;
+    const CubeFace& face = FaceAlong(r);
+    const Rgba expected{q5test::ToByte(face.colour.r * amount / 255.0),
+                        q5test::ToByte(face.colour.g * amount / 255.0),
+                        q5test::ToByte(face.colour.b * amount / 255.0), 255};
+
+    Rgba seen[2];
+    int index = 0;
+    for (host::Material* m : {bumped.get(), fixed.get()}) {
+        host::Ref<host::Mesh> mesh = Plane(*m, 1);
+        StartFrame();
+        ASSERT_EQ(PaintAll(*mesh), 1);
+        const auto [x, y] = PixelOf({0, 0, 0});
+        seen[index++] = q5test::ReadPixel(x, y);
+        if (m == bumped.get()) {
+            EXPECT_TRUE(q5test::PixelMatches(x, y, expected)) << "bump reflection of " << c.name;
+            ASSERT_NE(m->Record()->driverCache, nullptr);
+            EXPECT_EQ(m->Record()->driverCache->numPasses, 2) << "one light pass, one reflection";
+        }
+        NextFrame();
+    }
+    EXPECT_TRUE(std::abs(seen[0].r - seen[1].r) <= q5test::ChannelTolerance() &&
+                std::abs(seen[0].g - seen[1].g) <= q5test::ChannelTolerance() &&
+                std::abs(seen[0].b - seen[1].b) <= q5test::ChannelTolerance())
+        << "bump reflection " << q5test::Describe(seen[0]) << ", fixed reflection "
+        << q5test::Describe(seen[1]);
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
+}
+
+const MirrorCase kMirrors[] = {
+    {"camera straight above", {0, 0, 10}, {0, 1, 10}},
+    {"camera low on the +x side", {10, 0, 3}, {0, 0, 1}},
+    {"camera low on the -y side", {0, -10, 2}, {0, 0, 1}},
+};
+INSTANTIATE_TEST_SUITE_P(Cameras, BumpMirror, ::testing::ValuesIn(kMirrors));
+
+TEST_F(BumpPaint, AMirrorWithoutLightsFallsBackToTheFixedPasses) {
+    host::Ref<host::Picture> cube = Loaded(ColouredCube(), kMapReflection);
+    host::Ref<host::Material> m = BumpMaterial(HeightField(8, [](int, int) { return 40; }));
+    m->SetMap(kMapReflection, cube.get(), 0.5f);
+    host::Ref<host::Mesh> mesh = Plane(*m, 1);
+    StartFrame();
+    ASSERT_EQ(PaintAll(*mesh), 1);
+    ASSERT_NE(m->Record()->driverCache, nullptr);
+    EXPECT_EQ(m->Record()->driverCache->numPasses, 0);
+    // Unlit the fixed pass is black; the fixed reflection adds half of the
+    // face straight above looks at, as it does for any mirror.
+    host::Ref<host::Material> plain = NewMaterial({0, 0, 0});
+    plain->SetDiffuse({0, 0, 0}).SetSpecular({0, 0, 0}).SetAmbient({0, 0, 0});
+    plain->SetMap(kMapReflection, cube.get(), 0.5f);
+    const Rgba seenBumped = [&] {
+        const auto [x, y] = PixelOf({0, 0, 0});
+        return q5test::ReadPixel(x, y);
+    }();
+    NextFrame();
+    host::Ref<host::Mesh> other = Plane(*plain, 1);
+    StartFrame();
+    ASSERT_EQ(PaintAll(*other), 1);
+    const auto [x, y] = PixelOf({0, 0, 0});
+    EXPECT_TRUE(q5test::PixelMatches(x, y, seenBumped));
+    EXPECT_GT(seenBumped.r + seenBumped.g + seenBumped.b, 100) << "the reflection is drawn";
+}
+
+// What any paint may leave as the last pass set it: the matrix mode at
+// GL_TEXTURE with the texture matrices loaded, the blend factors, the alpha
+// function (its test is off) and, after an added pass, depth function
+// GL_LEQUAL. Programs, their enables, bound textures and enables are not.
+std::set<std::string> LeftByAPaint() {
+    std::set<std::string> left = {"GL_MATRIX_MODE", "GL_BLEND_SRC", "GL_BLEND_DST",
+                                  "GL_ALPHA_TEST_FUNC", "GL_DEPTH_FUNC"};
+    for (int u = 0; u < 8; ++u)
+        left.insert("unit " + std::to_string(u) + " GL_TEXTURE_MATRIX");
+    return left;
+}
+
+class BumpState : public BumpPaint, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BumpState, PassesLeaveNoProgramTextureOrBlendStateBehind) {
+    const bool reflection = GetParam();
     host::Ref<host::Material> m =
         BumpMaterial(HeightField(16, [](int x, int) { return uint8_t(8 * x); }));
+    if (reflection)
+        m->SetMap(kMapReflection, Loaded(ColouredCube(), kMapReflection).get(), 0.5f);
     host::Ref<host::Mesh> mesh = Plane(*m, 2);
     scene->AddLight(PointRecord(PointAt({1.0, 1.0, 3.0})));
     scene->AddLight(PointRecord(PointAt({-1.0, 2.0, 3.0})));
     StartFrame();
+    // A load leaves its texture bound, a cube map with coordinate
+    // generation on; the paint is compared with the frame's own state.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glDisable(GL_TEXTURE_CUBE_MAP);
+    for (GLenum gen : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R})
+        glDisable(gen);
     const q5test::GlStateSnapshot before = q5test::GlStateSnapshot::Take();
     ASSERT_EQ(PaintAll(*mesh), 1);
-    EXPECT_TRUE(q5test::SameGlState(before, q5test::GlStateSnapshot::Take()));
+    ASSERT_NE(m->Record()->driverCache, nullptr);
+    EXPECT_EQ(m->Record()->driverCache->numPasses, reflection ? 3 : 2);
+    EXPECT_TRUE(q5test::SameGlState(before, q5test::GlStateSnapshot::Take(), LeftByAPaint()));
     EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
 }
+
+INSTANTIATE_TEST_SUITE_P(LightPassesAndReflection, BumpState, ::testing::Bool());
 
 } // namespace
