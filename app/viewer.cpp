@@ -1,8 +1,12 @@
 #include "app/viewer.h"
 
+#include <memory>
+
 #include <cstdio>
 #include <cstring>
 #include <gtk/gtk.h>
+
+#include "app/demo_shape.h"
 
 #include "host/camera.h"
 #include "host/glyph_lists.h"
@@ -121,6 +125,9 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
     camera->SetWindowSize(options.width, options.height);
     host::Viewport viewport(scene.get(), camera.get());
     viewport.SetBackgroundLayout(options.layout);
+    std::unique_ptr<DemoShape> shape;
+    if (options.torus)
+        shape = std::make_unique<DemoShape>(*scene);
 
     int status = 0;
     {
@@ -141,6 +148,10 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
         if (background)
             driver->SetBkImage(background->Record());
         driver->Clear(options.colour);
+        if (shape != nullptr && shape->Paint(*driver) != 1) {
+            std::fprintf(stderr, "q5view: the shape could not be painted\n");
+            status = 1;
+        }
         const std::wstring text =
             options.text.empty() ? DefaultText(driver) : host::FromUtf8(options.text);
         tagRECT rect{10, 10, options.width - 10, 30};
@@ -159,6 +170,8 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
             std::fprintf(stderr, "q5view: %s: %s\n", options.outputPath.c_str(), error.c_str());
             status = 1;
         }
+        if (shape != nullptr)
+            shape->Release(*driver);
         // The driver goes before the window its destruction still uses.
         driver->Release();
     }

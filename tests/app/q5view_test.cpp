@@ -1,6 +1,7 @@
 // The main job end to end: q5view run as a user runs it, its PNG read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -111,6 +112,64 @@ TEST(Q5View, RunsOnItsOwnServerWithoutADisplay) {
 TEST(Q5View, RefusesBadOptions) {
     for (const char* arguments : {"--size 0x10", "--colour 12345", "--layout diagonal", "--bogus"})
         EXPECT_EQ(RunQ5View(arguments), 2) << arguments;
+}
+
+// Brightness peaks along a line of the frame, each at least `rise` above the
+// dips around it.
+int Peaks(const host::Picture& frame, int x0, int y0, int dx, int dy, int steps, int rise) {
+    int peaks = 0;
+    int low = 1 << 20, high = -1;
+    bool climbing = true;
+    for (int i = 0; i <= steps; ++i) {
+        const host::Colour8 c = frame.Pixel(x0 + i * dx, y0 + i * dy);
+        const int b = c.r + c.g + c.b;
+        if (climbing) {
+            high = std::max(high, b);
+            if (b < high - rise) {
+                ++peaks;
+                climbing = false;
+                low = b;
+            }
+        } else {
+            low = std::min(low, b);
+            if (b > low + rise) {
+                climbing = true;
+                high = b;
+            }
+        }
+    }
+    return peaks;
+}
+
+std::string Profile(const host::Picture& frame, int x0, int y0, int dx, int dy, int steps) {
+    std::string text;
+    for (int i = 0; i <= steps; ++i) {
+        const host::Colour8 c = frame.Pixel(x0 + i * dx, y0 + i * dy);
+        text += std::to_string(c.r + c.g + c.b) + " ";
+    }
+    return text;
+}
+
+TEST(Q5View, PaintsTheBumpMappedTorus) {
+    TempFile out(".png");
+    std::string output;
+    ASSERT_EQ(RunQ5View("--size 320x240 --colour 000000 --gradient 000000 --text . --shape torus "
+                        "--out " +
+                            out.path,
+                        &output),
+              0)
+        << output;
+    EXPECT_EQ(output.find("OpenGL error"), std::string::npos) << output;
+    std::string error;
+    auto frame = host::Picture::Load(out.path, &error);
+    ASSERT_TRUE(frame) << error;
+    // The hole shows the black background, the ring is lit.
+    EXPECT_EQ(frame->Pixel(160, 120), (host::Colour8{0, 0, 0, 255}));
+    const host::Colour8 ring = frame->Pixel(160, 175);
+    EXPECT_GT(ring.r + ring.g + ring.b, 60);
+    // Across the tube on the left a smooth torus shows one highlight; the
+    // bumps give one per bump.
+    EXPECT_GE(Peaks(*frame, 60, 120, 1, 0, 50, 40), 3) << Profile(*frame, 60, 120, 1, 0, 50);
 }
 
 } // namespace
