@@ -17,9 +17,9 @@ using q5test::SameGlState;
 // (the map is off) stay as the last pass set them; after an added pass the
 // depth function is GL_LEQUAL.
 std::set<std::string> LeftByAPaint() {
-    std::set<std::string> left = {"GL_MATRIX_MODE",     "GL_BLEND_SRC",
-                                  "GL_BLEND_DST",       "GL_ALPHA_TEST_FUNC",
-                                  "GL_DEPTH_FUNC",      "unit 0 GL_TEXTURE_BINDING_CUBE_MAP"};
+    std::set<std::string> left = {"GL_MATRIX_MODE", "GL_BLEND_SRC",
+                                  "GL_BLEND_DST",   "GL_ALPHA_TEST_FUNC",
+                                  "GL_DEPTH_FUNC",  "unit 0 GL_TEXTURE_BINDING_CUBE_MAP"};
     for (int u = 0; u < 8; ++u)
         left.insert("unit " + std::to_string(u) + " GL_TEXTURE_MATRIX");
     return left;
