@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         // no diffuse picture: alpha blending
         BlendCase{"NoPicture", false, 0, GL_SRC_ALPHA},
         // premultiplied transparency: the colour is already scaled
-        BlendCase{"Premultiplied", true,
-                  TPicture::kAlphaIsTransparency | TPicture::kPremultiplied, GL_ONE},
+        BlendCase{"Premultiplied", true, TPicture::kAlphaIsTransparency | TPicture::kPremultiplied,
+                  GL_ONE},
         // premultiplied alone is not transparency
         BlendCase{"PremultipliedOnly", true, TPicture::kPremultiplied, GL_SRC_ALPHA}),
     [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
@@ -165,8 +165,8 @@ TEST_F(Setup, MapUnitsAreBoundAndUnboundEndingOnUnitZero) {
     pass.mtlpass = &record;
     gl().InitPass(si, &pass);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(GLuint(Binding(i)), gl().GetTextureData(material->Map(kinds[i]).picture,
-                                                          gl().MAP(kinds[i])))
+        EXPECT_EQ(GLuint(Binding(i)),
+                  gl().GetTextureData(material->Map(kinds[i]).picture, gl().MAP(kinds[i])))
             << "unit " << i;
     gl().DonePass(si, &pass);
     for (int i = 0; i < 3; ++i)
