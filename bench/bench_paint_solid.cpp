@@ -80,7 +80,8 @@ struct Rig {
         gl->RenderPhase(RPHASE_BEGIN);
         gl->LoadTexture(picture->Record(), true, kMapDiffuse, false);
         textured->SetMap(kMapDiffuse, picture.get(), 1.0f, MAP3D::kDiffuseModulatesSpecular);
-        plainMesh = host::shapes::Plane(15, 11, kGrid, kGrid).SetDefaultMaterial(plain.get()).Build();
+        plainMesh =
+            host::shapes::Plane(15, 11, kGrid, kGrid).SetDefaultMaterial(plain.get()).Build();
         texturedMesh =
             host::shapes::Plane(15, 11, kGrid, kGrid).SetDefaultMaterial(textured.get()).Build();
         return plainMesh && texturedMesh;
@@ -129,8 +130,8 @@ void SetUpLikeThePass(bool textured) {
                   textured ? GL_SINGLE_COLOR : GL_SEPARATE_SPECULAR_COLOR);
     const GLfloat diffuse[4] = {m->diffuse.x, m->diffuse.y, m->diffuse.z, 1.0f};
     const GLfloat black[4] = {0, 0, 0, 1};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, textured ? std::array<GLfloat, 4>{1, 1, 1, 1}.data()
-                                                         : diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE,
+                 textured ? std::array<GLfloat, 4>{1, 1, 1, 1}.data() : diffuse);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, black);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -87,7 +88,8 @@ TEST(Q5View, DrawsABackgroundPictureFromAnImageFile) {
     ASSERT_TRUE(picture->Save(image.path, &error)) << error;
     std::string output;
     ASSERT_EQ(RunQ5View("--size 64x48 --colour 000000 --gradient 000000 --background " +
-                            image.path + " --layout centre --nearest --text x --out " + out.path,
+                            image.path + " --layout centre --nearest --no-object --text x --out " +
+                            out.path,
                         &output),
               0)
         << output;
@@ -98,6 +100,43 @@ TEST(Q5View, DrawsABackgroundPictureFromAnImageFile) {
     EXPECT_EQ(frame->Pixel(24, 20), (host::Colour8{250, 200, 10, 255}));
     EXPECT_EQ(frame->Pixel(60, 44), (host::Colour8{0, 0, 0, 255}));
     EXPECT_EQ(frame->Pixel(23, 24), (host::Colour8{0, 0, 0, 255}));
+}
+
+TEST(Q5View, PaintsALitTexturedObjectInTheMiddle) {
+    TempFile out(".png");
+    std::string output;
+    ASSERT_EQ(
+        RunQ5View("--size 160x120 --colour 000000 --gradient 000000 --text x --out " + out.path,
+                  &output),
+        0)
+        << output;
+    EXPECT_EQ(output.find("OpenGL error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("not painted"), std::string::npos) << output;
+    std::string error;
+    auto frame = host::Picture::Load(out.path, &error);
+    ASSERT_TRUE(frame) << error;
+    // Both colours of the checker show, warm (red over blue) and cool, in
+    // more than one shade each: textured and lit.
+    int warm = 0, cool = 0;
+    std::set<int> warmShades, coolShades;
+    for (int y = 30; y < 90; ++y)
+        for (int x = 40; x < 120; ++x) {
+            const host::Colour8 c = frame->Pixel(x, y);
+            if (c.r > c.b + 40) {
+                ++warm;
+                warmShades.insert(c.r);
+            } else if (c.b > c.r + 40) {
+                ++cool;
+                coolShades.insert(c.b);
+            }
+        }
+    EXPECT_GT(warm, 200);
+    EXPECT_GT(cool, 200);
+    EXPECT_GT(warmShades.size(), 10u);
+    EXPECT_GT(coolShades.size(), 10u);
+    // The corners keep the background.
+    EXPECT_EQ(frame->Pixel(159, 119), (host::Colour8{0, 0, 0, 255}));
+    EXPECT_EQ(frame->Pixel(0, 119), (host::Colour8{0, 0, 0, 255}));
 }
 
 TEST(Q5View, RunsOnItsOwnServerWithoutADisplay) {
