@@ -18,8 +18,8 @@ host::Ref<host::Picture> Checker() {
     for (int y = 0; y < kPictureSize; ++y)
         for (int x = 0; x < kPictureSize; ++x) {
             const bool light = ((x / cell) + (y / cell)) % 2 == 0;
-            picture->SetPixel(x, y, light ? host::Colour8{235, 180, 60, 255}
-                                          : host::Colour8{40, 90, 170, 255});
+            picture->SetPixel(
+                x, y, light ? host::Colour8{235, 180, 60, 255} : host::Colour8{40, 90, 170, 255});
         }
     return picture;
 }

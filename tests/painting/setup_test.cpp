@@ -198,6 +198,47 @@ TEST_F(Setup, WithoutActiveTextureEveryMapLandsOnTheCurrentUnit) {
     EXPECT_EQ(Binding(1), 0) << "unit 1 untouched";
 }
 
+TEST_F(Setup, TangentPassAsksTheObjectForTangentsAndSendsThem) {
+    // The host's tangents on a plane: A along +x (u grows), B along +y (v
+    // grows); the pass sends B as attribute 6 and -A as attribute 7.
+    ASSERT_EQ(mesh->Record()->tangents, nullptr);
+    ASSERT_NE(gl().glVertexAttrib3fvARB, nullptr);
+    auto getAttrib = reinterpret_cast<PFNGLGETVERTEXATTRIBFVARBPROC>(
+        glXGetProcAddress(reinterpret_cast<const GLubyte*>("glGetVertexAttribfvARB")));
+    ASSERT_NE(getAttrib, nullptr);
+    MTLPASS record{};
+    gl().Pass_UNI(si, 0, int(mesh->FaceCount()), 1, &record);
+    EXPECT_NE(mesh->Record()->tangents, nullptr);
+    std::array<GLfloat, 4> six{}, seven{};
+    getAttrib(6, GL_CURRENT_VERTEX_ATTRIB_ARB, six.data());
+    getAttrib(7, GL_CURRENT_VERTEX_ATTRIB_ARB, seven.data());
+    EXPECT_EQ(six, (std::array<GLfloat, 4>{0, 1, 0, 1}));
+    EXPECT_EQ(seven, (std::array<GLfloat, 4>{-1, 0, 0, 1}));
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
+
+TEST_F(Setup, LitPolygonColoursMakeTheSelectionCacheForget) {
+    // The universal pass sends polygon colours as GL's diffuse colour; the
+    // next selection of the material must send its own again.
+    host::Ref<host::Mesh> coloured = host::shapes::Plane(2, 2)
+                                         .SetPolygonColour(0, {0.2f, 0.4f, 0.6f})
+                                         .SetDefaultMaterial(material.get())
+                                         .Build();
+    si.obj = coloured->Record();
+    GLPASS lit{};
+    lit.kind = GLPASS::kFixed;
+    lit.flags = GLPASS::kLit | GLPASS::kSelectMaterial;
+    gl().InitPass(si, &lit);
+    ASSERT_TRUE(lit.flags & GLPASS::kUniversal);
+    gl().Pass(0, int(coloured->FaceCount()), si, &lit);
+    gl().DonePass(si, &lit);
+    const std::array<GLfloat, 4> sent = Diffuse();
+    EXPECT_NEAR(sent[0], 0.2f * 0.7f, 1e-6f);
+    EXPECT_NEAR(sent[2], 0.6f * 0.5f, 1e-6f);
+    gl().SelectMaterial(material->Record(), 1.0f, &spec, false);
+    EXPECT_EQ(Diffuse(), (std::array<GLfloat, 4>{0.7f, 0.6f, 0.5f, 1.0f}));
+}
+
 TEST_F(Setup, ErrorsBeforeAPaintAreReportedAsItsOwnAndEarlierOnesCleared) {
     glEnable(GL_TEXTURE_2D + 0x7777); // GL_INVALID_ENUM
     GLPASS pass{};
