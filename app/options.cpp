@@ -63,7 +63,8 @@ void PrintUsage() {
         "  --layout stretch|tile|centre   how the picture covers the view (default: stretch)\n"
         "  --nearest            nearest-texel filtering of the background picture\n"
         "  --text TEXT          the line of text drawn at the top left\n"
-        "  --shape torus|none   paint a bump-mapped torus lit by a point light (default: none)\n"
+        "  --no-object          leave out the lit, textured object in the middle\n"
+        "  --no-bumps           paint the object without its bump map\n"
         "\n"
         "Without a DISPLAY, q5view runs on an X server of its own (Xvfb).\n");
 }
@@ -77,6 +78,10 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
             o->help = true;
         } else if (std::strcmp(arg, "--info") == 0) {
             o->infoOnly = true;
+        } else if (std::strcmp(arg, "--no-object") == 0) {
+            o->object = false;
+        } else if (std::strcmp(arg, "--no-bumps") == 0) {
+            o->bumps = false;
         } else if (std::strcmp(arg, "--nearest") == 0) {
             o->layout |= 0x80;
         } else if (std::strcmp(arg, "--plugin") == 0 && (v = value()) != nullptr) {
@@ -87,15 +92,6 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
             o->backgroundPath = v;
         } else if (std::strcmp(arg, "--text") == 0 && (v = value()) != nullptr) {
             o->text = v;
-        } else if (std::strcmp(arg, "--shape") == 0 && (v = value()) != nullptr) {
-            if (std::strcmp(v, "torus") == 0) {
-                o->torus = true;
-            } else if (std::strcmp(v, "none") == 0) {
-                o->torus = false;
-            } else {
-                *error = std::string("bad shape '") + v + "' (expected torus or none)";
-                return false;
-            }
         } else if (std::strcmp(arg, "--size") == 0 && (v = value()) != nullptr) {
             if (!ParseSize(v, &o->width, &o->height)) {
                 *error = std::string("bad size '") + v + "' (expected WxH, 1 to 4096)";

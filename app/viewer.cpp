@@ -1,13 +1,10 @@
 #include "app/viewer.h"
 
-#include <memory>
-
 #include <cstdio>
 #include <cstring>
 #include <gtk/gtk.h>
 
-#include "app/demo_shape.h"
-
+#include "app/showcase.h"
 #include "host/camera.h"
 #include "host/glyph_lists.h"
 #include "host/picture.h"
@@ -125,9 +122,7 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
     camera->SetWindowSize(options.width, options.height);
     host::Viewport viewport(scene.get(), camera.get());
     viewport.SetBackgroundLayout(options.layout);
-    std::unique_ptr<DemoShape> shape;
-    if (options.torus)
-        shape = std::make_unique<DemoShape>(*scene);
+    Showcase showcase(*scene, options.bumps);
 
     int status = 0;
     {
@@ -147,11 +142,11 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
         driver->SetSize(options.width, options.height);
         if (background)
             driver->SetBkImage(background->Record());
+        if (options.object)
+            showcase.Load(*driver);
         driver->Clear(options.colour);
-        if (shape != nullptr && shape->Paint(*driver) != 1) {
-            std::fprintf(stderr, "q5view: the shape could not be painted\n");
-            status = 1;
-        }
+        if (options.object && showcase.Paint(*driver) != 1)
+            std::fprintf(stderr, "q5view: the object was not painted\n");
         const std::wstring text =
             options.text.empty() ? DefaultText(driver) : host::FromUtf8(options.text);
         tagRECT rect{10, 10, options.width - 10, 30};
@@ -161,6 +156,8 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
         driver->Present(nullptr, nullptr);
         if (background)
             driver->SetBkImage(nullptr);
+        if (options.object)
+            showcase.Unload(*driver);
 
         std::string error;
         if (frame->Save(options.outputPath, &error)) {
@@ -170,8 +167,6 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
             std::fprintf(stderr, "q5view: %s: %s\n", options.outputPath.c_str(), error.c_str());
             status = 1;
         }
-        if (shape != nullptr)
-            shape->Release(*driver);
         // The driver goes before the window its destruction still uses.
         driver->Release();
     }
