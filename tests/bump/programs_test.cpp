@@ -609,8 +609,13 @@ TEST_F(BumpProgramTest, EveryVariantCompiles) {
                             else
                                 material->SetMap(optional[i], nullptr);
                         }
-                        // Coordinates apart from the bump map's in half the cases.
+                        // Coordinates apart from the bump map's in half the cases;
+                        // at the lower amount the diffuse picture's alpha is its
+                        // transparency.
                         material->SetChannel(kMapDiffuse, subset & 1 ? 1 : 0);
+                        TPicture* diffuse = material->Record()->maps[kMapDiffuse].picture;
+                        if (diffuse != nullptr && amount < 1.0f)
+                            diffuse->flags |= TPicture::kAlphaIsTransparency;
                         material->SetPlacement(kMapSpecular,
                                                amount < 1.0f ? kDoubled : host::Placement{});
                         if (cache != nullptr)
