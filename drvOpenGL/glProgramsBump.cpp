@@ -16,7 +16,7 @@
 #include "drvOpenGL/glMaterialData.h"
 #include "drvOpenGL/glOptimize.h"
 #include "drvOpenGL/glProgram.h"
-#include "plugin/host_list.h"
+#include "plugin/host_call.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ enum class LightKind { kPoint, kSpot, kDirectional };
 LightKind KindOf(const LIGHT3D* light) {
     if (light == nullptr)
         return LightKind::kPoint;
-    switch (light->type) {
+    switch (q5::LoadField<int32_t>(&light->type)) {
     case LIGHT3D::kSpot:
         return LightKind::kSpot;
     case LIGHT3D::kDirectional:
@@ -133,6 +133,238 @@ void AppendFormatted(Q5GL& gl, const char* format, ...) {
     gl.AppendProgramText(piece);
 }
 
+// The maps of one bump pass on their texture units, and the coordinate
+// outputs they sample.
+struct BumpUnits {
+    TOPTIMIZE sets;
+    int unit[kMapCount];
+
+    bool Takes(int k) const { return unit[k] != -1; }
+    int Out(int k) const { return sets.entries[unit[k]].output; }
+};
+
+// Puts the maps that take part on units in map order and copies the sets,
+// matrices and units the pass draws with into its record.
+void PlaceMaps(MATERIAL_DATA& md, bool firstLight, MTLPASS& p, BumpUnits& u) {
+    for (int& k : u.unit)
+        k = -1;
+    const int* maps = firstLight ? kFirstLightMaps : kLaterLightMaps;
+    const int count =
+        firstLight ? int(std::size(kFirstLightMaps)) : int(std::size(kLaterLightMaps));
+    for (int i = 0; i < count; ++i) {
+        const int k = maps[i];
+        if (!md.maps[k].hasPicture)
+            continue;
+        u.unit[k] = u.sets.count;
+        u.sets.Add(md.mtl, k);
+    }
+    const TOPTIMIZE& sets = u.sets;
+    p.coordSets = sets.uvCount;
+    p.textures = sets.count;
+    p.matrices = sets.matrixCount;
+    for (int i = 0; i < sets.uvCount; ++i)
+        p.coordChannel[i] = uint8_t(sets.uvChannels[i] & 0xFF);
+    for (int i = 0; i < sets.matrixCount; ++i)
+        p.matrixMap[i] = uint8_t(sets.matrixMaps[i]);
+    for (int e = 0; e < sets.count; ++e)
+        p.unitMap[e] = uint8_t(sets.entries[e].map);
+}
+
+void WriteLightParameters(Q5GL& gl, MTLPASS& p, LightKind kind) {
+    switch (kind) {
+    case LightKind::kDirectional:
+        gl.write("PARAM   LightDir = program.env[%d]", p.AddVPparam(VP_LIGHT_DIR));
+        break;
+    case LightKind::kSpot:
+        gl.write("PARAM   SpotCos = program.env[%d]", p.AddVPparam(VP_SPOT));
+        gl.write("PARAM   LightPos = program.env[%d]", p.AddVPparam(VP_LIGHT_POS));
+        gl.write("PARAM   LightDir = program.env[%d]", p.AddVPparam(VP_LIGHT_DIR));
+        break;
+    case LightKind::kPoint:
+        gl.write("PARAM   LightPos = program.env[%d]", p.AddVPparam(VP_LIGHT_POS));
+        break;
+    }
+}
+
+// One output per owner entry: copied, or through the texture matrix of its
+// placement.
+void WriteCoordinateOutputs(Q5GL& gl, const TOPTIMIZE& sets) {
+    for (int e = 0; e < sets.count; ++e) {
+        const TOPTIMIZE::ENTRY& entry = sets.entries[e];
+        if (entry.owner != 1)
+            continue;
+        if (entry.matrix == -1) {
+            AppendFormatted(gl, "MOV     result.texcoord[%d],vertex.texcoord[%d];\r\n",
+                            entry.output, entry.uv);
+            continue;
+        }
+        AppendFormatted(gl,
+                        "DP4   result.texcoord[%d].x, state.matrix.texture[%d].row[0], "
+                        "vertex.texcoord[%d];\r\n",
+                        entry.output, entry.matrix, entry.uv);
+        AppendFormatted(gl,
+                        "DP4   result.texcoord[%d].y, state.matrix.texture[%d].row[1], "
+                        "vertex.texcoord[%d];\r\n",
+                        entry.output, entry.matrix, entry.uv);
+    }
+}
+
+// L towards the light and the light colour (the GL material's diffuse).
+void WriteLightVector(Q5GL& gl, LightKind kind) {
+    switch (kind) {
+    case LightKind::kDirectional:
+        gl.write("MOV L,LightDir");
+        break;
+    case LightKind::kSpot:
+        gl.AppendProgramText(kLightVectorFromPosition);
+        // The light colour fades from the inner to the outer cone.
+        gl.write("DP3 Temp.y, L, LightDir");
+        gl.write("ADD Temp.x, Temp.y, -SpotCos.y");
+        gl.write("MUL Temp.x, Temp.x, SpotCos.z");
+        gl.write("MAX Temp.x, Temp.x, c1.w");
+        gl.write("MIN Temp.x, Temp.x, c1.y");
+        gl.write("MUL result.color.primary, Temp.x,state.material.diffuse");
+        break;
+    case LightKind::kPoint:
+        gl.AppendProgramText(kLightVectorFromPosition);
+        break;
+    }
+    if (kind != LightKind::kSpot)
+        gl.AppendProgramText("MOV  result.color, state.material.diffuse;\r\n");
+}
+
+void WriteVertexProgram(Q5GL& gl, MTLPASS& p, LightKind kind, const TOPTIMIZE& sets) {
+    gl.BeginProgramText(kVertexHeader);
+    WriteLightParameters(gl, p, kind);
+    WriteCoordinateOutputs(gl, sets);
+    gl.AppendProgramText(kTransformPosition);
+    WriteLightVector(gl, kind);
+    gl.AppendProgramText(kEyeVector);
+    gl.AddNormalize("V", "Temp");
+    gl.AppendProgramText(kHalfVector);
+    // Light and half vectors in tangent space, after the maps' outputs.
+    const int n = sets.outputCount;
+    gl.AppendProgramText(kLightToTangent);
+    AppendFormatted(gl, "MOV result.texcoord[%d],Temp;\r\n", n);
+    gl.AppendProgramText(kHalfToTangent);
+    AppendFormatted(gl, "MOV result.texcoord[%d],Temp;\r\n", n + 1);
+    gl.AppendProgramText("END\r\n");
+}
+
+// Diffuse term: the phong table's luminance, times the map or the colour.
+void WriteDiffuse(Q5GL& gl, MTLPASS& p, const MAPSTATE& diffuse, const BumpUnits& u) {
+    if (!u.Takes(kMapDiffuse)) {
+        gl.write("MUL color,L,program.env[%d]", p.AddFPparam(FP_DIFFUSE));
+        return;
+    }
+    gl.write("#diffuse map");
+    gl.write("TEX map_d, fragment.texcoord[%d],texture[%d],2D", u.Out(kMapDiffuse),
+             u.unit[kMapDiffuse]);
+    if (Has(diffuse.flags, MAP3D::kInvert))
+        gl.write("SUB map_d,cnt1,map_d");
+    gl.AppendProgramText("MUL color,L,map_d;\r\n");
+    if (Has(diffuse.flags, MAP3D::kMultiplyColour)) {
+        const FPPARAM code = double(diffuse.amount) >= 0.9999 ? FP_DIFFUSE : FP_DIFFUSE_MIX;
+        gl.write("MUL color,color,program.env[%d]", p.AddFPparam(code));
+    } else if (diffuse.amount < 0.9999f) {
+        const int q = p.AddFPparam(FP_DIFFUSE_BLEND);
+        gl.write("MUL color,color,program.env[%d].a", q);
+        gl.write("MAD color, L,program.env[%d],color", q);
+    }
+    gl.write("#diffuse maps");
+}
+
+// Specular term: the phong table's power squared, times the map or the
+// colour (tinted by the diffuse texel when the diffuse map asks).
+void WriteSpecular(Q5GL& gl, MTLPASS& p, const MATERIAL_DATA& md, const BumpUnits& u) {
+    if (u.Takes(kMapSpecular)) {
+        const MAPSTATE& specular = md.maps[kMapSpecular];
+        gl.AppendProgramText("#specular maps\r\n");
+        gl.write("TEX map_s, fragment.texcoord[%d],texture[%d],2D", u.Out(kMapSpecular),
+                 u.unit[kMapSpecular]);
+        if (Has(specular.flags, MAP3D::kInvert))
+            gl.write("SUB map_s,cnt1,map_s");
+        gl.write("MUL map_s,map_s,H");
+        if (Has(specular.flags, MAP3D::kMultiplyColour)) {
+            gl.write("MAD color,map_s,program.env[%d],color", p.AddFPparam(FP_SPECULAR));
+        } else {
+            const int q = p.AddFPparam(FP_SPECULAR_MAP);
+            gl.write("MAD color,map_s,program.env[%d].a,color", q);
+            gl.write("MAD color, H,program.env[%d],color", q);
+        }
+    } else if (u.Takes(kMapDiffuse) &&
+               Has(md.maps[kMapDiffuse].flags, MAP3D::kDiffuseModulatesSpecular)) {
+        gl.write("MUL H,H,program.env[%d]", p.AddFPparam(FP_SPECULAR));
+        gl.AppendProgramText("MAD color,H,map_d,color;\r\n");
+    } else {
+        gl.write("MAD color,H,program.env[%d],color", p.AddFPparam(FP_SPECULAR));
+    }
+}
+
+// An ambient or emission map's texel times its factor, added once.
+void WriteAddedMap(Q5GL& gl, MTLPASS& p, const MATERIAL_DATA& md, const BumpUnits& u, int k,
+                   const char* comment, FPPARAM factor) {
+    if (!u.Takes(k))
+        return;
+    gl.write("%s", comment);
+    gl.write("TEX bump, fragment.texcoord[%d],texture[%d],2D", u.Out(k), u.unit[k]);
+    if (Has(md.maps[k].flags, MAP3D::kInvert))
+        gl.write("SUB bump,cnt1,bump");
+    gl.write("MAD color,bump,program.env[%d],color", p.AddFPparam(factor));
+}
+
+void WriteAlpha(Q5GL& gl, MTLPASS& p, const MATERIAL_DATA& md, const BumpUnits& u) {
+    const TPicture* diffusePicture = md.maps[kMapDiffuse].picture;
+    if (u.Takes(kMapOpacity)) {
+        gl.AppendProgramText("#opacity maps\r\n");
+        p.flags |= MTLPASS::kAlphaFromOpacityMap;
+        gl.write("TEX color, fragment.texcoord[%d],texture[%d],2D", u.Out(kMapOpacity),
+                 u.unit[kMapOpacity]);
+        if (Has(md.maps[kMapOpacity].flags, MAP3D::kInvert))
+            gl.write("SUB color,cnt1,color");
+        gl.write("MUL result.color.a,color.a,program.env[%d]", p.AddFPparam(FP_OPACITY));
+    } else if (u.Takes(kMapDiffuse) && diffusePicture != nullptr &&
+               Has(q5::LoadField<uint32_t>(&diffusePicture->flags),
+                   TPicture::kAlphaIsTransparency)) {
+        gl.write("MUL result.color.a,map_d.a,program.env[%d]", p.AddFPparam(FP_OPACITY));
+    } else {
+        gl.write("MOV result.color.a,program.env[%d]", p.AddFPparam(FP_OPACITY));
+    }
+}
+
+void WriteFragmentProgram(Q5GL& gl, MTLPASS& p, const MATERIAL_DATA& md, const BumpUnits& u,
+                          bool firstLight) {
+    const int n = u.sets.outputCount;
+    gl.BeginProgramText("!!ARBfp1.0\r\n");
+    gl.AppendProgramText(kFragmentTemps);
+    AppendFormatted(gl, "MOV L,fragment.texcoord[%d];\r\nMOV H,fragment.texcoord[%d];\r\n", n,
+                    n + 1);
+    // The bump map comes first: unit 0, output 0.
+    gl.AppendProgramText("TEX bump, fragment.texcoord[0],texture[0],2D;\r\n");
+    gl.AppendProgramText("MAD bump,bump,cnt2,-cnt1;\r\n");
+    gl.AppendProgramText("DP3 L.xyz,L,bump;\r\n");
+    gl.AppendProgramText("DP3 H,H,bump;\r\n");
+    gl.AppendProgramText("MOV H.x,L.x;\r\n");
+    // (N.L, N.H) into the phong table, bound on the unit after the maps.
+    gl.write("TEX L,H,texture[%d],2D", p.textures);
+    gl.AppendProgramText("MUL H,L.a,L.a;\r\n");
+
+    WriteDiffuse(gl, p, md.maps[kMapDiffuse], u);
+    WriteSpecular(gl, p, md, u);
+    gl.write("%s", kLightComment);
+    gl.write("MUL color,color,fragment.color.primary");
+    if (firstLight) {
+        WriteAddedMap(gl, p, md, u, kMapAmbient, "#ambient", FP_AMBIENT_MAP);
+        WriteAddedMap(gl, p, md, u, kMapEmission, "#emission", FP_EMISSION_MAP);
+        gl.write("ADD result.color,color,program.env[%d]", p.AddFPparam(FP_AMBIENT_EMISSIVE));
+    } else {
+        // Later lights are added onto the first, which holds the constant.
+        gl.AppendProgramText("MOV result.color,color;\r\n");
+    }
+    WriteAlpha(gl, p, md, u);
+    gl.AppendProgramText("END\r\n");
+}
+
 } // namespace
 
 void Q5GL::AddNormalize(const char* dst, const char* src) {
@@ -145,209 +377,14 @@ void Q5GL::GenerateProgramForBumpPass(MATERIAL_DATA* md, int light) {
     if (light < 0 || light >= MATERIAL_DATA::kMaxPasses)
         return;
     MTLPASS& p = md->passes[light];
-    MATERIAL3D* m = md->mtl;
-    const LIGHT3D* record = nullptr;
-    if (mLightList != nullptr && uint32_t(light) < mLightList->Count())
-        record = static_cast<const LIGHT3D*>(mLightList->Item(uint32_t(light)));
-    const LightKind kind = KindOf(record);
-
-    // Vertex program.
     p.light = light;
-    BeginProgramText(kVertexHeader);
-    switch (kind) {
-    case LightKind::kDirectional:
-        write("PARAM   LightDir = program.env[%d]", p.AddVPparam(VP_LIGHT_DIR));
-        break;
-    case LightKind::kSpot:
-        write("PARAM   SpotCos = program.env[%d]", p.AddVPparam(VP_SPOT));
-        write("PARAM   LightPos = program.env[%d]", p.AddVPparam(VP_LIGHT_POS));
-        write("PARAM   LightDir = program.env[%d]", p.AddVPparam(VP_LIGHT_DIR));
-        break;
-    case LightKind::kPoint:
-        write("PARAM   LightPos = program.env[%d]", p.AddVPparam(VP_LIGHT_POS));
-        break;
-    }
+    const LightKind kind = KindOf(PassLight(p));
+    BumpUnits units;
+    PlaceMaps(*md, light == 0, p, units);
 
-    // Units in map order; the table finds which maps share coordinates.
-    int unit[kMapCount];
-    for (int& u : unit)
-        u = -1;
-    TOPTIMIZE sets;
-    const int* maps = light == 0 ? kFirstLightMaps : kLaterLightMaps;
-    const int mapCount =
-        light == 0 ? int(std::size(kFirstLightMaps)) : int(std::size(kLaterLightMaps));
-    for (int i = 0; i < mapCount; ++i) {
-        const int k = maps[i];
-        if (!md->maps[k].hasPicture)
-            continue;
-        unit[k] = sets.count;
-        sets.Add(m, k);
-    }
-    p.coordSets = sets.uvCount;
-    p.textures = sets.count;
-    p.matrices = sets.matrixCount;
-    for (int i = 0; i < sets.uvCount; ++i)
-        p.coordChannel[i] = uint8_t(sets.uvChannels[i] & 0xFF);
-    for (int i = 0; i < sets.matrixCount; ++i)
-        p.matrixMap[i] = uint8_t(sets.matrixMaps[i]);
-    for (int e = 0; e < sets.count; ++e)
-        p.unitMap[e] = uint8_t(sets.entries[e].map);
-    auto out = [&sets, &unit](int k) { return sets.entries[unit[k]].output; };
-
-    for (int e = 0; e < sets.count; ++e) {
-        const TOPTIMIZE::ENTRY& entry = sets.entries[e];
-        if (entry.owner != 1)
-            continue;
-        if (entry.matrix == -1) {
-            AppendFormatted(*this, "MOV     result.texcoord[%d],vertex.texcoord[%d];\r\n",
-                            entry.output, entry.uv);
-        } else {
-            AppendFormatted(*this,
-                            "DP4   result.texcoord[%d].x, state.matrix.texture[%d].row[0], "
-                            "vertex.texcoord[%d];\r\n",
-                            entry.output, entry.matrix, entry.uv);
-            AppendFormatted(*this,
-                            "DP4   result.texcoord[%d].y, state.matrix.texture[%d].row[1], "
-                            "vertex.texcoord[%d];\r\n",
-                            entry.output, entry.matrix, entry.uv);
-        }
-    }
-    AppendProgramText(kTransformPosition);
-
-    switch (kind) {
-    case LightKind::kDirectional:
-        write("MOV L,LightDir");
-        break;
-    case LightKind::kSpot:
-        AppendProgramText(kLightVectorFromPosition);
-        // The light colour fades from the inner to the outer cone.
-        write("DP3 Temp.y, L, LightDir");
-        write("ADD Temp.x, Temp.y, -SpotCos.y");
-        write("MUL Temp.x, Temp.x, SpotCos.z");
-        write("MAX Temp.x, Temp.x, c1.w");
-        write("MIN Temp.x, Temp.x, c1.y");
-        write("MUL result.color.primary, Temp.x,state.material.diffuse");
-        break;
-    case LightKind::kPoint:
-        AppendProgramText(kLightVectorFromPosition);
-        break;
-    }
-    if (kind != LightKind::kSpot)
-        AppendProgramText("MOV  result.color, state.material.diffuse;\r\n");
-
-    AppendProgramText(kEyeVector);
-    AddNormalize("V", "Temp");
-    AppendProgramText(kHalfVector);
-
-    const int n = sets.outputCount;
-    AppendProgramText(kLightToTangent);
-    AppendFormatted(*this, "MOV result.texcoord[%d],Temp;\r\n", n);
-    AppendProgramText(kHalfToTangent);
-    AppendFormatted(*this, "MOV result.texcoord[%d],Temp;\r\n", n + 1);
-    AppendProgramText("END\r\n");
+    WriteVertexProgram(*this, p, kind, units.sets);
     p.vertexProgram = GetProgramFromText(GL_VERTEX_PROGRAM_ARB);
-
-    // Fragment program.
-    BeginProgramText("!!ARBfp1.0\r\n");
-    AppendProgramText(kFragmentTemps);
-    AppendFormatted(*this, "MOV L,fragment.texcoord[%d];\r\nMOV H,fragment.texcoord[%d];\r\n", n,
-                    n + 1);
-    // The bump map comes first: unit 0, output 0.
-    AppendProgramText("TEX bump, fragment.texcoord[0],texture[0],2D;\r\n");
-    AppendProgramText("MAD bump,bump,cnt2,-cnt1;\r\n");
-    AppendProgramText("DP3 L.xyz,L,bump;\r\n");
-    AppendProgramText("DP3 H,H,bump;\r\n");
-    AppendProgramText("MOV H.x,L.x;\r\n");
-    // (N.L, N.H) into the phong table, bound on the unit after the maps.
-    write("TEX L,H,texture[%d],2D", p.textures);
-    AppendProgramText("MUL H,L.a,L.a;\r\n");
-
-    const MAP3D& diffuse = m->maps[kMapDiffuse];
-    if (unit[kMapDiffuse] != -1) {
-        write("#diffuse map");
-        write("TEX map_d, fragment.texcoord[%d],texture[%d],2D", out(kMapDiffuse),
-              unit[kMapDiffuse]);
-        if (Has(diffuse.flags, MAP3D::kInvert))
-            write("SUB map_d,cnt1,map_d");
-        AppendProgramText("MUL color,L,map_d;\r\n");
-        if (Has(diffuse.flags, MAP3D::kMultiplyColour)) {
-            const FPPARAM code = double(diffuse.amount) >= 0.9999 ? FP_DIFFUSE : FP_DIFFUSE_MIX;
-            write("MUL color,color,program.env[%d]", p.AddFPparam(code));
-        } else if (diffuse.amount < 0.9999f) {
-            const int q = p.AddFPparam(FP_DIFFUSE_BLEND);
-            write("MUL color,color,program.env[%d].a", q);
-            write("MAD color, L,program.env[%d],color", q);
-        }
-        write("#diffuse maps");
-    } else {
-        write("MUL color,L,program.env[%d]", p.AddFPparam(FP_DIFFUSE));
-    }
-
-    if (unit[kMapSpecular] != -1) {
-        const MAP3D& specular = m->maps[kMapSpecular];
-        AppendProgramText("#specular maps\r\n");
-        write("TEX map_s, fragment.texcoord[%d],texture[%d],2D", out(kMapSpecular),
-              unit[kMapSpecular]);
-        if (Has(specular.flags, MAP3D::kInvert))
-            write("SUB map_s,cnt1,map_s");
-        write("MUL map_s,map_s,H");
-        if (Has(specular.flags, MAP3D::kMultiplyColour)) {
-            write("MAD color,map_s,program.env[%d],color", p.AddFPparam(FP_SPECULAR));
-        } else {
-            const int q = p.AddFPparam(FP_SPECULAR_MAP);
-            write("MAD color,map_s,program.env[%d].a,color", q);
-            write("MAD color, H,program.env[%d],color", q);
-        }
-    } else if (unit[kMapDiffuse] != -1 && Has(diffuse.flags, MAP3D::kDiffuseModulatesSpecular)) {
-        write("MUL H,H,program.env[%d]", p.AddFPparam(FP_SPECULAR));
-        AppendProgramText("MAD color,H,map_d,color;\r\n");
-    } else {
-        write("MAD color,H,program.env[%d],color", p.AddFPparam(FP_SPECULAR));
-    }
-
-    write("%s", kLightComment);
-    write("MUL color,color,fragment.color.primary");
-
-    if (light == 0) {
-        if (unit[kMapAmbient] != -1) {
-            write("#ambient");
-            write("TEX bump, fragment.texcoord[%d],texture[%d],2D", out(kMapAmbient),
-                  unit[kMapAmbient]);
-            if (Has(m->maps[kMapAmbient].flags, MAP3D::kInvert))
-                write("SUB bump,cnt1,bump");
-            write("MAD color,bump,program.env[%d],color", p.AddFPparam(FP_AMBIENT_MAP));
-        }
-        if (unit[kMapEmission] != -1) {
-            write("#emission");
-            write("TEX bump, fragment.texcoord[%d],texture[%d],2D", out(kMapEmission),
-                  unit[kMapEmission]);
-            if (Has(m->maps[kMapEmission].flags, MAP3D::kInvert))
-                write("SUB bump,cnt1,bump");
-            write("MAD color,bump,program.env[%d],color", p.AddFPparam(FP_EMISSION_MAP));
-        }
-        write("ADD result.color,color,program.env[%d]", p.AddFPparam(FP_AMBIENT_EMISSIVE));
-    } else {
-        AppendProgramText("MOV result.color,color;\r\n");
-    }
-
-    const TPicture* diffusePicture = diffuse.picture;
-    if (unit[kMapOpacity] != -1) {
-        AppendProgramText("#opacity maps\r\n");
-        p.flags |= MTLPASS::kAlphaFromOpacityMap;
-        write("TEX color, fragment.texcoord[%d],texture[%d],2D", out(kMapOpacity),
-              unit[kMapOpacity]);
-        if (Has(m->maps[kMapOpacity].flags, MAP3D::kInvert))
-            write("SUB color,cnt1,color");
-        write("MUL result.color.a,color.a,program.env[%d]", p.AddFPparam(FP_OPACITY));
-    } else if (unit[kMapDiffuse] == -1) {
-        write("MOV result.color.a,program.env[%d]", p.AddFPparam(FP_OPACITY));
-    } else if (diffusePicture != nullptr &&
-               Has(diffusePicture->flags, TPicture::kAlphaIsTransparency)) {
-        write("MUL result.color.a,map_d.a,program.env[%d]", p.AddFPparam(FP_OPACITY));
-    } else {
-        write("MOV result.color.a,program.env[%d]", p.AddFPparam(FP_OPACITY));
-    }
-    AppendProgramText("END\r\n");
+    WriteFragmentProgram(*this, p, *md, units, light == 0);
     p.fragmentProgram = GetProgramFromText(GL_FRAGMENT_PROGRAM_ARB);
 
     CHKGL("GenerateProgramForBumpPass", kBumpPassCheckLine, q5gl::kFileProgramsBump);
