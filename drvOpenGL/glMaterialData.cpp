@@ -283,6 +283,11 @@ int32_t Q5GL::UpdateMTLInfo(MATERIAL_DATA* md) {
     if (m->mapsInUse == 0 || !(mExtFlags & kExtFragmentProgram) ||
         mMaxTextureImageUnits < kMinImageUnits)
         return 0;
+    // The cache counts the lights of its owner, which need not have drawn a
+    // frame of its own: it sees this paint's lights, as it sees its render
+    // specification.
+    if (md->gl != this)
+        md->gl->mLightList = mLightList;
     if (!MaterialChanged(md)) {
         md->Update(false);
         return md->numPasses;

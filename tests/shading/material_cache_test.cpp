@@ -232,6 +232,23 @@ TEST_F(MaterialCache, BumpPassesNeverRunPastTheTenPassRecords) {
     EXPECT_LE(md.numPasses, MATERIAL_DATA::kMaxPasses);
 }
 
+TEST_F(MaterialCache, ASharingViewsPaintCountsItsOwnFramesLights) {
+    AddLight();
+    AddLight();
+    Q5GL& sharing = SharingDriver();
+    sharing.mRenderSpec = &spec;
+    sharing.mLightList = gl().mLightList;
+    gl().mLightList = nullptr; // the owner has not drawn a frame
+    auto material = NewMaterial();
+    material->SetMap(kMapBump, MapPicture().get());
+    MATERIAL_DATA& md = Cache(*material, &sharing);
+    sharing.UpdateMTLInfo(&md);
+    EXPECT_EQ(md.lightCount, 2);
+    md.passes[0].light = kMarker;
+    sharing.UpdateMTLInfo(&md);
+    EXPECT_EQ(md.passes[0].light, kMarker) << "nothing changed";
+}
+
 TEST_F(MaterialCache, ALightOfAnotherTypeRebuildsABumpMaterial) {
     LIGHT3D* light = scene.scene->AddLight(host::PointLight({0, 0, 5}, {1, 1, 1}));
     auto material = NewMaterial();
