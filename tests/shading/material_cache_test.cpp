@@ -208,6 +208,39 @@ TEST_F(MaterialCache, ABumpMaterialFallsBackToFixedFunctionWithoutBumpPrograms) 
     EXPECT_EQ(md.passes[0].light, kMarker);
 }
 
+TEST_F(MaterialCache, BumpPassesNeverRunPastTheTenPassRecords) {
+    // A GL with more lights than the cache has pass records.
+    gl().mMaxLights = 12;
+    for (int i = 0; i < 12; ++i)
+        AddLight();
+    auto material = NewMaterial();
+    material->SetMap(kMapBump, MapPicture().get()).SetMap(kMapReflection, MapPicture().get());
+    MATERIAL_DATA& md = Cache(*material);
+    gl().UpdateMTLInfo(&md);
+    // The fields after the pass records are intact.
+    EXPECT_EQ(md.lightCount, 12);
+    for (int i = 0; i < MATERIAL_DATA::kMaxLightTypes; ++i)
+        EXPECT_EQ(md.lightTypes[i], LIGHT3D::kPoint) << i;
+    EXPECT_LE(md.numPasses, MATERIAL_DATA::kMaxPasses);
+}
+
+TEST_F(MaterialCache, ASharingViewsPaintCountsItsOwnFramesLights) {
+    AddLight();
+    AddLight();
+    Q5GL& sharing = SharingDriver();
+    sharing.mRenderSpec = &spec;
+    sharing.mLightList = gl().mLightList;
+    gl().mLightList = nullptr; // the owner has not drawn a frame
+    auto material = NewMaterial();
+    material->SetMap(kMapBump, MapPicture().get());
+    MATERIAL_DATA& md = Cache(*material, &sharing);
+    sharing.UpdateMTLInfo(&md);
+    EXPECT_EQ(md.lightCount, 2);
+    md.passes[0].light = kMarker;
+    sharing.UpdateMTLInfo(&md);
+    EXPECT_EQ(md.passes[0].light, kMarker) << "nothing changed";
+}
+
 TEST_F(MaterialCache, ALightOfAnotherTypeRebuildsABumpMaterial) {
     LIGHT3D* light = scene.scene->AddLight(host::PointLight({0, 0, 5}, {1, 1, 1}));
     auto material = NewMaterial();
@@ -235,6 +268,23 @@ TEST_F(MaterialCache, AddParamKeepsOneEntryPerCode) {
     EXPECT_EQ(pass.AddVPparam(VP_LIGHT_POS), 80);
     EXPECT_EQ(pass.vpCount, 2);
     EXPECT_EQ(pass.vpParams[1], VP_CAMERA_POS);
+
+    // Past the records' room: reported, an index no program takes, nothing
+    // written past the arrays.
+    for (int code = 13; code < 27; ++code)
+        pass.AddFPparam(FPPARAM(code));
+    EXPECT_EQ(pass.fpCount, 16);
+    EXPECT_TRUE(services().Assertions().empty());
+    EXPECT_EQ(pass.AddFPparam(FPPARAM(27)), -1);
+    EXPECT_EQ(pass.fpCount, 16);
+    EXPECT_EQ(pass.AddFPparam(FPPARAM(20)), 9) << "an entry still found";
+    pass.AddVPparam(VP_LIGHT_DIR);
+    pass.AddVPparam(VP_SPOT);
+    EXPECT_EQ(pass.AddVPparam(VPPARAM(5)), -1);
+    EXPECT_EQ(pass.vpCount, 4);
+    EXPECT_EQ(services().Assertions().size(), 2u);
+    EXPECT_EQ(pass.vertexProgram, nullptr);
+    EXPECT_EQ(pass.fragmentProgram, nullptr);
 }
 
 // Row t's alpha of a phong texture read back, and every column's luminance.
