@@ -351,6 +351,10 @@ public:
     Q5GL_ENTRY_POINTS(Q5GL_DECLARE_ENTRY_POINT)
 #undef Q5GL_DECLARE_ENTRY_POINT
 
+    // The host widget that carries the keys naming mWindow, while it lives
+    // (a weak pointer: GObject clears it when the widget is disposed).
+    GtkWidget* mKeyedWidget = nullptr;
+
     // Handle of the dynamically opened GL library, shared by all drivers.
     static void* mOpenGLModule;
 };

@@ -11,8 +11,9 @@ struct RVert {
     int32_t y;
 };
 
-// One per widget that ever had an overlay, in one process-wide list (newest
-// first). Records are never freed.
+// One per widget that had an overlay, in one process-wide list (newest
+// first). A record goes when its widget is disposed or when the module is
+// unloaded, whichever comes first.
 struct TrackRecord {
     GtkWidget* widget;
     bool valid; // XOR lines are on screen

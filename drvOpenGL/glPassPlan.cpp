@@ -85,11 +85,13 @@ int32_t Q5GL::GetNumPasses(SHADEINFO& si, GLPASS* passes) {
         // The texture record is the cache's first pass while it holds no
         // program pass; otherwise (or without a cache) the call's own.
         MTLPASS* record = md != nullptr && md->numPasses == 0 ? &md->passes[0] : si.scratchPass;
-        std::memset(record, 0, sizeof *record);
-        record->textures = 1;
-        record->coordSets = 1;
-        record->unitMap[0] = kMapDiffuse;
-        record->coordChannel[0] = uint8_t(diffuse.channel & 0xFF);
+        if (record != nullptr) {
+            std::memset(record, 0, sizeof *record);
+            record->textures = 1;
+            record->coordSets = 1;
+            record->unitMap[0] = kMapDiffuse;
+            record->coordChannel[0] = uint8_t(diffuse.channel & 0xFF);
+        }
         first.mtlpass = record;
     }
     if (IsPicture(m, kMapReflection) != nullptr && AddsReflection(m)) {

@@ -6,7 +6,7 @@ set -eu
 PACKAGES="build-essential cmake pkg-config clang-format
 libgtk2.0-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth xfonts-base x11-utils g++-multilib"
+xvfb xauth xfonts-base x11-utils g++-multilib clang"
 
 missing=""
 for p in $PACKAGES; do

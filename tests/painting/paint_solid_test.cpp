@@ -31,6 +31,9 @@ struct StateCase {
     uint8_t textureFlags;
 };
 
+// Test names and failure messages show the case's name.
+void PrintTo(const StateCase& c, std::ostream* out) { *out << c.name; }
+
 class StateAfterPaint : public PaintTest, public ::testing::WithParamInterface<StateCase> {
 public:
     using PaintTest::Loaded;

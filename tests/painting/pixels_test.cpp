@@ -32,6 +32,9 @@ struct ShadingCase {
     float expectedNdotL;
 };
 
+// Test names and failure messages show the case's name.
+void PrintTo(const ShadingCase& c, std::ostream* out) { *out << c.name; }
+
 class LitQuad : public PaintTest, public ::testing::WithParamInterface<ShadingCase> {};
 
 // The vertex normals lean outwards with N.L = 0.6 at every corner; the face

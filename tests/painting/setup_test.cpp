@@ -92,6 +92,9 @@ struct BlendCase {
     GLenum source;
 };
 
+// Test names and failure messages show the case's name.
+void PrintTo(const BlendCase& c, std::ostream* out) { *out << c.name; }
+
 class TransparentFirstPass : public Setup, public ::testing::WithParamInterface<BlendCase> {};
 
 TEST_P(TransparentFirstPass, BlendsOverWhatIsThere) {
