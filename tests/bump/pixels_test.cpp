@@ -3,6 +3,8 @@
 // (bump_oracle), and the state the passes leave.
 #include "tests/painting/paint_fixture.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -117,6 +119,28 @@ protected:
         return {};
     }
 
+    // The texel of the material's normal map that covers (u, v), as GL
+    // holds it.
+    std::array<uint8_t, 3> NormalTexel(host::Material& m, double u, double v) {
+        const MATERIAL_DATA* md = m.Record()->driverCache;
+        EXPECT_NE(md, nullptr);
+        if (md == nullptr || md->normalTexture == 0)
+            return {0, 0, 0};
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, md->normalTexture);
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        std::vector<uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+        const int s = std::min(int(u * w), w - 1), t = std::min(int(v * h), h - 1);
+        const uint8_t* texel = &rgba[(std::size_t(t) * std::size_t(w) + std::size_t(s)) * 4];
+        return {texel[0], texel[1], texel[2]};
+    }
+
     static Terms MaterialTerms(POINT3D constant = {0, 0, 0}) {
         return {FromPoint(kDiffuse), FromPoint(kSpecular), FromPoint(constant), kShininess};
     }
@@ -167,36 +191,62 @@ TEST_F(BumpPaint, FlatFieldUnderAPointLightShowsThePhongTableTerms) {
     EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
 }
 
-TEST_F(BumpPaint, AHeightRampTiltsTheNormalAwayFromItsRise) {
-    // Height rises along x (u): the normal leans towards -x, so a light on
-    // the -x side lights the plane more than the flat field does, and a
-    // light on the +x side less.
-    const auto ramp = [](int x, int) { return uint8_t(12 * x); };
+struct RampCase {
+    const char* name;
+    std::function<uint8_t(int, int)> heights; // of picture pixel (x, y), y from the top
+    Vec3 light;                               // on the side the normal leans to
+};
+
+void PrintTo(const RampCase& c, std::ostream* os) { *os << c.name; }
+
+class BumpRamp : public BumpPaint, public ::testing::WithParamInterface<RampCase> {};
+
+// A ramp leans the normal away from its rise: a light on that side lights
+// the plane more than over a flat field, the light on the other side less.
+// Along u the normal map's green channel carries the lean, along v its red.
+TEST_P(BumpRamp, TiltsTheNormalAwayFromItsRise) {
+    const RampCase& c = GetParam();
     const auto flat = [](int, int) { return uint8_t(90); };
-    struct Side {
-        double x;
-        bool brighter;
-    };
-    for (const Side side : {Side{-6.0, true}, Side{6.0, false}}) {
+    for (const double side : {1.0, -1.0}) {
         double shades[2] = {};
         for (int field = 0; field < 2; ++field) {
-            host::Ref<host::Material> m = BumpMaterial(HeightField(16, field == 0 ? flat : ramp));
+            host::Ref<host::Material> m =
+                BumpMaterial(HeightField(16, field == 0 ? flat : c.heights));
             m->SetSpecular({0, 0, 0});
             host::Ref<host::Mesh> mesh = Plane(*m, 1);
-            LIGHT3D* record = scene->AddLight(PointRecord(PointAt({side.x, 0.0, 2.0})));
+            LIGHT3D* record = scene->AddLight(
+                PointRecord(PointAt({c.light.x * side, c.light.y * side, c.light.z})));
             StartFrame();
             ASSERT_EQ(PaintAll(*mesh), 1);
-            // Inside the ramp, away from the wrap of its last column.
-            shades[field] = Brightness(q5test::ReadPixel(30, 24));
+            // Inside the ramp, away from the wrap of its last row and column.
+            constexpr int kX = 30, kY = 22;
+            shades[field] = Brightness(q5test::ReadPixel(kX, kY));
+            // The pass's own arithmetic with the normal map's texel there.
+            const Vec3 p = WorldOf(kX, kY);
+            const std::array<uint8_t, 3> texel = NormalTexel(*m, (p.x + 4) / 8, (p.y + 4) / 8);
+            const Terms terms{FromPoint(kDiffuse), {0, 0, 0}, {0, 0, 0}, kShininess};
+            const ProgramLight light = PointAt({c.light.x * side, c.light.y * side, c.light.z});
+            EXPECT_TRUE(q5test::PixelMatches(
+                kX, kY,
+                ToRgba(BumpFragment(Interpolated(*mesh, p, light), texel.data(), terms, true))))
+                << "texel " << int(texel[0]) << ", " << int(texel[1]) << ", " << int(texel[2]);
             scene->RemoveLight(record);
             NextFrame();
         }
-        if (side.brighter)
-            EXPECT_GT(shades[1], shades[0] + 6) << "light at x = " << side.x;
+        if (side > 0)
+            EXPECT_GT(shades[1], shades[0] + 6) << "light on the lean's side";
         else
-            EXPECT_LT(shades[1], shades[0] - 6) << "light at x = " << side.x;
+            EXPECT_LT(shades[1], shades[0] - 6) << "light on the rise's side";
     }
 }
+
+const RampCase kRamps[] = {
+    {"rising along u, leaning to -x", [](int x, int) { return uint8_t(12 * x); }, {-6, 0, 2}},
+    {"rising along v, leaning to -y",
+     [](int, int y) { return uint8_t(12 * (15 - y)); },
+     {0, -6, 2}},
+};
+INSTANTIATE_TEST_SUITE_P(Directions, BumpRamp, ::testing::ValuesIn(kRamps));
 
 TEST_F(BumpPaint, TwoLightsAddTheirPasses) {
     host::Ref<host::Material> m = BumpMaterial(HeightField(16, [](int, int) { return 0; }));
