@@ -19,7 +19,6 @@
 //   glTxt*.cpp        textures, cube maps, derived maps
 //   glPass*.cpp       solid painting: pass planning, set-up, drawing (glPaintSolid.cpp)
 //   glPrograms.cpp    the GPU program cache and its text buffer
-//   glProgramsBump.cpp the bump and bump-reflection programs
 //   glOptimize.cpp    the coordinate sets of a bump pass
 //   glMaterialData.cpp the material cache and its pass planning
 //   glProgramsUnbump.cpp, glProgramsBump.cpp  the program generators
