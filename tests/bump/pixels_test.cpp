@@ -340,6 +340,7 @@ struct MirrorCase {
     const char* name;
     POINT3D eye;
     POINT3D up;
+    double tilt = 0.0; // the mirror's object matrix: a rotation about x
 };
 
 void PrintTo(const MirrorCase& c, std::ostream* os) { *os << c.name; }
@@ -368,10 +369,13 @@ TEST_P(BumpMirror, ShowsTheFaceTheReflectedViewSelectsAtTheReflectionAmount) {
     scene->AddLight(PointRecord(PointAt({0.0, 0.0, 5.0})));
 
     // Straight at the mirror's centre the perturbed normal is the flat
-    // texel's, nearly (0, 0, 1): R = 2 (N.E) N - E, looked up in GL's cube
+    // texel's, nearly the plane's: R = 2 (N.E) N - E, looked up in GL's cube
     // as (R.x, -R.z, R.y), where the host's face for world direction R lies.
+    MATRIX3D object;
+    object.SetRotateX(c.tilt);
     const Vec3 e = bumptest::Normalized(FromPoint(c.eye));
-    const Vec3 n = bumptest::Normalized({1.0 / 255, 1.0 / 255, 1.0});
+    const Vec3 n = bumptest::Normalized(
+        FromPoint(object.VectorTransform(POINT3D{-1.0f / 255, 1.0f / 255, 1.0f})));
     const Vec3 r = n * (2.0 * bumptest::Dot(n, e)) - e;
     const CubeFace& face = FaceAlong(r);
     const Rgba expected{q5test::ToByte(face.colour.r * amount / 255.0),
@@ -383,6 +387,8 @@ TEST_P(BumpMirror, ShowsTheFaceTheReflectedViewSelectsAtTheReflectionAmount) {
     for (host::Material* m : {bumped.get(), fixed.get()}) {
         host::Ref<host::Mesh> mesh = Plane(*m, 1);
         StartFrame();
+        driver->SetMatrix(nullptr);
+        driver->SetMatrix(&object);
         ASSERT_EQ(PaintAll(*mesh), 1);
         const auto [x, y] = PixelOf({0, 0, 0});
         seen[index++] = q5test::ReadPixel(x, y);
@@ -405,6 +411,9 @@ const MirrorCase kMirrors[] = {
     {"camera straight above", {0, 0, 10}, {0, 1, 10}},
     {"camera low on the +x side", {10, 0, 3}, {0, 0, 1}},
     {"camera low on the -y side", {0, -10, 2}, {0, 0, 1}},
+    // The object matrix reaches the program as the world basis.
+    {"mirror turned about x, towards +y", {0, 0, 10}, {0, 1, 10}, -0.5},
+    {"mirror turned about x, towards -y", {0, 0, 10}, {0, 1, 10}, 0.5},
 };
 INSTANTIATE_TEST_SUITE_P(Cameras, BumpMirror, ::testing::ValuesIn(kMirrors));
 
