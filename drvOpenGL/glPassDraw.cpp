@@ -36,14 +36,11 @@ class FaceCorners {
 public:
     FaceCorners(const SHADEINFO& si, int f)
         : obj_(si.obj), f_(f), face_(ReadFace(si.obj, f)), corners_(Q5GL::GetTriV(si.obj, f)),
-          smooth_(si.smooth) {}
+          vertices_(si.obj->polygonVertices[face_.polygon]), smooth_(si.smooth) {}
 
     uint32_t Polygon() const { return face_.polygon; }
     uint16_t Corner(int c) const { return corners_[c]; }
-    const GLfloat* Position(int c) const {
-        const uint32_t vertex = obj_->polygonVertices[face_.polygon][corners_[c]];
-        return &obj_->vertices[vertex].x;
-    }
+    const GLfloat* Position(int c) const { return &obj_->vertices[vertices_[corners_[c]]].x; }
     const GLfloat* FaceNormal() const { return &obj_->faceNormals[f_].x; }
     const GLfloat* Normal(int c) const {
         if (!smooth_)
@@ -56,6 +53,7 @@ private:
     int f_;
     Face face_;
     const uint16_t* corners_;
+    const uint32_t* vertices_; // the polygon's vertex list
     bool smooth_;
 };
 
