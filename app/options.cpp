@@ -134,6 +134,7 @@ void PrintUsage() {
         "  --mode MODE          solid, wire, hidden (solid with the wire overlay),\n"
         "                       points or lines (default: solid)\n"
         "  --no-textures        paint without the materials' maps\n"
+        "  --no-bumps           leave out the materials' bump maps\n"
         "  --env DIR|FILE       reflection environment: a directory with six faces\n"
         "                       posx, negx, posy, negy, posz, negz (any picture type),\n"
         "                       or one spherical (equirectangular) picture\n"
@@ -148,7 +149,7 @@ void PrintUsage() {
         "                       first's textures and programs (window only)\n"
         "  --paint-delay MS     pause MS in every progress check (to watch progress and\n"
         "                       try Esc)\n"
-        "  --empty              no model: only the background and a line of text\n"
+        "  --empty, --no-object no model: only the background and a line of text\n"
         "  --info               print the driver's identity and a capability report\n"
         "  --plugin PATH        the plug-in to load (default: drvOpenGL.so next to q5view)\n"
         "  --colour RRGGBB      the clear colour, the top of the gradient (default: 102040)\n"
@@ -188,7 +189,9 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
             o->orthographic = true;
         } else if (std::strcmp(arg, "--no-textures") == 0) {
             o->textures = false;
-        } else if (std::strcmp(arg, "--empty") == 0) {
+        } else if (std::strcmp(arg, "--no-bumps") == 0) {
+            o->bumps = false;
+        } else if (std::strcmp(arg, "--empty") == 0 || std::strcmp(arg, "--no-object") == 0) {
             o->empty = true;
         } else if (std::strcmp(arg, "--plugin") == 0 && (v = value()) != nullptr) {
             o->pluginPath = v;

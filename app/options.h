@@ -36,6 +36,7 @@ struct Options {
     std::string text;               // empty: none (a line naming the driver without a model)
     PaintMode mode = PaintMode::kSolid;
     bool textures = true;
+    bool bumps = true; // false: the materials' bump maps are left out
     bool orthographic = false;
     bool haveViewDirection = false;
     POINT3D viewDirection{0.6f, -1.0f, 0.45f}; // from the model towards the eye

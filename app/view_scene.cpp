@@ -62,8 +62,11 @@ bool SceneContent::Load(const Options& options, std::string* error) {
     } else {
         name_ = "empty";
     }
-    for (const host::Ref<host::Material>& material : model_.materials)
+    for (const host::Ref<host::Material>& material : model_.materials) {
+        if (!options.bumps)
+            material->SetMap(kMapBump, nullptr);
         scene_->AddMaterial(material.get());
+    }
 
     if (!options.environmentPath.empty() && !LoadEnvironment(options.environmentPath, error))
         return false;

@@ -19,11 +19,12 @@
 //   glTxt*.cpp        textures, cube maps, derived maps
 //   glPass*.cpp       solid painting: pass planning, set-up, drawing (glPaintSolid.cpp)
 //   glPrograms.cpp    the GPU program cache and its text buffer
+//   glOptimize.cpp    the coordinate sets of a bump pass
 //   glMaterialData.cpp the material cache and its pass planning
 //   glProgramsUnbump.cpp, glProgramsBump.cpp  the program generators
+//   glProgParams.cpp  the programs' environment parameter values
 //   glWired.cpp       wireframes;  glLines.cpp  polylines;  glPoints.cpp  points
 //   glImmediate.cpp   single faces and lines;  glSprite.cpp  sprites
-//   glProgParams.cpp  the programs' environment parameter values
 #pragma once
 
 #include <GL/gl.h>
@@ -47,9 +48,9 @@ struct MATERIAL_DATA;
 struct MTLPASS;
 struct SHADEINFO;
 struct GLPASS;
-struct q5_PROGRAM;
 enum FPPARAM : int32_t;
 enum VPPARAM : int32_t;
+struct q5_PROGRAM;
 
 // Saved blending and depth state (PushBlendContext / PopBlendContext).
 struct BLENDCONTEXT {
@@ -225,6 +226,8 @@ public:
     void SetUpLighting(SHADEINFO& si, const GLPASS& p, float alpha);
     void SetUpBlending(const SHADEINFO& si, const GLPASS& p);
     void BindPassTextures(MATERIAL3D* m, const MTLPASS& mp);
+    void UploadVertexParams(const MTLPASS& mp);
+    void UploadFragmentParams(MATERIAL3D* m, const MTLPASS& mp);
     int32_t Pass(int first, int end, SHADEINFO& si, GLPASS* p);
     void Pass_01(SHADEINFO& si, int first, int end);
     void Pass_02(SHADEINFO& si, int first, int end, int channel);
@@ -268,6 +271,11 @@ public:
     void PlanBumpPasses(MATERIAL_DATA* md);
     void PlanUnbumpedPasses(MATERIAL_DATA* md);
 
+    // --- program generators (glProgramsUnbump.cpp, glProgramsBump.cpp) ---
+    void GenerateProgramForUnBumpPass(MATERIAL_DATA* md);
+    void GenerateProgramForBumpPass(MATERIAL_DATA* md, int light);
+    void GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n);
+
     // --- program environment parameters (glProgParams.cpp) ---
     void FPParamValue(FPPARAM code, MATERIAL3D* material, const MTLPASS& pass, GLfloat value[4]);
     void VPParamValue(VPPARAM code, const MTLPASS& pass, GLfloat value[4]);
@@ -276,10 +284,9 @@ public:
     const LIGHT3D* PassLight(const MTLPASS& pass);
     POINT3D AmbientEmissiveTerm(MATERIAL3D* material);
 
-    // --- program generators (glProgramsUnbump.cpp, glProgramsBump.cpp) ---
-    void GenerateProgramForUnBumpPass(MATERIAL_DATA* md);
-    void GenerateProgramForBumpPass(MATERIAL_DATA* md, int light);
-    void GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n);
+    // --- bump and bump-reflection programs (glProgramsBump.cpp) ---
+    // Writes dst.xyz = src normalised (src.w is used as scratch).
+    void AddNormalize(const char* dst, const char* src);
 
     // --- not offered by this driver (glDriver.cpp) ---
     int32_t PaintClipWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;

@@ -11,6 +11,7 @@
 #include "drvOpenGL/glFiles.h"
 #include "drvOpenGL/glProgram.h"
 #include "plugin/host_list.h"
+#include "plugin/module.h"
 
 namespace {
 
@@ -82,12 +83,17 @@ GLuint make_phonglookup_texture(float n) {
     return name;
 }
 
+// The generators never list more parameters than a pass holds. Should one
+// do so, the index -1 makes a text that does not compile, so the material
+// falls back to the fixed-function passes instead of overrunning the pass.
 int MTLPASS::AddFPparam(FPPARAM code) {
     for (int i = 0; i < fpCount; ++i)
         if (fpParams[i] == code)
             return i;
-    if (fpCount >= kMaxFPParams)
-        std::abort(); // the generators never list more
+    if (fpCount >= kMaxFPParams) {
+        q5::api->ReportAssertion(q5gl::kFileRenderSolid, __LINE__, "fragment parameters full");
+        return -1;
+    }
     fpParams[fpCount] = code;
     return fpCount++;
 }
@@ -97,8 +103,10 @@ int MTLPASS::AddVPparam(VPPARAM code) {
     for (int i = 0; i < vpCount; ++i)
         if (vpParams[i] == code)
             return kFirstVertexParam + i;
-    if (vpCount >= kMaxVPParams)
-        std::abort(); // the generators never list more
+    if (vpCount >= kMaxVPParams) {
+        q5::api->ReportAssertion(q5gl::kFileRenderSolid, __LINE__, "vertex parameters full");
+        return -1;
+    }
     vpParams[vpCount] = code;
     return kFirstVertexParam + vpCount++;
 }
@@ -240,6 +248,13 @@ void Q5GL::PlanBumpPasses(MATERIAL_DATA* md) {
     const int32_t room = MATERIAL_DATA::kMaxPasses - (reflection ? 1 : 0);
     if (lights > room)
         lights = room;
+    // Without a light pass the reflection alone would be drawn opaque: the
+    // fixed-function passes draw the material instead, with their own
+    // reflection pass, as they do for the material without a reflection.
+    if (lights <= 0) {
+        md->numPasses = 0;
+        return;
+    }
     md->numPasses = lights;
     for (int32_t i = 0; i < lights; ++i) {
         GenerateProgramForBumpPass(md, i);
@@ -268,6 +283,11 @@ int32_t Q5GL::UpdateMTLInfo(MATERIAL_DATA* md) {
     if (m->mapsInUse == 0 || !(mExtFlags & kExtFragmentProgram) ||
         mMaxTextureImageUnits < kMinImageUnits)
         return 0;
+    // The cache counts the lights of its owner, which need not have drawn a
+    // frame of its own: it sees this paint's lights, as it sees its render
+    // specification.
+    if (md->gl != this)
+        md->gl->mLightList = mLightList;
     if (!MaterialChanged(md)) {
         md->Update(false);
         return md->numPasses;

@@ -36,14 +36,11 @@ class FaceCorners {
 public:
     FaceCorners(const SHADEINFO& si, int f)
         : obj_(si.obj), f_(f), face_(ReadFace(si.obj, f)), corners_(Q5GL::GetTriV(si.obj, f)),
-          smooth_(si.smooth) {}
+          vertices_(si.obj->polygonVertices[face_.polygon]), smooth_(si.smooth) {}
 
     uint32_t Polygon() const { return face_.polygon; }
     uint16_t Corner(int c) const { return corners_[c]; }
-    const GLfloat* Position(int c) const {
-        const uint32_t vertex = obj_->polygonVertices[face_.polygon][corners_[c]];
-        return &obj_->vertices[vertex].x;
-    }
+    const GLfloat* Position(int c) const { return &obj_->vertices[vertices_[corners_[c]]].x; }
     const GLfloat* FaceNormal() const { return &obj_->faceNormals[f_].x; }
     const GLfloat* Normal(int c) const {
         if (!smooth_)
@@ -56,6 +53,7 @@ private:
     int f_;
     Face face_;
     const uint16_t* corners_;
+    const uint32_t* vertices_; // the polygon's vertex list
     bool smooth_;
 };
 
@@ -92,11 +90,17 @@ const uint16_t* Q5GL::GetTriV(const TOBJ3D* obj, int face) {
 void Q5GL::FlipMatrix(MATRIX3D& matrix) { matrix.Scale(POINT3D{1.0f, -1.0f, -1.0f}); }
 
 void Q5GL::ComputeReflectionMatrix(MATRIX3D& out) {
+    // Eye-space reflections go back to the world through the inverse of the
+    // model-view base: the camera's view matrix turned half a turn about y
+    // into GL's eye frame, as InitGPU loads it. (FlipMatrix's half turn about
+    // x holds only for a camera matrix already turned about the view axis;
+    // with the view matrix itself it turns every oblique reflection half
+    // round, away from what the bump-reflection pass shows.)
     MATRIX3D b;
     b.IdentityMatrix();
     if (viewport != nullptr && viewport->camera != nullptr)
-        std::memcpy(&b, &viewport->camera->cameraMatrix, sizeof b);
-    FlipMatrix(b);
+        std::memcpy(&b, &viewport->camera->view, sizeof b);
+    b.Scale(POINT3D{-1.0f, 1.0f, -1.0f});
     b.Invert();
     b.NoTranslate();
     b.RotateX(kQuarterTurn);

@@ -53,7 +53,7 @@ int32_t Q5GL::GetNumPasses(SHADEINFO& si, GLPASS* passes) {
     if (n > 0) {
         // A reflection pass that adds nothing (amount 0 or less) is left out.
         const int count =
-            md->passes[n - 1].type == GLPASS::kReflection && !AddsReflection(m) ? n - 1 : n;
+            md->passes[n - 1].type == MTLPASS::kReflection && !AddsReflection(m) ? n - 1 : n;
         for (int i = 0; i < count; ++i) {
             MTLPASS& mp = md->passes[i];
             GLPASS& p = passes[i];
@@ -61,11 +61,11 @@ int32_t Q5GL::GetNumPasses(SHADEINFO& si, GLPASS* passes) {
             p.flags = 0;
             if (i != 0)
                 p.flags |= GLPASS::kAdded;
-            if (mp.flags & (1u << 31))
+            if (mp.flags & MTLPASS::kAlphaFromOpacityMap)
                 p.flags |= GLPASS::kTransparent;
-            if (mp.type == GLPASS::kBump)
+            if (mp.type == MTLPASS::kBump)
                 p.flags |= GLPASS::kTangents;
-            if (mp.flags & (1u << 30))
+            if (mp.flags & MTLPASS::kLitForPrograms)
                 p.flags |= GLPASS::kLit;
             p.vertexProgramId = ProgramName(mp.vertexProgram);
             p.fragmentProgramId = ProgramName(mp.fragmentProgram);
@@ -85,11 +85,13 @@ int32_t Q5GL::GetNumPasses(SHADEINFO& si, GLPASS* passes) {
         // The texture record is the cache's first pass while it holds no
         // program pass; otherwise (or without a cache) the call's own.
         MTLPASS* record = md != nullptr && md->numPasses == 0 ? &md->passes[0] : si.scratchPass;
-        std::memset(record, 0, sizeof *record);
-        record->textures = 1;
-        record->coordSets = 1;
-        record->unitMap[0] = kMapDiffuse;
-        record->coordChannel[0] = uint8_t(diffuse.channel & 0xFF);
+        if (record != nullptr) {
+            std::memset(record, 0, sizeof *record);
+            record->textures = 1;
+            record->coordSets = 1;
+            record->unitMap[0] = kMapDiffuse;
+            record->coordChannel[0] = uint8_t(diffuse.channel & 0xFF);
+        }
         first.mtlpass = record;
     }
     if (IsPicture(m, kMapReflection) != nullptr && AddsReflection(m)) {

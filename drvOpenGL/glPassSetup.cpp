@@ -15,14 +15,10 @@
 #include "drvOpenGL/glFiles.h"
 #include "drvOpenGL/glMaterialData.h"
 #include "drvOpenGL/glPass.h"
-#include "plugin/host_list.h"
 
 namespace {
 
 using q5gl::kFileRenderSolid;
-
-constexpr float kMaxShininess = 128.0f;
-constexpr uint32_t kProgramLit = 1u << 30;
 
 bool HasCornerColours(const TOBJ3D* obj) {
     return obj->colourIndices != nullptr && obj->colours != nullptr;
@@ -62,6 +58,7 @@ int32_t Q5GL::InitPass(SHADEINFO& si, GLPASS* p) {
             glBindProgramARB(GL_VERTEX_PROGRAM_ARB, p->vertexProgramId);
         CHKGL("glBindProgramARB", 453, kFileRenderSolid);
         if (mp != nullptr) {
+            UploadVertexParams(*mp);
             for (int i = 0; i < mp->matrices; ++i) {
                 if (glActiveTexture != nullptr)
                     glActiveTexture(GLenum(GL_TEXTURE0 + i));
@@ -78,6 +75,7 @@ int32_t Q5GL::InitPass(SHADEINFO& si, GLPASS* p) {
     }
     if (mp != nullptr) {
         BindPassTextures(m, *mp);
+        UploadFragmentParams(m, *mp);
     }
     CHKGL("InitPass:0", 684, kFileRenderSolid);
 
@@ -85,6 +83,9 @@ int32_t Q5GL::InitPass(SHADEINFO& si, GLPASS* p) {
     case GLPASS::kFixedTextured:
         glEnable(GL_TEXTURE_2D);
         CHKGL("GLSHADER_STDTXT", 716, kFileRenderSolid);
+        break;
+    case GLPASS::kBumpReflection:
+        LoadProgEnvMatrix(objectMatrix, 90); // object to world for the program
         break;
     case GLPASS::kBump: {
         if (glActiveTexture != nullptr)
@@ -153,12 +154,7 @@ void Q5GL::SetUpLighting(SHADEINFO& si, const GLPASS& p, float alpha) {
                m->maps[kMapSpecular].picture != nullptr && texturesOn ? white : m->fixedSpecular,
                1.0f);
     MyMaterial(GL_EMISSION, POINT3D{0.0f, 0.0f, 0.0f}, 1.0f);
-    float shininess = m->shininess;
-    if (!(shininess >= 0.0f)) // also a NaN
-        shininess = 0.0f;
-    if (shininess > kMaxShininess)
-        shininess = kMaxShininess;
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, ClampShininess(m->shininess));
 }
 
 void Q5GL::SetUpBlending(const SHADEINFO& si, const GLPASS& p) {
@@ -206,6 +202,25 @@ void Q5GL::BindPassTextures(MATERIAL3D* m, const MTLPASS& mp) {
     }
 }
 
+void Q5GL::UploadVertexParams(const MTLPASS& mp) {
+    for (int i = 0; i < mp.vpCount; ++i) {
+        GLfloat value[4];
+        VPParamValue(mp.vpParams[i], mp, value);
+        if (glProgramEnvParameter4fvARB != nullptr)
+            glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, GLuint(80 + i), value);
+        CHKGL("glProgramEnvParameter4fvARB", 514, kFileRenderSolid);
+    }
+}
+
+void Q5GL::UploadFragmentParams(MATERIAL3D* m, const MTLPASS& mp) {
+    for (int i = 0; i < mp.fpCount; ++i) {
+        GLfloat value[4];
+        FPParamValue(mp.fpParams[i], m, mp, value);
+        if (glProgramEnvParameter4fvARB != nullptr)
+            glProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, GLuint(i), value);
+    }
+}
+
 int32_t Q5GL::DonePass(SHADEINFO& si, GLPASS* p) {
     MTLPASS* const mp = p->mtlpass;
     if (si.mtl->renderFlags & MATERIAL3D::kWireframe)
@@ -234,6 +249,9 @@ int32_t Q5GL::DonePass(SHADEINFO& si, GLPASS* p) {
             if (glActiveTexture != nullptr)
                 glActiveTexture(GLenum(GL_TEXTURE0 + i));
             glBindTexture(GL_TEXTURE_2D, 0);
+            // The bump-reflection pass samples its reflection map as a cube.
+            if (mp->unitMap[i] == kMapReflection)
+                glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
         }
     }
     if (p->kind == GLPASS::kFixedTextured) {

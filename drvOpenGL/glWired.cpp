@@ -43,11 +43,18 @@ struct WireMesh {
 
     bool Marked(uint32_t face) const { return (faces[face].flags & FaceRecord::kMarked) != 0; }
 
-    const POINT3D& Corner(uint32_t face, int corner) const {
-        const uint32_t position = corners != nullptr
-                                      ? corners[3 * std::size_t(face) + std::size_t(corner)]
-                                      : uint32_t(corner);
-        return vertices[polygonVertices[faces[face].polygon][position]];
+    // The two end points of an edge, read before any GL call: GL calls are
+    // opaque to the compiler, which would read the mesh again after each.
+    void Ends(const EdgeRecord& edge, POINT3D& from, POINT3D& to) const {
+        const uint32_t face = edge.face[0];
+        const uint32_t* list = polygonVertices[faces[face].polygon];
+        std::size_t p = std::size_t(edge.EndCorner()), q = std::size_t(edge.StartCorner());
+        if (corners != nullptr) {
+            p = corners[3 * std::size_t(face) + p];
+            q = corners[3 * std::size_t(face) + q];
+        }
+        from = vertices[list[p]];
+        to = vertices[list[q]];
     }
 
     // The second triple of the first face, averaged with the second face's.
@@ -117,9 +124,11 @@ int32_t Q5GL::_PaintWired(TOBJ3D* object, unsigned long colour, uint32_t flags) 
     if (context != nullptr)
         context->InstallStopHandler(ZeroIntProc, reinterpret_cast<uintptr_t>(&remaining));
 
-    glBegin(GL_LINES);
+    // Set outside the pair: a colour given between glBegin and glEnd makes
+    // the vertices carry a colour each, which costs GL time per vertex.
     if (!faceColoured)
         SetColor(colour);
+    glBegin(GL_LINES);
     uint32_t i = 0;
     for (; i < count && remaining > 0; ++i) {
         --remaining; // before drawing, so a stop during this edge holds
@@ -130,10 +139,12 @@ int32_t Q5GL::_PaintWired(TOBJ3D* object, unsigned long colour, uint32_t flags) 
             continue;
         if (markedEdges && (edge.flags & EdgeRecord::kVisible) == 0)
             continue;
+        POINT3D from, to;
+        mesh.Ends(edge, from, to);
         if (faceColoured)
             SetColor(mesh.Colour(edge));
-        Vertex(mesh.Corner(first, edge.EndCorner()));
-        Vertex(mesh.Corner(first, edge.StartCorner()));
+        Vertex(from);
+        Vertex(to);
     }
     glEnd();
 

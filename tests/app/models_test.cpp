@@ -144,7 +144,8 @@ TEST(Models, WireframeDrawsLinesOnly) {
 
 struct MapCase {
     const char* name;
-    const char* mtl; // material "m"; the picture is "map.png"
+    const char* mtl;   // material "m"; the picture is "map.png"
+    const char* extra; // more options, "map.png" standing for the picture
     Colour8 texel;
     std::function<void(Colour8)> check; // the colour in the middle of the quad
 };
@@ -152,34 +153,36 @@ struct MapCase {
 TEST(Models, EachMapKindShows) {
     const Colour8 red{255, 0, 0, 255}, green{0, 255, 0, 255};
     const MapCase cases[] = {
-        // The texel replaces the diffuse colour; lit straight on, no ambient.
-        {"diffuse", "Kd 1 1 1\nKa 0 0 0\nKs 0 0 0\nmap_Kd map.png\n", red,
+        // The texel replaces the diffuse colour, lit straight on; a black Ka
+        // leaves the ambient colour the diffuse colour, white: the scene's
+        // ambient 0.12 adds 31 to every channel.
+        {"diffuse", "Kd 1 1 1\nKa 0 0 0\nKs 0 0 0\nmap_Kd map.png\n", "", red,
          [](Colour8 c) {
-             EXPECT_TRUE(Near(c, {255, 0, 0, 255}, 4)) << Show(c);
+             EXPECT_TRUE(Near(c, {255, 31, 31, 255}, 3)) << Show(c);
          }},
         // A highlight straight on, tinted by the red specular map.
-        {"specular", "Kd 0.1 0.1 0.1\nKa 0 0 0\nKs 1 1 1\nNs 20\nmap_Ks map.png\n", red,
+        {"specular", "Kd 0.1 0.1 0.1\nKa 0 0 0\nKs 1 1 1\nNs 20\nmap_Ks map.png\n", "", red,
          [](Colour8 c) {
              EXPECT_GT(c.r, 180) << Show(c);
              EXPECT_LT(c.g, 80) << Show(c);
          }},
         // Self-lit in the emission map's colour, over a black diffuse colour.
-        {"emission", "Kd 0 0 0\nKa 0 0 0\nKs 0 0 0\nKe 1 1 1\nmap_Ke map.png\n", red,
+        {"emission", "Kd 0 0 0\nKa 0 0 0\nKs 0 0 0\nKe 1 1 1\nmap_Ke map.png\n", "", red,
          [](Colour8 c) {
              EXPECT_GT(c.r, 180) << Show(c);
              EXPECT_LT(c.g, 40) << Show(c);
          }},
         // The scene's ambient light (0.12) through the red ambient map only.
-        {"ambient", "Kd 0 0 0\nKa 1 1 1\nKs 0 0 0\nmap_Ka map.png\n", red,
+        {"ambient", "Kd 0 0 0\nKa 1 1 1\nKs 0 0 0\nmap_Ka map.png\n", "", red,
          [](Colour8 c) {
              EXPECT_GT(c.r, c.g + 15) << Show(c);
              EXPECT_LT(c.r, 80) << Show(c);
          }},
-        // A green spherical picture as the reflection map, over black.
-        {"reflection", "Kd 0 0 0\nKa 0 0 0\nKs 0 0 0\nrefl map.png\n", green,
+        // A green spherical picture as the reflection environment, over
+        // black: 0.4 of green. (assimp reads no reflection map from MTL.)
+        {"reflection", "Kd 0 0 0\nKa 0 0 0\nKs 0 0 0\n", " --env map.png", green,
          [](Colour8 c) {
-             EXPECT_GT(c.g, c.r + 100) << Show(c);
-             EXPECT_GT(c.g, c.b + 100) << Show(c);
+             EXPECT_TRUE(Near(c, {0, 102, 0, 255}, 4)) << Show(c);
          }},
     };
     for (const MapCase& c : cases) {
@@ -187,7 +190,11 @@ TEST(Models, EachMapKindShows) {
         q5test::TempDir dir;
         dir.WritePicture("map.png", 8, 8, c.texel);
         dir.Write("m.mtl", std::string("newmtl m\n") + c.mtl);
-        auto frame = Render(dir.Write("quad.obj", q5test::QuadObj("m.mtl")) + kQuadView);
+        std::string extra = c.extra;
+        const std::size_t map = extra.find("map.png");
+        if (map != std::string::npos)
+            extra.replace(map, 7, dir.Path("map.png"));
+        auto frame = Render(dir.Write("quad.obj", q5test::QuadObj("m.mtl")) + kQuadView + extra);
         ASSERT_TRUE(frame);
         c.check(frame->Pixel(32, 32));
     }

@@ -82,6 +82,9 @@ struct ColourCase {
     uint32_t displayFlags;
 };
 
+// Test names and failure messages show the case's name.
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
+
 class CornerColours : public PaintTest, public ::testing::WithParamInterface<ColourCase> {};
 
 // Two quads of one colour each at their corners. Corner colours switch
@@ -191,6 +194,9 @@ struct CullCase {
     bool noCullingInSpec;
     bool sceneTwoSided;
 };
+
+// Test names and failure messages show the case's name.
+void PrintTo(const CullCase& c, std::ostream* out) { *out << c.name; }
 
 class Culling : public PaintTest, public ::testing::WithParamInterface<CullCase> {};
 

@@ -32,6 +32,9 @@ struct ShadingCase {
     float expectedNdotL;
 };
 
+// Test names and failure messages show the case's name.
+void PrintTo(const ShadingCase& c, std::ostream* out) { *out << c.name; }
+
 class LitQuad : public PaintTest, public ::testing::WithParamInterface<ShadingCase> {};
 
 // The vertex normals lean outwards with N.L = 0.6 at every corner; the face
@@ -78,39 +81,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, LitQuad,
                              return std::string(info.param.name);
                          });
 
-TEST_F(Pixels, DiffuseTextureModulatesTheLitWhite) {
+struct DiffuseMapCase {
+    const char* name;
+    uint32_t flags;
+};
+
+// Test names and failure messages show the case's name.
+void PrintTo(const DiffuseMapCase& c, std::ostream* out) { *out << c.name; }
+
+class DiffuseMap : public PaintTest, public ::testing::WithParamInterface<DiffuseMapCase> {};
+
+// A full-strength checker: drawn by the textured fixed-function pass when
+// the map also tints the highlight (0x10), else by the program pass; both
+// give texel x light, and texel x diffuse x light when the map keeps the
+// material colour (0x08). No highlight here (the material has no specular
+// colour). The picture's top row is v = 1, world +y.
+TEST_P(DiffuseMap, TextureModulatesTheLitColour) {
+    const DiffuseMapCase& c = GetParam();
     const Colour8 red{250, 20, 20, 255}, green{20, 250, 20, 255}, blue{20, 20, 250, 255},
         grey{128, 128, 128, 255};
-    host::Ref<host::Material> material = NewMaterial({0.3f, 0.3f, 0.3f});
-    material->SetMap(kMapDiffuse, Loaded(Quadrants(red, green, blue, grey), kMapDiffuse).get());
+    const POINT3D diffuse{0.5f, 0.8f, 1.0f}, light{0.5f, 1.0f, 1.0f};
+    host::Ref<host::Material> material = NewMaterial(diffuse);
+    material->SetMap(kMapDiffuse, Loaded(Quadrants(red, green, blue, grey), kMapDiffuse).get(),
+                     1.0f, c.flags);
     host::Ref<host::Mesh> mesh = Quad(8).SetDefaultMaterial(material.get()).Build();
     ASSERT_NE(mesh.get(), nullptr);
-    const POINT3D light{0.5f, 1.0f, 1.0f};
     AddFrontLight(light);
     StartFrame();
 
     EXPECT_EQ(PaintAll(*mesh), 1);
-    // Without flag 0x08 the material is lit as white under the texture:
-    // texel x light. The picture's top row is v = 1, world +y.
-    EXPECT_TRUE(ColourAt({-2, 2, 0}, ToRgba(Times(FromByte(red), light))));
-    EXPECT_TRUE(ColourAt({2, 2, 0}, ToRgba(Times(FromByte(green), light))));
-    EXPECT_TRUE(ColourAt({-2, -2, 0}, ToRgba(Times(FromByte(blue), light))));
-    EXPECT_TRUE(ColourAt({2, -2, 0}, ToRgba(Times(FromByte(grey), light))));
+    const POINT3D under = (c.flags & MAP3D::kMultiplyColour) ? Times(diffuse, light) : light;
+    EXPECT_TRUE(ColourAt({-2, 2, 0}, ToRgba(Times(FromByte(red), under)))) << c.name;
+    EXPECT_TRUE(ColourAt({2, 2, 0}, ToRgba(Times(FromByte(green), under)))) << c.name;
+    EXPECT_TRUE(ColourAt({-2, -2, 0}, ToRgba(Times(FromByte(blue), under)))) << c.name;
+    EXPECT_TRUE(ColourAt({2, -2, 0}, ToRgba(Times(FromByte(grey), under)))) << c.name;
     EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
 }
 
-TEST_F(Pixels, DiffuseColourStaysUnderTheTextureWithFlag8) {
-    const POINT3D diffuse{0.5f, 0.8f, 1.0f};
-    const Colour8 texel{200, 100, 50, 255};
-    host::Ref<host::Material> material = NewMaterial(diffuse);
-    material->SetMap(kMapDiffuse, Loaded(host::Picture::Filled(4, 4, 24, texel), kMapDiffuse).get(),
-                     1.0f, MAP3D::kMultiplyColour);
-    host::Ref<host::Mesh> mesh = Quad(8).SetDefaultMaterial(material.get()).Build();
-    AddFrontLight();
-    StartFrame();
-    EXPECT_EQ(PaintAll(*mesh), 1);
-    EXPECT_TRUE(ColourAt({0, 0, 0}, ToRgba(Times(FromByte(texel), diffuse))));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, DiffuseMap,
+                         ::testing::Values(
+                             // kind 3, white under the texture
+                             DiffuseMapCase{"FixedPass", MAP3D::kDiffuseModulatesSpecular},
+                             // kind 3 keeping the diffuse colour
+                             DiffuseMapCase{"FixedPassWithColour",
+                                            MAP3D::kDiffuseModulatesSpecular |
+                                                MAP3D::kMultiplyColour},
+                             // kind 7
+                             DiffuseMapCase{"ProgramPass", 0},
+                             // kind 7 multiplying by the diffuse colour
+                             DiffuseMapCase{"ProgramPassWithColour", MAP3D::kMultiplyColour}),
+                         [](const ::testing::TestParamInfo<DiffuseMapCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Pixels, FullStrengthDiffuseMapTintsTheHighlight) {
     // Flag 0x10: the texture tints the highlight too, texel x (diffuse +

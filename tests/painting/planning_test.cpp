@@ -71,6 +71,9 @@ struct PlanCase {
     std::vector<uint32_t> flags;
 };
 
+// Test names and failure messages show the case's name.
+void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.name; }
+
 class PlanTable : public Planning, public ::testing::WithParamInterface<PlanCase> {};
 
 TEST_P(PlanTable, KindsAndFlagsOfEachPass) {

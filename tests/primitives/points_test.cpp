@@ -131,6 +131,18 @@ TEST_F(Points, ColourPointsSkipAZeroTopByteButStillSetItsColour) {
     EXPECT_TRUE(Dark(kCorners[0]));
 }
 
+TEST_F(Points, AMeshWithoutNormalEntriesDrawsNoShadingPoints) {
+    host::MeshBuilder b = Triangle(true);
+    b.NoNormals();
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(mesh->Record()->normalEntries, nullptr);
+    mesh->Record()->normalEntryCount = 3; // a count without the entries
+    EXPECT_EQ(driver->PaintShadedPointed(mesh->Record()), 1);
+    for (const Probe& p : kCorners)
+        EXPECT_TRUE(Dark(p));
+}
+
 TEST_F(Points, ColourPointsWithNothingToDrawFromAreNotDone) {
     host::Ref<host::Mesh> mesh = Triangle(false).Build();
     ASSERT_TRUE(mesh);

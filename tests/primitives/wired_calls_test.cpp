@@ -52,7 +52,7 @@ protected:
         const double e = float(d) * 0.05f * float(Shift(c.nearDistance, c.farDistance));
         const double n = c.nearDistance - d + e, f = c.farDistance + d + e;
         Matrix box;
-        if (c.orthoHalfWidth > 0.0f && camera->IsOrthographic()) {
+        if (camera->IsOrthographic()) {
             box = driver->subView != 0 ? frame::Ortho(c.orthoRect[0], c.orthoRect[1],
                                                       -c.orthoRect[3], -c.orthoRect[2], n, f)
                                        : frame::Ortho(-c.orthoHalfWidth, c.orthoHalfWidth,

@@ -2,6 +2,8 @@
 // selections, wide lines, and an object without edges.
 #include "tests/primitives/primitive_fixture.h"
 
+#include <limits>
+
 namespace prim {
 namespace {
 
@@ -32,6 +34,20 @@ TEST_F(Wired, FaceColoursUseTheSecondTripleAndAverageTwoFaces) {
     EXPECT_TRUE(Lit(TwoQuads::kShared, {127, 0, 127, 0}));
     EXPECT_TRUE(Lit(TwoQuads::kDiagonalB, kBlue));
     EXPECT_TRUE(Lit(TwoQuads::kRightB, kBlue));
+}
+
+TEST_F(Wired, OverlayWiresShowOverTheFacesTheyOutline) {
+    host::Ref<host::Mesh> mesh = TwoQuads::Builder().Build();
+    ASSERT_TRUE(mesh);
+    // The same two squares as one grey face, writing depth.
+    POINT3D face[6] = {AtPixel(8, 8),   AtPixel(24, 8),  AtPixel(40, 8),
+                       AtPixel(40, 24), AtPixel(24, 24), AtPixel(8, 24)};
+    driver->RenderFace(face, nullptr, 6, 0x00808080ul, 0);
+    ASSERT_TRUE(Lit({"inside A", 12, 20}, {128, 128, 128, 0}));
+    EXPECT_EQ(driver->PaintWired(mesh->Record(), 0x0000FF00ul, 0x08), 1);
+    for (const Probe& p : {TwoQuads::kDiagonalA, TwoQuads::kShared, TwoQuads::kDiagonalB})
+        EXPECT_TRUE(Lit(p, kGreen));
+    EXPECT_TRUE(Lit({"inside A", 12, 20}, {128, 128, 128, 0}));
 }
 
 TEST_F(Wired, MarkedFacesAndMarkedEdgesSelectEdges) {
@@ -89,6 +105,17 @@ TEST_F(Wired, WideLinesUseTheSceneWidthAndEndAtWidth1) {
     EXPECT_TRUE(Lit({"above A bottom", 16, 9}, kRed));
     EXPECT_TRUE(Dark({"two above A bottom", 16, 10}));
     EXPECT_EQ(q5test::GetFloat(GL_LINE_WIDTH), 1.0f);
+
+    // Widths GL refuses draw at 1.0 instead of raising an error.
+    q5test::DrainGlErrors();
+    for (float refused : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        scene->Settings().wideLineWidth = refused;
+        StartFrame();
+        EXPECT_EQ(driver->PaintWired(mesh->Record(), 0x000000FFul, 0x20), 1);
+        EXPECT_TRUE(Lit(TwoQuads::kBottomA, kRed)) << refused;
+        EXPECT_TRUE(Dark({"above A bottom", 16, 9})) << refused;
+        EXPECT_EQ(q5test::DrainGlErrors(), 0) << refused;
+    }
 }
 
 TEST_F(Wired, AnObjectWithoutEdgesAnswers0AndLeavesTheState) {

@@ -189,23 +189,64 @@ TEST_F(MaterialCache, ChangeCodes) {
     EXPECT_EQ(md.IsChanged(), 0);
 }
 
-TEST_F(MaterialCache, ABumpMaterialFallsBackToFixedFunctionWithoutBumpPrograms) {
+TEST_F(MaterialCache, ABumpMaterialTakesOneBumpPassPerLight) {
     AddLight();
     AddLight();
     auto material = NewMaterial();
     material->SetMap(kMapDiffuse, MapPicture().get(), 0.5f);
     material->SetMap(kMapBump, MapPicture().get());
     MATERIAL_DATA& md = Cache(*material);
-    EXPECT_EQ(gl().UpdateMTLInfo(&md), 0);
-    EXPECT_EQ(md.numPasses, 0);
+    EXPECT_EQ(gl().UpdateMTLInfo(&md), 2);
+    EXPECT_EQ(md.numPasses, 2);
     EXPECT_EQ(md.lightCount, 2);
     EXPECT_NE(md.phongTexture, 0u);
     EXPECT_TRUE(md.maps[kMapBump].hasPicture);
-    EXPECT_EQ(ProgramCount(), 0u) << "no program is kept for passes that cannot draw";
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(md.passes[i].type, MTLPASS::kBump);
+        EXPECT_EQ(md.passes[i].light, i);
+        EXPECT_TRUE(md.passes[i].HasItsPrograms());
+    }
+    // Two point lights share the vertex program; only the first light adds
+    // the constant colour, so the fragment programs differ.
+    EXPECT_EQ(md.passes[1].vertexProgram, md.passes[0].vertexProgram);
+    EXPECT_EQ(ProgramCount(), 3u);
     // Nothing changed: the same answer without planning again.
+    md.passes[0].coordSets = kMarker;
+    EXPECT_EQ(gl().UpdateMTLInfo(&md), 2);
+    EXPECT_EQ(md.passes[0].coordSets, kMarker);
+}
+
+TEST_F(MaterialCache, BumpPassesNeverRunPastTheTenPassRecords) {
+    // A GL with more lights than the cache has pass records.
+    gl().mMaxLights = 12;
+    for (int i = 0; i < 12; ++i)
+        AddLight();
+    auto material = NewMaterial();
+    material->SetMap(kMapBump, MapPicture().get()).SetMap(kMapReflection, MapPicture().get());
+    MATERIAL_DATA& md = Cache(*material);
+    gl().UpdateMTLInfo(&md);
+    // The fields after the pass records are intact.
+    EXPECT_EQ(md.lightCount, 12);
+    for (int i = 0; i < MATERIAL_DATA::kMaxLightTypes; ++i)
+        EXPECT_EQ(md.lightTypes[i], LIGHT3D::kPoint) << i;
+    EXPECT_LE(md.numPasses, MATERIAL_DATA::kMaxPasses);
+}
+
+TEST_F(MaterialCache, ASharingViewsPaintCountsItsOwnFramesLights) {
+    AddLight();
+    AddLight();
+    Q5GL& sharing = SharingDriver();
+    sharing.mRenderSpec = &spec;
+    sharing.mLightList = gl().mLightList;
+    gl().mLightList = nullptr; // the owner has not drawn a frame
+    auto material = NewMaterial();
+    material->SetMap(kMapBump, MapPicture().get());
+    MATERIAL_DATA& md = Cache(*material, &sharing);
+    sharing.UpdateMTLInfo(&md);
+    EXPECT_EQ(md.lightCount, 2);
     md.passes[0].light = kMarker;
-    EXPECT_EQ(gl().UpdateMTLInfo(&md), 0);
-    EXPECT_EQ(md.passes[0].light, kMarker);
+    sharing.UpdateMTLInfo(&md);
+    EXPECT_EQ(md.passes[0].light, kMarker) << "nothing changed";
 }
 
 TEST_F(MaterialCache, ALightOfAnotherTypeRebuildsABumpMaterial) {
@@ -235,6 +276,23 @@ TEST_F(MaterialCache, AddParamKeepsOneEntryPerCode) {
     EXPECT_EQ(pass.AddVPparam(VP_LIGHT_POS), 80);
     EXPECT_EQ(pass.vpCount, 2);
     EXPECT_EQ(pass.vpParams[1], VP_CAMERA_POS);
+
+    // Past the records' room: reported, an index no program takes, nothing
+    // written past the arrays.
+    for (int code = 13; code < 27; ++code)
+        pass.AddFPparam(FPPARAM(code));
+    EXPECT_EQ(pass.fpCount, 16);
+    EXPECT_TRUE(services().Assertions().empty());
+    EXPECT_EQ(pass.AddFPparam(FPPARAM(27)), -1);
+    EXPECT_EQ(pass.fpCount, 16);
+    EXPECT_EQ(pass.AddFPparam(FPPARAM(20)), 9) << "an entry still found";
+    pass.AddVPparam(VP_LIGHT_DIR);
+    pass.AddVPparam(VP_SPOT);
+    EXPECT_EQ(pass.AddVPparam(VPPARAM(5)), -1);
+    EXPECT_EQ(pass.vpCount, 4);
+    EXPECT_EQ(services().Assertions().size(), 2u);
+    EXPECT_EQ(pass.vertexProgram, nullptr);
+    EXPECT_EQ(pass.fragmentProgram, nullptr);
 }
 
 // Row t's alpha of a phong texture read back, and every column's luminance.
@@ -368,7 +426,8 @@ TEST_F(MaterialCache, SceneDoneDestroysTheCachesAndTheirGLNamesASharingDriverKee
     const GLuint program = u.passes[0].fragmentProgram->id;
     const GLuint phong = b.phongTexture, normal = b.normalTexture;
     ASSERT_NE(phong, 0u);
-    EXPECT_EQ(ProgramCount(), 1u) << "in the root's list";
+    // The unbumped fragment program and the bump pass's two.
+    EXPECT_EQ(ProgramCount(), 3u) << "in the root's list";
 
     DRIVER3D& sharingView = sharing;
     EXPECT_EQ(sharingView.Notify(DNOTIFY_SCENE_DONE, 0), 0);

@@ -135,6 +135,36 @@ TEST_F(Params, TheConstantTermKeepsWhatTheMapsDoNotAdd) {
     }
 }
 
+// A host whose colour mix writes into the second colour it is given, as the
+// host may: every mix must still get a zeroed one.
+std::vector<POINT3D> gSecondColours;
+void ScribblingMix(const void*, int32_t, POINT3D* a, POINT3D* b, POINT3D* result) {
+    gSecondColours.push_back(*b);
+    *result = *a;
+    *b = {7.0f, 8.0f, 9.0f};
+}
+
+TEST_F(Params, EveryHostMixGetsAZeroedSecondColour) {
+    MATERIAL3D* m = material->Record();
+    const void* table[MATERIAL3D::kColourMix + 1];
+    for (int i = 0; i <= MATERIAL3D::kColourMix; ++i)
+        table[i] = m->vtable[i];
+    table[MATERIAL3D::kColourMix] = reinterpret_cast<const void*>(&ScribblingMix);
+    const void* const* hostTable = m->vtable;
+    m->vtable = table;
+    for (FPPARAM code : {FP_AMBIENT_MAP, FP_EMISSION_MAP, FP_DIFFUSE_MIX, FP_AMBIENT_MAP}) {
+        GLfloat v[4];
+        gl().FPParamValue(code, m, pass, v);
+    }
+    m->vtable = hostTable;
+    ASSERT_EQ(gSecondColours.size(), 4u);
+    for (const POINT3D& b : gSecondColours) {
+        EXPECT_EQ(b.x, 0.0f);
+        EXPECT_EQ(b.y, 0.0f);
+        EXPECT_EQ(b.z, 0.0f);
+    }
+}
+
 TEST_F(Params, VertexCodesInObjectSpace) {
     // Object to world: p' = (-2y + 1, 2x + 2, 2z + 3) (a quarter turn about
     // z, scale 2, then a move).
