@@ -263,9 +263,6 @@ TEST(Models, BumpRampBrightensTheSideFacingTheLight) {
         auto plain = Render(flat + view + l.light), bump = Render(bumped + view + l.light);
         ASSERT_TRUE(plain && bump);
         const Colour8 p = plain->Pixel(32, 32), b = bump->Pixel(32, 32);
-        if (p == b)
-            GTEST_SKIP() << "this driver draws no bump pass (the material falls back to the "
-                            "fixed-function passes)";
         EXPECT_GT(l.sign * (int(b.r) - int(p.r)), 8) << Show(p) << " " << Show(b);
     }
 }
