@@ -276,6 +276,154 @@ TEST(Models, ANormalMapIsLeftOutWithANote) {
     EXPECT_NE(output.find("normals.png: normal map not used"), std::string::npos) << output;
 }
 
+std::string Base64(const std::string& bytes) {
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size())
+            v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size())
+            v |= uint32_t(uint8_t(bytes[i + 2]));
+        out += kDigits[(v >> 18) & 63];
+        out += kDigits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+    }
+    return out;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::string bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// A glTF square whose material has `material` (JSON) and one picture, kept
+// inside the file as a data URI.
+std::string GltfSquare(const std::string& material, const std::string& png) {
+    // Positions (48 bytes), texture coordinates (32), indices (12).
+    std::string buffer;
+    const float data[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1};
+    buffer.append(reinterpret_cast<const char*>(data), sizeof data);
+    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+    buffer.append(reinterpret_cast<const char*>(indices), sizeof indices);
+    return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+           R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1},"indices":2,)"
+           R"("material":0}]}],"materials":[)" +
+           material + R"(],"textures":[{"source":0}],"images":[{"uri":"data:image/png;base64,)" +
+           Base64(png) + R"("}],"buffers":[{"byteLength":92,"uri":"data:application/)" +
+           "octet-stream;base64," + Base64(buffer) +
+           R"("}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},)"
+           R"({"buffer":0,"byteOffset":48,"byteLength":32},{"buffer":0,"byteOffset":80,)"
+           R"("byteLength":12}],"accessors":[{"bufferView":0,"componentType":5126,"count":4,)"
+           R"("type":"VEC3","min":[-1,-1,0],"max":[1,1,0]},{"bufferView":1,"componentType":)"
+           R"(5126,"count":4,"type":"VEC2"},{"bufferView":2,"componentType":5123,"count":6,)"
+           R"("type":"SCALAR"}]})";
+}
+
+TEST(Models, GltfPicturesInsideTheFileShowAsTheirMapKinds) {
+    q5test::TempDir dir;
+    const std::string red = ReadBytes(dir.WritePicture("red.png", 8, 8, {255, 0, 0, 255}));
+    const struct {
+        const char* name;
+        std::string material;
+        Colour8 expected;
+    } cases[] = {
+        // The base colour picture replaces the colour; the white ambient
+        // colour under the scene's 0.12 adds 31.
+        {"base colour",
+         R"({"pbrMetallicRoughness":{"baseColorTexture":{"index":0},"metallicFactor":0}})",
+         {255, 31, 31, 255}},
+        // Ambient occlusion (kind 10) darkens the lit white where the red
+        // picture has no green and blue; the ambient term stays.
+        {"occlusion",
+         R"({"pbrMetallicRoughness":{"metallicFactor":0},"occlusionTexture":{"index":0}})",
+         {255, 31, 31, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frame = Render(dir.Write("square.gltf", GltfSquare(c.material, red)) + kQuadView);
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(Near(frame->Pixel(32, 32), c.expected, 3)) << Show(frame->Pixel(32, 32));
+    }
+}
+
+TEST(Models, EachPolygonPaintsWithItsOwnMaterial) {
+    q5test::TempDir dir;
+    dir.Write("two.mtl", "newmtl left\nKd 1 0 0\nKa 0 0 0\nKs 0 0 0\n"
+                         "newmtl right\nKd 0 0 1\nKa 0 0 0\nKs 0 0 0\n");
+    const std::string obj = dir.Write("two.obj", "mtllib two.mtl\n"
+                                                 "v -1 -1 0\nv 0 -1 0\nv 1 -1 0\n"
+                                                 "v -1 1 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\n"
+                                                 "usemtl left\nf 1//1 2//1 5//1 4//1\n"
+                                                 "usemtl right\nf 2//1 3//1 6//1 5//1\n");
+    auto frame = Render(obj + kQuadView);
+    ASSERT_TRUE(frame);
+    // Kd red and blue, lit straight on (fixed-function: no ambient term).
+    EXPECT_TRUE(Near(frame->Pixel(20, 32), {255, 0, 0, 255}, 3)) << Show(frame->Pixel(20, 32));
+    EXPECT_TRUE(Near(frame->Pixel(44, 32), {0, 0, 255, 255}, 3)) << Show(frame->Pixel(44, 32));
+}
+
+TEST(Models, LightsFromTheOptions) {
+    q5test::TempDir dir;
+    dir.Write("m.mtl", "newmtl m\nKd 1 1 1\nKa 0 0 0\nKs 0 0 0\n");
+    const std::string quad = dir.Write("quad.obj", q5test::QuadObj("m.mtl"));
+    const std::string view = " --up z --view 0,0,1 --ortho --size 64x64 --colour 000000 "
+                             "--gradient 000000 --light ";
+    // A material without maps is lit by the fixed-function pipeline, per
+    // vertex and without global ambient light: N.L at the corners, N = +z.
+    const struct {
+        const char* light;
+        Colour8 expected;
+        int tolerance;
+    } cases[] = {
+        // straight down: full
+        {"dir:0,0,-1:ffffff", {255, 255, 255, 255}, 0},
+        // from below the quad: nothing
+        {"dir:0,0,1:ffffff", {0, 0, 0, 255}, 0},
+        // 60 degrees off the normal, red: half of red
+        {"dir:0.8660254,0,-0.5:ff0000", {128, 0, 0, 255}, 1},
+        // a point light 3 above the middle: 3 / sqrt(11) at every corner
+        {"point:0,0,3:ffffff", {231, 231, 231, 255}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.light);
+        auto frame = Render(quad + view + c.light);
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(Near(frame->Pixel(32, 32), c.expected, c.tolerance))
+            << Show(frame->Pixel(32, 32));
+    }
+    // A green spot high above, aimed at the model: every corner well inside
+    // its cone (8 degrees off its axis), lit green only.
+    auto spot = Render(quad + view + "spot:0,0,10:00ff00");
+    ASSERT_TRUE(spot);
+    const Colour8 c = spot->Pixel(32, 32);
+    EXPECT_GT(c.g, 150) << Show(c);
+    EXPECT_EQ(c.r, 0) << Show(c);
+    EXPECT_EQ(c.b, 0) << Show(c);
+}
+
+TEST(Models, TheViewDirectionPicksTheSideSeen) {
+    q5test::TempDir dir;
+    dir.Write("m.mtl", "newmtl m\nKd 1 1 1\n");
+    const std::string quad = dir.Write("quad.obj", q5test::QuadObj("m.mtl"));
+    const std::string rest = " --up z --ortho --size 64x64 --colour 000000 --gradient 000000";
+    auto front = Render(quad + rest + " --view 0,0,1");
+    auto back = Render(quad + rest + " --view 0,0,-1");
+    ASSERT_TRUE(front && back);
+    // One-sided: the back face is culled.
+    EXPECT_FALSE(Near(front->Pixel(32, 32), kBlack, 8));
+    EXPECT_TRUE(Near(back->Pixel(32, 32), kBlack, 0)) << Show(back->Pixel(32, 32));
+}
+
 TEST(Models, BadInputNamesTheFileAndTheReasonWithStatusTwo) {
     q5test::TempDir dir;
     dir.Write("m.mtl", "newmtl m\nKd 1 1 1\nmap_Kd missing.png\n");
