@@ -38,6 +38,7 @@ public:
 
     int ViewCount() const { return int(views_.size()); }
     GtkWidget* Toplevel() const { return window_; }
+    GtkWidget* ProgressBar() const { return progressBar_; }
     GtkWidget* Area(int view) const { return views_[std::size_t(view)]->area; }
     DRIVER3D* Driver(int view) const { return views_[std::size_t(view)]->driver; }
     ViewCamera& Camera(int view) { return *views_[std::size_t(view)]->camera; }

@@ -3,6 +3,10 @@
 // XOR lines, and two views whose second driver shares the first's textures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <unistd.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -225,6 +229,44 @@ TEST_F(WindowTest, TheSecondViewSharesTheFirstDriversTextures) {
         }
     EXPECT_GT(blue, 20);
     EXPECT_GT(pale, 20);
+}
+
+TEST_F(WindowTest, ALargeModelReportsProgressBetweenItsPieces) {
+    options_.modelPath = "/usr/share/glmark2/models/bunny.obj";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_GT(window_->Camera(0).Width(), 0);
+    GtkWidget* bar = window_->ProgressBar();
+    std::vector<double> shares;
+    window_->SetProgressHook([&] { shares.push_back(gtk_progress_bar_get_fraction(
+                                     GTK_PROGRESS_BAR(bar))); });
+    EXPECT_EQ(window_->PaintAll(), 1);
+    // The bunny's 69,666 faces go in nine pieces: the bar climbs to full
+    // and is empty again after the frame.
+    ASSERT_FALSE(shares.empty());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_DOUBLE_EQ(shares.back(), 1.0);
+    EXPECT_GE(std::set<double>(shares.begin(), shares.end()).size(), 9u);
+    EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar)), 0.0);
+    EXPECT_NE(window_->StatusText().find("69666 triangles"), std::string::npos)
+        << window_->StatusText();
+}
+
+TEST_F(WindowTest, STheKeyWritesTheFrameShown) {
+    char directory[] = "/tmp/q5viewXXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(directory), 0);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto shown = window_->Grab(0);
+    window_->Key(GDK_s);
+    std::string error;
+    auto saved = host::Picture::Load(std::string(directory) + "/q5view-1.png", &error);
+    EXPECT_EQ(chdir(previous), 0);
+    std::system((std::string("rm -rf ") + directory).c_str());
+    ASSERT_TRUE(saved && shown) << error;
+    EXPECT_EQ(Differences(*shown, *saved), 0);
+    EXPECT_EQ(window_->StatusText(), "saved q5view-1.png");
 }
 
 } // namespace
