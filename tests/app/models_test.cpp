@@ -424,6 +424,37 @@ TEST(Models, TheViewDirectionPicksTheSideSeen) {
     EXPECT_TRUE(Near(back->Pixel(32, 32), kBlack, 0)) << Show(back->Pixel(32, 32));
 }
 
+TEST(Models, TheFilesLightsReplaceTheHeadLights) {
+    q5test::TempDir dir;
+    // COLLADA, z up: a square and a red directional light along its node's
+    // -z, straight down onto it.
+    const std::string dae = dir.Write("lit.dae",
+                                      R"(<?xml version="1.0"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<asset><up_axis>Z_UP</up_axis></asset>
+<library_lights><light id="sun"><technique_common><directional><color>1 0 0</color>
+</directional></technique_common></light></library_lights>
+<library_geometries><geometry id="square"><mesh>
+<source id="p"><float_array id="pa" count="12">-1 -1 0 1 -1 0 1 1 0 -1 1 0</float_array>
+<technique_common><accessor source="#pa" count="4" stride="3"><param name="X" type="float"/>
+<param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common>
+</source>
+<vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
+<polylist count="1"><input semantic="VERTEX" source="#v" offset="0"/><vcount>4</vcount>
+<p>0 1 2 3</p></polylist></mesh></geometry></library_geometries>
+<library_visual_scenes><visual_scene id="s"><node id="q"><instance_geometry url="#square"/>
+</node><node id="l"><instance_light url="#sun"/></node></visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#s"/></scene>
+</COLLADA>
+)");
+    // assimp turns the file y-up; q5view turns it back into its z-up world.
+    auto frame =
+        Render(dae + " --view 0,0,1 --ortho --size 64x64 --colour 000000 --gradient 000000");
+    ASSERT_TRUE(frame);
+    // Only the red light, full on the default material's diffuse 0.6.
+    EXPECT_TRUE(Near(frame->Pixel(32, 32), {153, 0, 0, 255}, 2)) << Show(frame->Pixel(32, 32));
+}
+
 TEST(Models, BadInputNamesTheFileAndTheReasonWithStatusTwo) {
     q5test::TempDir dir;
     dir.Write("m.mtl", "newmtl m\nKd 1 1 1\nmap_Kd missing.png\n");

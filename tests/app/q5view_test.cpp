@@ -52,12 +52,11 @@ TEST(Q5View, InfoNamesTheDriverAndItsLayoutAnswers) {
 TEST(Q5View, InfoReportsTheContextsCapabilitiesAndThePaintModes) {
     std::string output;
     ASSERT_EQ(RunQ5View("--info", &output), 0) << output;
-    for (const char* line : {"OpenGL version string: ", "GL_MAX_TEXTURE_SIZE", "OpenGL extensions:\n",
-                             "    GL_ARB_multitexture\n", "    GL_ARB_fragment_program\n",
-                             "  solid  (PaintSolid)     offered\n",
-                             "  wire   (PaintWired)     offered\n",
-                             "  points (PaintVertexes)  offered\n",
-                             "  lines  (PaintLines)     offered\n"})
+    for (const char* line :
+         {"OpenGL version string: ", "GL_MAX_TEXTURE_SIZE", "OpenGL extensions:\n",
+          "    GL_ARB_multitexture\n", "    GL_ARB_fragment_program\n",
+          "  solid  (PaintSolid)     offered\n", "  wire   (PaintWired)     offered\n",
+          "  points (PaintVertexes)  offered\n", "  lines  (PaintLines)     offered\n"})
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
 }
 

@@ -237,8 +237,8 @@ TEST_F(WindowTest, ALargeModelReportsProgressBetweenItsPieces) {
     ASSERT_GT(window_->Camera(0).Width(), 0);
     GtkWidget* bar = window_->ProgressBar();
     std::vector<double> shares;
-    window_->SetProgressHook([&] { shares.push_back(gtk_progress_bar_get_fraction(
-                                     GTK_PROGRESS_BAR(bar))); });
+    window_->SetProgressHook(
+        [&] { shares.push_back(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar))); });
     EXPECT_EQ(window_->PaintAll(), 1);
     // The bunny's 69,666 faces go in nine pieces: the bar climbs to full
     // and is empty again after the frame.
