@@ -194,7 +194,7 @@ void MakeDemoModel(host::ImportedModel* model) {
             b.SetPolygonMaterial(polygon, ground.get());
         std::vector<uint32_t> outline = polygons[p];
         outline.push_back(polygons[p][0]);
-        b.AddLine(outline);
+        b.SetLineMaterial(b.AddLine(outline), p >= knotPolygons ? ground.get() : knot.get());
     }
     b.SetVertexNormals(normals);
     b.SetVertexUvs(0, uvs);

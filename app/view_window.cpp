@@ -228,7 +228,13 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
         SetStatus(FailureText(result, mode_));
     if (quit_) {
         Quit();
-    } else if (paintPending_) {
+        return result.status;
+    }
+    if (savePending_) {
+        savePending_ = false;
+        SaveFrame();
+    }
+    if (paintPending_) {
         paintPending_ = false;
         RequestPaint();
     }
@@ -300,7 +306,7 @@ void ViewerWindow::Key(guint keyval, guint state) {
         break;
     case GDK_s:
         if (painting_)
-            paintPending_ = true; // saved frames are whole frames
+            savePending_ = true; // saved frames are whole frames: after this one
         else
             SaveFrame();
         break;

@@ -106,6 +106,7 @@ private:
     bool paintPending_ = false;
     bool idleQueued_ = false;
     bool quit_ = false;
+    bool savePending_ = false; // s pressed during a paint
     bool running_ = false;
     int frames_ = 0;
     int saved_ = 0;

@@ -301,7 +301,7 @@ private:
             if (model_.lines == 0) {
                 std::vector<uint32_t> outline = polygons_[p];
                 outline.push_back(polygons_[p][0]);
-                builder_.AddLine(outline);
+                builder_.SetLineMaterial(builder_.AddLine(outline), polygonMaterials_[p]);
             }
         }
         builder_.SetVertexNormals(normals_);

@@ -7,7 +7,7 @@
 // emissive -> 7, ambient occlusion and light maps -> 10. A tangent-space
 // normal map is not a height field and the driver's bump map is one, so a
 // normal map is left out, with a note naming it. A model without polylines
-// gets its polygon outlines as lines.
+// gets its polygon outlines as lines, in their polygons' materials.
 #pragma once
 
 #include <cstdint>

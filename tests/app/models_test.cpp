@@ -142,6 +142,46 @@ TEST(Models, WireframeDrawsLinesOnly) {
     EXPECT_LT(lines * 4, filled);
 }
 
+// Near pixel (x, y) of the 64 x 64 quad view, within one pixel: the corners
+// and edges fall between pixel centres.
+bool AnyNear(const host::Picture& frame, int x, int y, const std::function<bool(Colour8)>& is) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (is(frame.Pixel(x + dx, y + dy)))
+                return true;
+    return false;
+}
+
+TEST(Models, PointLineAndOverlayModes) {
+    q5test::TempDir dir;
+    dir.Write("m.mtl", "newmtl m\nKd 1 1 1\nKa 0 0 0\nKs 0 0 0\n");
+    const std::string quad = dir.Write("quad.obj", q5test::QuadObj("m.mtl"));
+    auto lit = [](Colour8 c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    auto dark = [](Colour8 c) { return c.r < 80 && c.g < 80 && c.b < 80; };
+    auto background = [](Colour8 c) { return Near(c, kBlack, 0); };
+    // The quad spans pixels 10.5 .. 53.5; (32, 20) lies inside a triangle,
+    // (10, 32) on the left side, (10, 10) at a corner.
+    const struct {
+        const char* mode;
+        std::function<bool(Colour8)> inside, side, corner;
+    } cases[] = {
+        // the solid quad with the wire overlay in near-black over it
+        {"hidden", lit, dark, dark},
+        // polygon outlines in white
+        {"lines", background, lit, lit},
+        // white dots at the corners only
+        {"points", background, background, lit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto frame = Render(quad + kQuadView + " --mode " + c.mode);
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(c.inside(frame->Pixel(32, 20))) << Show(frame->Pixel(32, 20));
+        EXPECT_TRUE(AnyNear(*frame, 10, 32, c.side)) << Show(frame->Pixel(10, 32));
+        EXPECT_TRUE(AnyNear(*frame, 10, 10, c.corner)) << Show(frame->Pixel(10, 10));
+    }
+}
+
 struct MapCase {
     const char* name;
     const char* mtl;   // material "m"; the picture is "map.png"
