@@ -27,33 +27,48 @@ FrameResult Answer(int32_t answer, const char* operation) {
     return result;
 }
 
-FrameResult PaintSolidPieces(DRIVER3D* driver, host::Mesh& mesh, bool textures,
+// The opaque runs first, then the transparent ones blended over them.
+FrameResult PaintSolidPieces(DRIVER3D* driver, const SceneContent& content, bool textures,
                              const std::function<void(double)>& progress) {
+    host::Mesh& mesh = *content.GetMesh();
     const uint32_t faces = mesh.FaceCount();
-    const uint8_t flags = textures ? RENDER_SPEC::kTexturesOn : 0;
-    for (uint32_t first = 0; first < faces; first += kFacesPerPiece) {
-        const uint32_t count = std::min(kFacesPerPiece, faces - first);
-        const RENDER_SPEC spec = host::MakeRenderSpec(first, count, 1.0f, flags);
-        const int32_t answer = driver->PaintSolid(mesh.Record(), &spec);
-        // A cancel that comes while the last range's passes are drawn still
-        // counts as painted for the driver; the frame is cut all the same.
-        if (answer == -1 || Cancelled(driver))
-            return Answer(-1, "PaintSolid");
-        if (answer != 1)
-            return Answer(answer, "PaintSolid");
-        if (progress)
-            progress(double(first + count) / faces);
+    uint32_t painted = 0;
+    for (const bool transparent : {false, true}) {
+        uint8_t flags = textures ? RENDER_SPEC::kTexturesOn : 0;
+        if (transparent)
+            flags |= RENDER_SPEC::kTransparent;
+        for (const SceneContent::FaceRun& run : content.Runs()) {
+            if (run.transparent != transparent)
+                continue;
+            for (uint32_t first = run.first; first < run.first + run.count;
+                 first += kFacesPerPiece) {
+                const uint32_t count = std::min(kFacesPerPiece, run.first + run.count - first);
+                const RENDER_SPEC spec = host::MakeRenderSpec(first, count, 1.0f, flags);
+                const int32_t answer = driver->PaintSolid(mesh.Record(), &spec);
+                // A cancel that comes while the last range's passes are drawn
+                // still counts as painted for the driver; the frame is cut all
+                // the same.
+                if (answer == -1 || Cancelled(driver))
+                    return Answer(-1, "PaintSolid");
+                if (answer != 1)
+                    return Answer(answer, "PaintSolid");
+                painted += count;
+                if (progress)
+                    progress(double(painted) / faces);
+            }
+        }
     }
     return Answer(1, "PaintSolid");
 }
 
-FrameResult PaintModel(DRIVER3D* driver, host::Mesh& mesh, const FrameRequest& request,
+FrameResult PaintModel(DRIVER3D* driver, const SceneContent& content, const FrameRequest& request,
                        const std::function<void(double)>& progress) {
+    host::Mesh& mesh = *content.GetMesh();
     switch (request.mode) {
     case PaintMode::kSolid:
-        return PaintSolidPieces(driver, mesh, request.textures, progress);
+        return PaintSolidPieces(driver, content, request.textures, progress);
     case PaintMode::kHidden: {
-        FrameResult solid = PaintSolidPieces(driver, mesh, request.textures, progress);
+        FrameResult solid = PaintSolidPieces(driver, content, request.textures, progress);
         if (solid.status != 1)
             return solid;
         return Answer(driver->PaintWired(mesh.Record(), kOverlayColour, kWireOverlay),
@@ -95,11 +110,11 @@ FrameResult PaintFrame(DRIVER3D* driver, SceneContent& content, ViewCamera& came
     driver->SetBkImage(background != nullptr ? background->Record() : nullptr);
     driver->Clear(request.colour);
     FrameResult result;
-    if (host::Mesh* mesh = content.GetMesh()) {
+    if (content.GetMesh() != nullptr) {
         MATRIX3D identity;
         identity.IdentityMatrix();
         driver->SetMatrix(&identity);
-        result = PaintModel(driver, *mesh, request, progress);
+        result = PaintModel(driver, content, request, progress);
         driver->SetMatrix(nullptr);
     }
     if (!request.text.empty()) {

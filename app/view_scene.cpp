@@ -79,7 +79,39 @@ bool SceneContent::Load(const Options& options, std::string* error) {
         }
     }
     AddLights(options);
+    FindRuns();
     return true;
+}
+
+namespace {
+bool IsTransparent(const host::Material& material) {
+    const host::Picture* diffuse = material.MapPicture(kMapDiffuse);
+    return material.Record()->opacity < 1.0f || material.MapPicture(kMapOpacity) != nullptr ||
+           (diffuse != nullptr && (diffuse->Flags() & TPicture::kAlphaIsTransparency));
+}
+} // namespace
+
+void SceneContent::FindRuns() {
+    runs_.clear();
+    host::Mesh* mesh = model_.mesh.get();
+    if (mesh == nullptr)
+        return;
+    const TOBJ3D* record = mesh->Record();
+    const MATERIAL3D* current = nullptr;
+    for (uint32_t f = 0; f < mesh->FaceCount(); ++f) {
+        const MATERIAL3D* material = record->polygonMaterials != nullptr
+                                         ? record->polygonMaterials[mesh->Face(f).polygon]
+                                         : record->defaultMaterial;
+        if (material == nullptr)
+            material = record->defaultMaterial;
+        if (runs_.empty() || material != current) {
+            const bool transparent =
+                material != nullptr && IsTransparent(*host::Material::From(material));
+            runs_.push_back({f, 0, transparent});
+            current = material;
+        }
+        ++runs_.back().count;
+    }
 }
 
 bool SceneContent::LoadEnvironment(const std::string& path, std::string* error) {

@@ -39,6 +39,15 @@ public:
     std::vector<std::string> LoadTextures(DRIVER3D* driver);
     void UnloadTextures(DRIVER3D* driver);
 
+    // Runs of faces of one material, in face order; the transparent ones
+    // (opacity below 1, an opacity map, or a diffuse picture whose alpha is
+    // transparency) are painted after the opaque ones, with blending.
+    struct FaceRun {
+        uint32_t first, count;
+        bool transparent;
+    };
+    const std::vector<FaceRun>& Runs() const { return runs_; }
+
     // The head and fill lights follow the camera of the view being painted;
     // no-op when the file or the options brought lights.
     void AimDefaultLights(POINT3D forward, POINT3D right, POINT3D up);
@@ -46,12 +55,14 @@ public:
 private:
     bool LoadEnvironment(const std::string& path, std::string* error);
     void AddLights(const Options& options);
+    void FindRuns();
 
     struct LoadedMap {
         host::Picture* picture;
         int kind;
     };
     std::vector<LoadedMap> loaded_;
+    std::vector<FaceRun> runs_;
     host::Ref<host::Scene> scene_;
     host::ImportedModel model_;
     host::Ref<host::Picture> background_;

@@ -240,21 +240,37 @@ TEST(Models, EachMapKindShows) {
     }
 }
 
-TEST(Models, OpacityMapLetsTheBackgroundThroughWhereItIsBlack) {
-    q5test::TempDir dir;
-    std::vector<Colour8> pixels(8 * 8);
-    for (int i = 0; i < 64; ++i)
-        pixels[std::size_t(i)] = i % 8 < 4 ? Colour8{0, 0, 0, 255} : Colour8{255, 255, 255, 255};
-    std::string error;
-    ASSERT_TRUE(host::Picture::FromPixels(8, 8, 24, pixels)->Save(dir.Path("map.png"), &error));
-    dir.Write("m.mtl", "newmtl m\nKd 1 1 1\nKa 0 0 0\nKs 0 0 0\nmap_d map.png\n");
-    auto frame = Render(dir.Write("quad.obj", q5test::QuadObj("m.mtl")) +
-                        " --up z --view 0,0,1 --ortho --size 64x64 --colour ff0000 --gradient "
-                        "ff0000 --light dir:0,0,-1:ffffff");
-    ASSERT_TRUE(frame);
-    const Colour8 left = frame->Pixel(20, 32), right = frame->Pixel(44, 32);
-    EXPECT_TRUE(Near(left, {255, 0, 0, 255}, 8)) << Show(left);
-    EXPECT_TRUE(Near(right, {255, 255, 255, 255}, 8)) << Show(right);
+TEST(Models, TheBackgroundShowsThroughWhereTheMapsSaySo) {
+    // Left half of the picture: black in an opacity map, alpha 0 in a diffuse
+    // picture with alpha (the alpha-transparency flag); right half opaque.
+    const struct {
+        const char* name;
+        const char* map;
+        int bits;
+        Colour8 left;
+    } cases[] = {
+        {"opacity map", "map_d", 24, {0, 0, 0, 255}},
+        {"diffuse alpha", "map_Kd", 32, {255, 255, 255, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        q5test::TempDir dir;
+        std::vector<Colour8> pixels(8 * 8);
+        for (int i = 0; i < 64; ++i)
+            pixels[std::size_t(i)] = i % 8 < 4 ? c.left : Colour8{255, 255, 255, 255};
+        std::string error;
+        ASSERT_TRUE(
+            host::Picture::FromPixels(8, 8, c.bits, pixels)->Save(dir.Path("map.png"), &error));
+        dir.Write("m.mtl",
+                  std::string("newmtl m\nKd 1 1 1\nKa 0 0 0\nKs 0 0 0\n") + c.map + " map.png\n");
+        auto frame = Render(dir.Write("quad.obj", q5test::QuadObj("m.mtl")) +
+                            " --up z --view 0,0,1 --ortho --size 64x64 --colour ff0000 "
+                            "--gradient ff0000 --light dir:0,0,-1:ffffff");
+        ASSERT_TRUE(frame);
+        const Colour8 left = frame->Pixel(20, 32), right = frame->Pixel(44, 32);
+        EXPECT_TRUE(Near(left, {255, 0, 0, 255}, 8)) << Show(left);
+        EXPECT_TRUE(Near(right, {255, 255, 255, 255}, 8)) << Show(right);
+    }
 }
 
 TEST(Models, EnvironmentDirectoryShowsTheFaceBehindTheEye) {
