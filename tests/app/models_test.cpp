@@ -330,6 +330,9 @@ TEST(Models, ANormalMapIsLeftOutWithANote) {
     std::string output;
     auto frame = Render(dir.Write("quad.obj", q5test::QuadObj("m.mtl")) + kQuadView, &output);
     EXPECT_NE(output.find("normals.png: normal map not used"), std::string::npos) << output;
+    // The model shows as if it had no map: lit white.
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(Near(frame->Pixel(32, 32), {255, 255, 255, 255}, 0)) << Show(frame->Pixel(32, 32));
 }
 
 std::string Base64(const std::string& bytes) {
@@ -478,6 +481,17 @@ TEST(Models, TheViewDirectionPicksTheSideSeen) {
     // One-sided: the back face is culled.
     EXPECT_FALSE(Near(front->Pixel(32, 32), kBlack, 8));
     EXPECT_TRUE(Near(back->Pixel(32, 32), kBlack, 0)) << Show(back->Pixel(32, 32));
+
+    // A double-sided glTF material shows from behind as well.
+    const std::string red = ReadBytes(dir.WritePicture("red.png", 8, 8, {255, 0, 0, 255}));
+    const std::string square =
+        dir.Write("square.gltf",
+                  GltfSquare(R"({"doubleSided":true,"pbrMetallicRoughness":{"baseColorTexture":)"
+                             R"({"index":0},"metallicFactor":0}})",
+                             red));
+    auto twoSided = Render(square + rest + " --view 0,0,-1");
+    ASSERT_TRUE(twoSided);
+    EXPECT_FALSE(Near(twoSided->Pixel(32, 32), kBlack, 8)) << Show(twoSided->Pixel(32, 32));
 }
 
 TEST(Models, TheFilesLightsReplaceTheHeadLights) {
