@@ -22,6 +22,8 @@
 //   glMaterialData.cpp the material cache and its pass planning
 //   glProgramsUnbump.cpp, glProgramsBump.cpp  the program generators
 //   glProgParams.cpp  the programs' environment parameter values
+//   glWired.cpp       wireframes;  glLines.cpp  polylines;  glPoints.cpp  points
+//   glImmediate.cpp   single faces and lines;  glSprite.cpp  sprites
 #pragma once
 
 #include <GL/gl.h>
@@ -145,6 +147,9 @@ public:
     // --- viewport, projection, transforms (glView.cpp) ---
     int32_t SetSize(int32_t width, int32_t height) override;
     void SetProjectMatrix(float margin, float shift);
+    // The depth margin of the frame's projection: |near - far| / 200, held
+    // below the near distance.
+    float DepthMargin();
     int32_t SetMatrix(const MATRIX3D* matrix) override;
     void gpuSetObjectMatrix(const MATRIX3D* matrix);
     int32_t OffsetZ(int32_t delta) override;
@@ -282,14 +287,26 @@ public:
     int32_t PaintClipWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;
     int32_t PaintClipSolid(TOBJ3D* object, const RENDER_SPEC* spec) override;
 
-    // --- drawing operations of later stages (their own units) ---
+    // --- primitive drawing (glWired.cpp, glLines.cpp, glPoints.cpp, glImmediate.cpp,
+    //     glSprite.cpp) ---
+    int32_t PaintWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;
+    int32_t _PaintWired(TOBJ3D* object, unsigned long colour, uint32_t flags);
+    int32_t _PaintWired2(TOBJ3D* object, unsigned long colour, uint32_t flags, float dx, float dy);
+    float GetShift();
+    bool HostContinues();
+    int32_t PaintLines(TOBJ3D* object) override;
     int32_t PaintVertexes(TOBJ3D* object, unsigned long colour) override;
     int32_t PaintPointed(TOBJ3D* object, unsigned long colour) override;
     int32_t PaintPointed2(TOBJ3D* object) override;
     int32_t PaintShadedPointed(TOBJ3D* object) override;
     int32_t PaintColorPoints(TOBJ3D* object, POINT3D* points, int32_t count,
                              unsigned long* colours) override;
+    int32_t RenderFace(POINT3D* points, POINT3D* colours, int16_t count, unsigned long colour,
+                       uint8_t mode) override;
+    int32_t RenderLine(POINT3D* points, int16_t count, unsigned long colour) override;
     int32_t PaintSprite(TSPRITE* sprite) override;
+    // The scene's highlight colour (number 33) as floats; white without a scene.
+    POINT3D HighlightColour();
 
     // --- own state ---
     GLXContext mContext = nullptr;
