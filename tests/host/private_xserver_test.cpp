@@ -79,7 +79,8 @@ TEST(PrivateXServer, GoesWhenItsOwnerAborts) {
     ASSERT_TRUE(got);
     ASSERT_GT(pid, 0) << "Xvfb did not start in the owner";
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_TRUE(GoneWithin(pid, std::chrono::seconds(5))) << "Xvfb " << pid << " outlived its owner";
+    EXPECT_TRUE(GoneWithin(pid, std::chrono::seconds(5)))
+        << "Xvfb " << pid << " outlived its owner";
     if (Running(pid))
         kill(pid, SIGKILL);
 }
