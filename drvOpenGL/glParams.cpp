@@ -167,7 +167,7 @@ void Q5GL::OnSceneDone() {
 }
 
 int32_t Q5GL::OnMaterialDelete(MATERIAL3D* material) {
-    if (material->driverCache != nullptr) {
+    if (material != nullptr && material->driverCache != nullptr) {
         delete material->driverCache;
         material->driverCache = nullptr;
     }

@@ -439,6 +439,7 @@ TEST_F(MaterialCache, SceneDoneDestroysTheCachesAndTheirGLNamesASharingDriverKee
     EXPECT_FALSE(IsTexture(normal));
     EXPECT_EQ(ProgramCount(), 0u);
     EXPECT_EQ(q5test::DrainGlErrors(), 0);
+    EXPECT_EQ(gl().OnMaterialDelete(nullptr), 0) << "no material, nothing to destroy";
 }
 
 } // namespace
