@@ -174,6 +174,24 @@ int32_t Q5GL::OnMaterialDelete(MATERIAL3D* material) {
     return 0;
 }
 
+void Q5GL::DropOwnCaches() {
+    if (mContext == nullptr || mShareDriver != nullptr || scene == nullptr ||
+        scene->materials == nullptr)
+        return;
+    // A cache that outlived the context would hand a later paint the names of
+    // a dead context, and one that outlived the driver would call it freed.
+    // Caches of other drivers of the scene live in other contexts.
+    ContextGuard guard(*this);
+    q5_LIST* materials = scene->materials;
+    const uint32_t count = materials->Count();
+    for (uint32_t i = 0; i < count; ++i) {
+        auto* material = static_cast<MATERIAL3D*>(materials->Item(i));
+        if (material != nullptr && material->driverCache != nullptr &&
+            material->driverCache->gl == this)
+            OnMaterialDelete(material);
+    }
+}
+
 int32_t ZeroIntProc(q5_CONTEXT*, uintptr_t value) {
     std::memset(reinterpret_cast<void*>(value), 0, sizeof(uint32_t));
     return 0;

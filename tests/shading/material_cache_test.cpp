@@ -10,6 +10,8 @@
 #include "drvOpenGL/glProgram.h"
 #include "host/light.h"
 
+extern "C" intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param);
+
 namespace shadetest {
 namespace {
 
@@ -440,6 +442,44 @@ TEST_F(MaterialCache, SceneDoneDestroysTheCachesAndTheirGLNamesASharingDriverKee
     EXPECT_EQ(ProgramCount(), 0u);
     EXPECT_EQ(q5test::DrainGlErrors(), 0);
     EXPECT_EQ(gl().OnMaterialDelete(nullptr), 0) << "no material, nothing to destroy";
+}
+
+TEST_F(MaterialCache, CachesGoBeforeTheContextTheirGLNamesLiveIn) {
+    // Another view of the scene with a context of its own, not sharing.
+    q5test::TestWindow otherWindow(32, 32);
+    char name[] = "viewport_OPENGL";
+    auto* other =
+        reinterpret_cast<Q5GL*>(Q5DLLFunc(0x10002, reinterpret_cast<wchar_t*>(name), nullptr));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->Attach(otherWindow.area(), scene.viewport->Record(), nullptr, 0), 1);
+    other->mRenderSpec = &spec;
+    other->mLightList = gl().mLightList;
+    auto mine = NewMaterial();
+    auto theirs = NewMaterial();
+    for (auto* m : {mine.get(), theirs.get()})
+        m->SetMap(kMapDiffuse, MapPicture().get(), 0.5f);
+    MATERIAL3D* theirRecord = theirs->Record();
+    theirRecord->driverCache = new MATERIAL_DATA(other, theirRecord);
+    EXPECT_EQ(other->UpdateMTLInfo(theirRecord->driverCache), 1);
+    gl().Activate(true);
+    ASSERT_EQ(gl().UpdateMTLInfo(&Cache(*mine)), 1);
+    ASSERT_EQ(ProgramCount(), 1u);
+
+    // Moving to another widget makes a new context: the caches of the old
+    // one go with it, the other driver's stay.
+    q5test::TestWindow moved(32, 32);
+    ASSERT_EQ(gl().Attach(moved.area(), scene.viewport->Record(), nullptr, 0), 1);
+    EXPECT_EQ(mine->Record()->driverCache, nullptr);
+    EXPECT_EQ(ProgramCount(), 0u);
+    EXPECT_NE(theirRecord->driverCache, nullptr);
+
+    // A driver that goes takes its caches along.
+    other->Release();
+    EXPECT_EQ(theirRecord->driverCache, nullptr);
+    theirRecord->driverCache = nullptr; // a cache of a freed driver is not touched again
+    scene.scene->Record()->driver = &gl();
+    ASSERT_EQ(gl().Attach(window->area(), scene.viewport->Record(), nullptr, 0), 1);
+    EXPECT_TRUE(DriverErrors().empty());
 }
 
 } // namespace
