@@ -296,10 +296,8 @@ int32_t Q5GL::UpdateMTLInfo(MATERIAL_DATA* md) {
     if (md->maps[kMapBump].hasPicture) {
         PlanBumpPasses(md);
     } else if (NeedsNoProgram(md)) {
-        if (md->numPasses != 0) {
-            md->Done(true);
-            md->numPasses = 0;
-        }
+        // The rebuild above already emptied the passes; the snapshot stays, so
+        // the same layout is not planned again on every paint.
         return 0;
     } else {
         PlanUnbumpedPasses(md);
