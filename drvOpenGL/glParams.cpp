@@ -168,7 +168,11 @@ void Q5GL::OnSceneDone() {
 
 int32_t Q5GL::OnMaterialDelete(MATERIAL3D* material) {
     if (material != nullptr && material->driverCache != nullptr) {
-        delete material->driverCache;
+        MATERIAL_DATA* cache = material->driverCache;
+        // Its GL names live in its owner's context; in another context the
+        // same numbers name that context's own objects.
+        ContextGuard guard(*cache->gl);
+        delete cache;
         material->driverCache = nullptr;
     }
     return 0;

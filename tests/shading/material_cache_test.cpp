@@ -10,7 +10,7 @@
 #include "drvOpenGL/glProgram.h"
 #include "host/light.h"
 
-extern "C" intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param);
+#include <GL/glx.h>
 
 namespace shadetest {
 namespace {
@@ -444,42 +444,71 @@ TEST_F(MaterialCache, SceneDoneDestroysTheCachesAndTheirGLNamesASharingDriverKee
     EXPECT_EQ(gl().OnMaterialDelete(nullptr), 0) << "no material, nothing to destroy";
 }
 
+// A cache made by another view with a context of its own.
+MATERIAL_DATA& CacheOf(host::Material& material, Q5GL& owner) {
+    MATERIAL3D* m = material.Record();
+    m->driverCache = new MATERIAL_DATA(&owner, m);
+    return *m->driverCache;
+}
+
 TEST_F(MaterialCache, CachesGoBeforeTheContextTheirGLNamesLiveIn) {
-    // Another view of the scene with a context of its own, not sharing.
-    q5test::TestWindow otherWindow(32, 32);
-    char name[] = "viewport_OPENGL";
-    auto* other =
-        reinterpret_cast<Q5GL*>(Q5DLLFunc(0x10002, reinterpret_cast<wchar_t*>(name), nullptr));
+    Q5GL* other = NewView(nullptr);
     ASSERT_NE(other, nullptr);
-    ASSERT_EQ(other->Attach(otherWindow.area(), scene.viewport->Record(), nullptr, 0), 1);
-    other->mRenderSpec = &spec;
-    other->mLightList = gl().mLightList;
     auto mine = NewMaterial();
     auto theirs = NewMaterial();
     for (auto* m : {mine.get(), theirs.get()})
         m->SetMap(kMapDiffuse, MapPicture().get(), 0.5f);
-    MATERIAL3D* theirRecord = theirs->Record();
-    theirRecord->driverCache = new MATERIAL_DATA(other, theirRecord);
-    EXPECT_EQ(other->UpdateMTLInfo(theirRecord->driverCache), 1);
+    other->Activate(true);
+    EXPECT_EQ(other->UpdateMTLInfo(&CacheOf(*theirs, *other)), 1);
     gl().Activate(true);
     ASSERT_EQ(gl().UpdateMTLInfo(&Cache(*mine)), 1);
     ASSERT_EQ(ProgramCount(), 1u);
 
     // Moving to another widget makes a new context: the caches of the old
-    // one go with it, the other driver's stay.
+    // one go with it, the other view's stay.
     q5test::TestWindow moved(32, 32);
     ASSERT_EQ(gl().Attach(moved.area(), scene.viewport->Record(), nullptr, 0), 1);
     EXPECT_EQ(mine->Record()->driverCache, nullptr);
     EXPECT_EQ(ProgramCount(), 0u);
-    EXPECT_NE(theirRecord->driverCache, nullptr);
+    EXPECT_NE(theirs->Record()->driverCache, nullptr);
 
     // A driver that goes takes its caches along.
-    other->Release();
-    EXPECT_EQ(theirRecord->driverCache, nullptr);
-    theirRecord->driverCache = nullptr; // a cache of a freed driver is not touched again
-    scene.scene->Record()->driver = &gl();
+    ReleaseView(other);
+    EXPECT_EQ(theirs->Record()->driverCache, nullptr);
+    theirs->Record()->driverCache = nullptr; // a cache of a freed driver is not touched again
     ASSERT_EQ(gl().Attach(window->area(), scene.viewport->Record(), nullptr, 0), 1);
     EXPECT_TRUE(DriverErrors().empty());
+}
+
+TEST_F(MaterialCache, SceneDoneDestroysEveryCacheInItsOwnersContext) {
+    Q5GL* other = NewView(nullptr);
+    ASSERT_NE(other, nullptr);
+    auto theirs = NewMaterial();
+    theirs->SetMap(kMapDiffuse, MapPicture().get(), 0.5f);
+    other->Activate(true);
+    MATERIAL_DATA& cache = CacheOf(*theirs, *other);
+    ASSERT_EQ(other->UpdateMTLInfo(&cache), 1);
+    const GLuint program = cache.passes[0].fragmentProgram->id;
+    glGenTextures(1, &cache.normalTexture);
+    glBindTexture(GL_TEXTURE_2D, cache.normalTexture);
+    const GLuint normal = cache.normalTexture;
+    // The scene's driver has a texture of its own under the same number.
+    gl().Activate(true);
+    glBindTexture(GL_TEXTURE_2D, normal);
+    ASSERT_TRUE(IsTexture(normal));
+
+    DRIVER3D& owner = gl();
+    EXPECT_EQ(owner.Notify(DNOTIFY_SCENE_DONE, 0), 1);
+    EXPECT_EQ(theirs->Record()->driverCache, nullptr);
+    EXPECT_TRUE(IsTexture(normal)) << "the scene driver's own texture is kept";
+    EXPECT_EQ(glXGetCurrentContext(), gl().mContext) << "the caller's context comes back";
+    other->Activate(true);
+    EXPECT_FALSE(IsTexture(normal)) << "the cache's texture went in its own context";
+    EXPECT_FALSE(IsProgram(program));
+    EXPECT_EQ(other->mProgramList->Count(), 0u);
+    gl().Activate(true);
+    glDeleteTextures(1, &normal);
+    EXPECT_EQ(q5test::DrainGlErrors(), 0);
 }
 
 } // namespace
