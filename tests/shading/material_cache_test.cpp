@@ -138,6 +138,11 @@ TEST_F(MaterialCache, OnlyChangesThatChangeTheTextRebuild) {
              m.SetMap(kMapDiffuse, t.MapPicture(true).get(), 0.3f);
          },
          true},
+        {"the picture's alpha made transparency in place", nullptr,
+         [](host::Material& m, MaterialCache&) {
+             m.Map(kMapDiffuse).picture->flags |= TPicture::kAlphaIsTransparency;
+         },
+         true},
         {"a light added", nullptr, [](host::Material&, MaterialCache& t) { t.AddLight(); }, true},
     };
     for (const Case& c : cases) {
