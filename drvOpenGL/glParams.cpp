@@ -185,14 +185,13 @@ void Q5GL::DropOwnCaches() {
     // A cache that outlived the context would hand a later paint the names of
     // a dead context, and one that outlived the driver would call it freed.
     // Caches of other drivers of the scene live in other contexts.
-    ContextGuard guard(*this);
     q5_LIST* materials = scene->materials;
     const uint32_t count = materials->Count();
     for (uint32_t i = 0; i < count; ++i) {
         auto* material = static_cast<MATERIAL3D*>(materials->Item(i));
         if (material != nullptr && material->driverCache != nullptr &&
             material->driverCache->gl == this)
-            OnMaterialDelete(material);
+            OnMaterialDelete(material); // in this driver's context
     }
 }
 
