@@ -143,6 +143,9 @@ public:
     int32_t Config(GtkWidget* widget, q5_CONTEXT* context) override;
     void OnSceneDone();
     int32_t OnMaterialDelete(MATERIAL3D* material);
+    // Destroys the caches of the scene whose GL objects live in this
+    // driver's context, before that context goes.
+    void DropOwnCaches();
     void SetSectionPlane();
 
     // --- viewport, projection, transforms (glView.cpp) ---
