@@ -101,6 +101,7 @@ TEST_F(Wired, MarkedFacesAndMarkedEdgesSelectEdges) {
         uint32_t flags;
         int marked; // polygon with face mark 0x20, or -1
         std::vector<Probe> drawn;
+        uint8_t edgeMarks = 0x0C; // of the two mark bits the sides keep
     } cases[] = {
         {"no selection", 0, 0, P::All()},
         // A border edge is judged by its one face.
@@ -118,6 +119,16 @@ TEST_F(Wired, MarkedFacesAndMarkedEdgesSelectEdges) {
          0x10,
          -1,
          {P::kLeftA, P::kBottomA, P::kTopA, P::kShared, P::kBottomB, P::kTopB, P::kRightB}},
+        {"edges marked with bit 2 alone",
+         0x10,
+         -1,
+         {P::kLeftA, P::kBottomA, P::kTopA, P::kShared, P::kBottomB, P::kTopB, P::kRightB},
+         0x04},
+        {"edges marked with bit 3 alone",
+         0x10,
+         -1,
+         {P::kLeftA, P::kBottomA, P::kTopA, P::kShared, P::kBottomB, P::kTopB, P::kRightB},
+         0x08},
         {"marked edges of marked faces", 0x14, 0, {P::kLeftA, P::kBottomA, P::kTopA, P::kShared}},
     };
     for (const Case& c : cases) {
@@ -127,6 +138,10 @@ TEST_F(Wired, MarkedFacesAndMarkedEdgesSelectEdges) {
             b.MarkPolygon(uint32_t(c.marked));
         host::Ref<host::Mesh> mesh = b.Build();
         ASSERT_TRUE(mesh);
+        for (uint32_t e = 0; e < mesh->EdgeCount(); ++e) {
+            uint8_t& edgeFlags = mesh->Record()->edges[e].flags;
+            edgeFlags = uint8_t((edgeFlags & ~EdgeRecord::kVisible) | (edgeFlags & c.edgeMarks));
+        }
         StartFrame();
         EXPECT_EQ(driver->PaintWired(mesh->Record(), 0x00FFFFFFul, c.flags), 1);
         for (const Probe& p : P::All()) {
