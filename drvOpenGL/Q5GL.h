@@ -100,6 +100,8 @@ public:
 
     // --- diagnostics (glCheck.cpp) ---
     bool CHKGL(const char* label, int line, const char* file);
+    // Hands a message to errorProc, when the host left one.
+    void ReportError(const char* text);
 
     // --- attachment (glContext.cpp) ---
     int32_t Attach(GtkWidget* widget, q5_VIEWPORT* viewport, q5_DRIVER* share,
