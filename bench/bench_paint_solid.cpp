@@ -4,8 +4,10 @@
 // the same vertices, normals and texture coordinates, read through the same
 // host arrays, with the same GL state. At 640 x 480 and at 1 x 1 (where
 // rasterisation is nearly free and the call overhead shows). Needs a display
-// (run it through scripts/with-xvfb.sh). The ratios PaintSolid / bare loop
-// are printed at the end. Items are triangles.
+// (scripts/bench.sh runs it with the others and reports the ratios of
+// BM_PaintSolid_Driver against BM_PaintSolid_Bare; by hand it needs a
+// display, scripts/with-xvfb.sh). Arguments: kind (1 or 3), grid (quads per
+// side), view width.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <gtk/gtk.h>
 #include <array>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "drvOpenGL/Q5GL.h"
@@ -32,7 +35,8 @@ extern "C" intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param);
 
 namespace {
 
-constexpr int kGrid = 708; // 708 x 708 quads: 1,002,528 triangles
+// 224 x 224 quads: 100,352 triangles; 708 x 708: 1,002,528.
+constexpr int kGrids[] = {224, 708};
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
@@ -47,7 +51,7 @@ struct Rig {
     host::Ref<host::Material> plain = host::Material::Create({0.8f, 0.6f, 0.4f});
     host::Ref<host::Material> textured = host::Material::Create({1.0f, 1.0f, 1.0f});
     host::Ref<host::Picture> picture;
-    host::Ref<host::Mesh> plainMesh, texturedMesh;
+    std::map<int, host::Ref<host::Mesh>> plainMeshes, texturedMeshes;
 
     bool Start() {
         int argc = 0;
@@ -80,11 +84,7 @@ struct Rig {
         gl->RenderPhase(RPHASE_BEGIN);
         gl->LoadTexture(picture->Record(), true, kMapDiffuse, false);
         textured->SetMap(kMapDiffuse, picture.get(), 1.0f, MAP3D::kDiffuseModulatesSpecular);
-        plainMesh =
-            host::shapes::Plane(15, 11, kGrid, kGrid).SetDefaultMaterial(plain.get()).Build();
-        texturedMesh =
-            host::shapes::Plane(15, 11, kGrid, kGrid).SetDefaultMaterial(textured.get()).Build();
-        return plainMesh && texturedMesh;
+        return true;
     }
 
     void Frame(int size) {
@@ -112,9 +112,21 @@ Rig& TheRig() {
     return *rig;
 }
 
-host::Mesh& MeshOf(bool textured) {
+// Made on first use: the programs list rows without building meshes.
+host::Mesh& MeshOf(bool textured, int grid) {
     Rig& rig = TheRig();
-    return textured ? *rig.texturedMesh : *rig.plainMesh;
+    auto& meshes = textured ? rig.texturedMeshes : rig.plainMeshes;
+    host::Ref<host::Mesh>& mesh = meshes[grid];
+    if (!mesh) {
+        mesh = host::shapes::Plane(15, 11, grid, grid)
+                   .SetDefaultMaterial((textured ? rig.textured : rig.plain).get())
+                   .Build();
+        if (!mesh) {
+            std::fprintf(stderr, "bench_paint_solid: the mesh could not be built\n");
+            std::exit(1);
+        }
+    }
+    return *mesh;
 }
 
 // The GL state the driver's pass gives the mesh: lit, the material's
@@ -181,25 +193,25 @@ void BareLoop(TOBJ3D* obj, uint32_t faces, bool textured) {
     glEnd();
 }
 
-void BM_PaintSolid(benchmark::State& state) {
-    const bool textured = state.range(0) != 0;
-    const int size = int(state.range(1));
+void BM_PaintSolid_Driver(benchmark::State& state) {
+    const bool textured = state.range(0) == 3;
+    const int size = int(state.range(2));
     Rig& rig = TheRig();
-    host::Mesh& mesh = MeshOf(textured);
+    host::Mesh& mesh = MeshOf(textured, int(state.range(1)));
     const RENDER_SPEC spec = host::MakeRenderSpec(0, mesh.FaceCount());
     for (auto _ : state) {
         rig.Frame(size);
         benchmark::DoNotOptimize(rig.gl->PaintSolid(mesh.Record(), &spec));
         rig.EndFrame();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * mesh.FaceCount());
+    state.counters["triangles"] = double(mesh.FaceCount());
 }
 
-void BM_BareLoop(benchmark::State& state) {
-    const bool textured = state.range(0) != 0;
-    const int size = int(state.range(1));
+void BM_PaintSolid_Bare(benchmark::State& state) {
+    const bool textured = state.range(0) == 3;
+    const int size = int(state.range(2));
     Rig& rig = TheRig();
-    host::Mesh& mesh = MeshOf(textured);
+    host::Mesh& mesh = MeshOf(textured, int(state.range(1)));
     for (auto _ : state) {
         rig.Frame(size);
         SetUpLikeThePass(textured);
@@ -207,56 +219,21 @@ void BM_BareLoop(benchmark::State& state) {
         TakeDown(textured);
         rig.EndFrame();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * mesh.FaceCount());
+    state.counters["triangles"] = double(mesh.FaceCount());
 }
 
 void Args(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"textured", "size"});
-    for (int textured : {0, 1})
-        for (int size : {640, 1})
-            b->Args({textured, size});
-    b->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+    b->ArgNames({"kind", "grid", "width"});
+    for (int kind : {1, 3})
+        for (int grid : kGrids)
+            for (int width : {kWidth, 1})
+                b->Args({kind, grid, width});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK(BM_PaintSolid)->Apply(Args);
-BENCHMARK(BM_BareLoop)->Apply(Args);
-
-// Prints PaintSolid / bare loop for each argument pair after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions the median stands for the runs.
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median)
-                continue;
-            const std::string name = run.run_name.str();
-            const std::size_t slash = name.find('/');
-            times_[name.substr(slash)][name.substr(0, slash)] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [args, byName] : times_) {
-            const auto paint = byName.find("BM_PaintSolid");
-            const auto bare = byName.find("BM_BareLoop");
-            if (paint != byName.end() && bare != byName.end() && bare->second > 0)
-                std::printf("ratio PaintSolid / bare loop %s: %.3f\n", args.c_str(),
-                            paint->second / bare->second);
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> times_;
-};
+BENCHMARK(BM_PaintSolid_Driver)->Apply(Args);
+BENCHMARK(BM_PaintSolid_Bare)->Apply(Args);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -100,6 +100,8 @@ public:
 
     // --- diagnostics (glCheck.cpp) ---
     bool CHKGL(const char* label, int line, const char* file);
+    // Hands a message to errorProc, when the host left one.
+    void ReportError(const char* text);
 
     // --- attachment (glContext.cpp) ---
     int32_t Attach(GtkWidget* widget, q5_VIEWPORT* viewport, q5_DRIVER* share,
@@ -143,6 +145,9 @@ public:
     int32_t Config(GtkWidget* widget, q5_CONTEXT* context) override;
     void OnSceneDone();
     int32_t OnMaterialDelete(MATERIAL3D* material);
+    // Destroys the caches of the scene whose GL objects live in this
+    // driver's context, before that context goes.
+    void DropOwnCaches();
     void SetSectionPlane();
 
     // --- viewport, projection, transforms (glView.cpp) ---

@@ -35,8 +35,7 @@ intptr_t RegisterModule(q5_API* services, void* module) {
 intptr_t CopyDescription(wchar_t* buffer) {
     if (q5::api == nullptr || buffer == nullptr)
         return 0;
-    const wchar_t* text = q5::api->String(q5::q5_language, kDescriptionString);
-    std::wcscpy(buffer, text != nullptr ? text : L"");
+    std::wcscpy(buffer, q5::ModuleText(kDescriptionString));
     return 1;
 }
 intptr_t CopyVersion(wchar_t* buffer) {

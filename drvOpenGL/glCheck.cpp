@@ -29,3 +29,8 @@ bool Q5GL::CHKGL(const char* label, int line, const char* file) {
     }
     return true;
 }
+
+void Q5GL::ReportError(const char* text) {
+    if (errorProc != nullptr)
+        errorProc(text);
+}

@@ -334,6 +334,7 @@ bool Q5GL::InitContext() {
 void Q5GL::DeAttach(bool destroy) {
     if (!destroy)
         return;
+    DropOwnCaches();
     // A destroyed context must not stay current: GLX frees it as soon as
     // another one is made current, and a guard that saved it as the caller's
     // would then try to make a dead context current again.

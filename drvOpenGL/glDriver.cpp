@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "drvOpenGL/Q5GL.h"
+#include "drvOpenGL/glProgram.h"
 #include "plugin/host_list.h"
 #include "plugin/module.h"
 
@@ -34,8 +35,13 @@ Q5GL::~Q5GL() {
     glXDellocEntryPoints();
     if (bkImage != nullptr)
         SetBkImage(nullptr);
-    if (mProgramList != nullptr)
+    if (mProgramList != nullptr) {
+        // Records still listed have no cache left to free them; their GL
+        // objects went with the context.
+        for (uint32_t i = 0; i < mProgramList->Count(); ++i)
+            delete static_cast<q5_PROGRAM*>(mProgramList->Item(i));
         mProgramList->Release();
+    }
 }
 
 void Q5GL::DeleteThis() { delete this; }

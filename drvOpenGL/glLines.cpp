@@ -1,8 +1,8 @@
 // Polylines of an object, as GL_LINES segments. Under a depth offset they are
 // drawn with the frame's projection moved back by the offset, so they show
 // over coplanar faces; the projection is restored afterwards.
+#include "common/host_call.h"
 #include "drvOpenGL/Q5GL.h"
-#include "plugin/host_call.h"
 
 namespace {
 

@@ -36,11 +36,16 @@ bool AmountChangesText(float snapshot, float amount) {
     return snapshot != amount && (double(snapshot) > kFullAmount || double(amount) > kFullAmount);
 }
 
+bool AlphaIsTransparency(const TPicture* picture) {
+    return picture != nullptr && (picture->flags & TPicture::kAlphaIsTransparency) != 0;
+}
+
 void TakeSnapshot(MAPSTATE& snapshot, const MAP3D& map, TPicture* picture) {
     snapshot.flags = map.flags;
     snapshot.channel = map.channel;
     snapshot.hasPicture = picture != nullptr;
     snapshot.picture = picture;
+    snapshot.alphaIsTransparency = AlphaIsTransparency(picture);
     snapshot.amount = map.amount;
     snapshot.angle = map.angle;
     snapshot.uscale = map.uscale;
@@ -217,7 +222,9 @@ bool Q5GL::MaterialChanged(MATERIAL_DATA* md) {
         const MAP3D& map = m->maps[k];
         TPicture* picture = IsPicture(m, k);
         if (!SamePlacement(snapshot, map) || snapshot.hasPicture != (picture != nullptr) ||
-            snapshot.picture != picture || AmountChangesText(snapshot.amount, map.amount))
+            snapshot.picture != picture ||
+            snapshot.alphaIsTransparency != AlphaIsTransparency(picture) ||
+            AmountChangesText(snapshot.amount, map.amount))
             return true;
     }
     // Only the bump programs depend on the lights' types.
@@ -303,10 +310,8 @@ int32_t Q5GL::UpdateMTLInfo(MATERIAL_DATA* md) {
     if (md->maps[kMapBump].hasPicture) {
         PlanBumpPasses(md);
     } else if (NeedsNoProgram(md)) {
-        if (md->numPasses != 0) {
-            md->Done(true);
-            md->numPasses = 0;
-        }
+        // The rebuild above already emptied the passes; the snapshot stays, so
+        // the same layout is not planned again on every paint.
         return 0;
     } else {
         PlanUnbumpedPasses(md);

@@ -47,9 +47,11 @@ struct MAPSTATE {
     float voffset;
     uint16_t channel;
     bool hasPicture;
-    // The picture itself: the program texts depend on its alpha bit, so a
-    // replaced picture rebuilds them.
+    // The picture itself and its alpha-transparency bit: the program texts
+    // depend on the bit, so a replaced picture, or the bit changed in place,
+    // rebuilds them.
     TPicture* picture;
+    bool alphaIsTransparency;
 };
 
 struct MTLPASS {

@@ -167,11 +167,32 @@ void Q5GL::OnSceneDone() {
 }
 
 int32_t Q5GL::OnMaterialDelete(MATERIAL3D* material) {
-    if (material->driverCache != nullptr) {
-        delete material->driverCache;
+    if (material != nullptr && material->driverCache != nullptr) {
+        MATERIAL_DATA* cache = material->driverCache;
+        // Its GL names live in its owner's context; in another context the
+        // same numbers name that context's own objects.
+        ContextGuard guard(*cache->gl);
+        delete cache;
         material->driverCache = nullptr;
     }
     return 0;
+}
+
+void Q5GL::DropOwnCaches() {
+    if (mContext == nullptr || mShareDriver != nullptr || scene == nullptr ||
+        scene->materials == nullptr)
+        return;
+    // A cache that outlived the context would hand a later paint the names of
+    // a dead context, and one that outlived the driver would call it freed.
+    // Caches of other drivers of the scene live in other contexts.
+    q5_LIST* materials = scene->materials;
+    const uint32_t count = materials->Count();
+    for (uint32_t i = 0; i < count; ++i) {
+        auto* material = static_cast<MATERIAL3D*>(materials->Item(i));
+        if (material != nullptr && material->driverCache != nullptr &&
+            material->driverCache->gl == this)
+            OnMaterialDelete(material); // in this driver's context
+    }
 }
 
 int32_t ZeroIntProc(q5_CONTEXT*, uintptr_t value) {

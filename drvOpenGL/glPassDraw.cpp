@@ -257,7 +257,9 @@ void Q5GL::Pass_UNI(SHADEINFO& si, int first, int end, unsigned tangents, MTLPAS
             if (colourMode != 0) {
                 POINT3D colour;
                 if (cornerColours) {
-                    colour = obj->colours[obj->colourIndices[p][k]];
+                    // A polygon without a colour list shows white corners.
+                    const uint32_t* list = obj->colourIndices[p];
+                    colour = list != nullptr ? obj->colours[list[k]] : POINT3D{1.0f, 1.0f, 1.0f};
                     if (obj->polygonColours != nullptr)
                         colour = Times(colour, obj->polygonColours[p]);
                     if (displayFlags & TOBJ3D::kHighlighted) {

@@ -23,16 +23,6 @@ constexpr std::size_t kPathCapacity = 260;
 constexpr std::size_t kLineCapacity = 256;
 constexpr char kLineEnd[] = ";\r\n";
 
-const wchar_t* HostText(int32_t number) {
-    const wchar_t* text = q5::api->String(q5::q5_language, number);
-    return text != nullptr ? text : L"";
-}
-
-void ReportError(Q5GL& gl, const char* text) {
-    if (gl.errorProc != nullptr)
-        gl.errorProc(text);
-}
-
 q5_PROGRAM* ProgramAt(q5_LIST* list, uint32_t index) {
     return static_cast<q5_PROGRAM*>(list->Item(index));
 }
@@ -123,7 +113,7 @@ GLuint Q5GL::LoadProgram(GLenum target, const char* text) {
         return id;
 
     const GLubyte* error = glGetString(GL_PROGRAM_ERROR_STRING_ARB);
-    q5::api->FormattedMessage(L"%s: >%S", HostText(kTextProgramError),
+    q5::api->FormattedMessage(L"%s: >%S", q5::ModuleText(kTextProgramError),
                               error != nullptr ? reinterpret_cast<const char*>(error) : "");
     // The failed load raised GL_INVALID_OPERATION; it is reported above.
     glGetError();
@@ -143,7 +133,7 @@ GLuint Q5GL::LoadProgram(GLenum target, const wchar_t* fileName) {
     path[kPathCapacity - 1] = 0;
     const std::size_t used = std::wcslen(path);
     if (used + std::wcslen(fileName) >= kPathCapacity) {
-        ReportError(*this, "Program file path longer than 259 characters");
+        ReportError("Program file path longer than 259 characters");
         return 0;
     }
     std::wcscat(path, fileName);
@@ -210,7 +200,7 @@ q5_PROGRAM* Q5GL::GetProgramFromText(GLenum target) {
         std::snprintf(message, sizeof message,
                       "Program text longer than its %zu-byte buffer: no program made (%s)",
                       kProgramTextSize, q5gl::kFilePrograms);
-        ReportError(*this, message);
+        ReportError(message);
         return nullptr;
     }
     return GetProgram(target, mProgramText);

@@ -24,18 +24,8 @@ constexpr int kMaxPendingErrors = 32;
 // The flat normal (0, 0, 1) as one BGRA texel.
 constexpr uint8_t kFlatNormal[4] = {255, 128, 128, 255};
 
-const wchar_t* HostText(int32_t number) {
-    const wchar_t* text = q5::api->String(q5::q5_language, number);
-    return text != nullptr ? text : L"";
-}
-
-void ReportError(Q5GL& gl, const char* text) {
-    if (gl.errorProc != nullptr)
-        gl.errorProc(text);
-}
-
 void ReportUnnamedUnload(int32_t kind) {
-    q5::api->FormattedMessage(L"MAP[%d] %s 01", int(kind), HostText(kTextUnnamedUnload));
+    q5::api->FormattedMessage(L"MAP[%d] %s 01", int(kind), q5::ModuleText(kTextUnnamedUnload));
 }
 
 void ResetSelectionCache(Q5GL& gl) {
@@ -129,7 +119,7 @@ bool UnloadTexture(Q5GL& gl, TPicture* picture, int32_t kind, int32_t slot) {
                 record->heightField->Release();
                 record->heightField = nullptr;
             } else {
-                ReportError(gl, "UnloadTexture 04 Error");
+                gl.ReportError("UnloadTexture 04 Error");
                 ReportUnnamedUnload(kind);
             }
         }
@@ -186,7 +176,7 @@ void GiveBackPixels(TPicture* picture, TEXTURE_DATA& record, bool direct, TPictu
 void ReportLoadError(Q5GL& gl, GLenum error) {
     char message[64];
     std::snprintf(message, sizeof message, "glTexImage2D failed [Error Code:%d]", int(error));
-    ReportError(gl, message);
+    gl.ReportError(message);
 }
 
 } // namespace
@@ -233,7 +223,7 @@ bool Q5GL::_LoadTexture(TPicture* picture, int32_t kind, bool load, bool direct)
     if (slot < 0)
         return true;
     if (picture == nullptr) {
-        ReportError(*this, "GL LoadTexture 00 Error");
+        ReportError("GL LoadTexture 00 Error");
         return false;
     }
     if (picture->flags & TPicture::kAlwaysDirect)
@@ -431,13 +421,13 @@ void Q5GL::BindTexture(MATERIAL3D* material, int32_t kind) {
         return;
     TPicture* picture = material->maps[kind].picture;
     if (picture == nullptr) {
-        q5::api->FormattedMessage(L"%s %d map", HostText(kTextNoPicture), int(kind));
+        q5::api->FormattedMessage(L"%s %d map", q5::ModuleText(kTextNoPicture), int(kind));
         return;
     }
     TEXTURE_DATA* record = picture->textureData;
     if (record == nullptr) {
         // The host text is not a format.
-        q5::api->FormattedMessage(L"%s", HostText(kTextNoRecord));
+        q5::api->FormattedMessage(L"%s", q5::ModuleText(kTextNoRecord));
         return;
     }
     const int32_t slot = MAP(kind);

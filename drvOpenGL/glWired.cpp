@@ -170,6 +170,8 @@ int32_t Q5GL::_PaintWired2(TOBJ3D* object, unsigned long colour, uint32_t flags,
     const double nearPlane = camera->nearDistance - d + e;
     const double farPlane = camera->farDistance + d + e;
     if (camera->IsOrthographic()) {
+        // A sub-view tile takes the explicit rectangle, as the frame's own
+        // projection does; the half sizes would put the wires off the solids.
         if (subView != 0) {
             const float* r = camera->orthoRect;
             glOrtho(r[0], r[1], -r[3], -r[2], nearPlane, farPlane);

@@ -140,6 +140,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, CornerColours,
                              return std::string(info.param.name);
                          });
 
+TEST_F(Passes, PolygonWithoutCornerColourListShowsWhiteCorners) {
+    // A colour index table with a hole: that polygon's corners count as
+    // white, so it shows the diffuse colour; the other keeps its colours.
+    const POINT3D diffuse{0.5f, 1.0f, 0.8f}, corner{1.0f, 0.5f, 0.25f};
+    host::Ref<host::Material> material = NewMaterial(diffuse);
+    host::MeshBuilder b;
+    b.AddVertices({{-4, -2, 0}, {-1, -2, 0}, {-1, 2, 0}, {-4, 2, 0}});
+    b.AddVertices({{1, -2, 0}, {4, -2, 0}, {4, 2, 0}, {1, 2, 0}});
+    b.AddPolygon({0, 1, 2, 3});
+    b.AddPolygon({4, 5, 6, 7});
+    b.SetVertexColours(std::vector<POINT3D>(8, corner)).SetDefaultMaterial(material.get());
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_TRUE(mesh) << b.Error();
+    mesh->Record()->colourIndices[1] = nullptr;
+    AddFrontLight();
+    StartFrame();
+    EXPECT_EQ(PaintAll(*mesh), 1);
+    EXPECT_TRUE(ColourAt({-2.5f, 0, 0}, ToRgba(Times(corner, diffuse))));
+    EXPECT_TRUE(ColourAt({2.5f, 0, 0}, ToRgba(diffuse)));
+}
+
 TEST_F(Passes, PolygonColoursShowOnLitPasses) {
     // Lit: polygon colour x diffuse is the GL diffuse colour, x light x N.L.
     const POINT3D diffuse{0.8f, 0.8f, 0.6f}, light{1.0f, 0.5f, 1.0f};

@@ -134,6 +134,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, DiffuseMap,
                              return std::string(info.param.name);
                          });
 
+TEST_F(Pixels, TrianglesWithoutCornerOrderOrCoordinatesStillDraw) {
+    // Triangle polygons need no corner-order table (corners 0, 1, 2), and
+    // without UVs the textured pass falls back to positions and normals: a
+    // uniform picture shows the same texel whatever the coordinate.
+    const Colour8 texel{60, 180, 240, 255};
+    host::Ref<host::Material> material = NewMaterial({1, 1, 1});
+    material->SetMap(kMapDiffuse, Loaded(host::Picture::Filled(4, 4, 24, texel), kMapDiffuse).get(),
+                     1.0f, MAP3D::kDiffuseModulatesSpecular);
+    host::MeshBuilder b;
+    b.AddVertices({{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}});
+    b.AddTriangles({0, 1, 2, 0, 2, 3});
+    host::Ref<host::Mesh> mesh = b.SetDefaultMaterial(material.get()).Build();
+    ASSERT_TRUE(mesh) << b.Error();
+    ASSERT_EQ(mesh->Record()->cornerOrder, nullptr);
+    uint32_t** indices = nullptr;
+    float* coords = nullptr;
+    mesh->TexCoordChannel(0, &indices, &coords);
+    ASSERT_EQ(coords, nullptr);
+    AddFrontLight();
+    StartFrame();
+    EXPECT_EQ(PaintAll(*mesh), 1);
+    for (POINT3D p : {POINT3D{2, -2, 0}, POINT3D{-2, 2, 0}})
+        EXPECT_TRUE(ColourAt(p, ToRgba(FromByte(texel))));
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
+
 TEST_F(Pixels, FullStrengthDiffuseMapTintsTheHighlight) {
     // Flag 0x10: the texture tints the highlight too, texel x (diffuse +
     // specular) = (1, 0, 0) x (1 + 0.5), clamped: pure red. A separate

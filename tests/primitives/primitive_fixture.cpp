@@ -13,6 +13,11 @@ POINT3D AtPixel(int x, int y) {
                    (float(y) + 0.5f) / kPixelsPerUnit - 6.0f, 0.0f};
 }
 
+Probe PixelOf(const POINT3D& p, const char* name) {
+    return Probe{name, int(std::lround((p.x + 8.0f) * kPixelsPerUnit - 0.5f)),
+                 int(std::lround((p.y + 6.0f) * kPixelsPerUnit - 0.5f))};
+}
+
 frame::CameraSpec PrimitiveTest::Orthographic() {
     frame::CameraSpec spec;
     spec.orthographic = true;
@@ -64,12 +69,11 @@ Probe TwoQuads::Middle(const host::Mesh& mesh, uint32_t edge) {
     const EdgeRecord& e = mesh.Edge(edge);
     const POINT3D& a = mesh.Record()->vertices[mesh.FaceVertex(e.face[0], e.StartCorner())];
     const POINT3D& b = mesh.Record()->vertices[mesh.FaceVertex(e.face[0], e.EndCorner())];
-    const float x = ((a.x + b.x) * 0.5f + 8.0f) * kPixelsPerUnit - 0.5f;
-    const float y = ((a.y + b.y) * 0.5f + 6.0f) * kPixelsPerUnit - 0.5f;
+    const Probe middle = PixelOf({(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, 0.0f}, "no probe");
     for (const Probe& p : All())
-        if (p.x == int(std::lround(x)) && p.y == int(std::lround(y)))
+        if (p.x == middle.x && p.y == middle.y)
             return p;
-    return Probe{"no probe", int(std::lround(x)), int(std::lround(y))};
+    return middle;
 }
 
 } // namespace prim

@@ -29,6 +29,9 @@ struct Probe {
     int x, y;
 };
 
+// The pixel whose centre shows the world point p of the z = 0 plane.
+Probe PixelOf(const POINT3D& p, const char* name);
+
 class PrimitiveTest : public frame::FrameTest {
 protected:
     // Near 1, far 100, eye 10 units in front of the z = 0 plane, half sizes

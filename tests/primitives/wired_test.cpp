@@ -36,6 +36,50 @@ TEST_F(Wired, FaceColoursUseTheSecondTripleAndAverageTwoFaces) {
     EXPECT_TRUE(Lit(TwoQuads::kRightB, kBlue));
 }
 
+TEST_F(Wired, EachEdgeRunsFromItsEndCornerToItsStartCorner) {
+    // A stipple of 8 pixels on, 8 off starts again at the first vertex of
+    // every GL_LINES segment, so it shows which end an edge was sent from.
+    ASSERT_EQ(driver->SetParam(1000, 0x00FF, Q5_VALUE_UNSIGNED), 1);
+    host::MeshBuilder triangles; // the same two squares, four triangles
+    triangles.AddVertices({AtPixel(8, 8), AtPixel(24, 8), AtPixel(24, 24), AtPixel(8, 24),
+                           AtPixel(40, 8), AtPixel(40, 24)});
+    triangles.AddTriangles({0, 1, 2, 0, 2, 3, 1, 4, 5, 1, 5, 2});
+    struct Case {
+        const char* what;
+        host::MeshBuilder builder;
+        bool cornerTable;
+    } cases[] = {
+        {"quads: corners through the corner table", TwoQuads::Builder(), true},
+        {"triangles: no corner table", triangles, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::Ref<host::Mesh> mesh = c.builder.Build();
+        ASSERT_TRUE(mesh);
+        ASSERT_EQ(mesh->Record()->cornerOrder != nullptr, c.cornerTable);
+        StartFrame();
+        EXPECT_EQ(driver->PaintWired(mesh->Record(), 0x00FFFFFFul, 0), 1);
+        int sides = 0;
+        for (uint32_t e = 0; e < mesh->EdgeCount(); ++e) {
+            const EdgeRecord& edge = mesh->Edge(e);
+            const POINT3D* v = mesh->Record()->vertices;
+            const Probe from = PixelOf(v[mesh->FaceVertex(edge.face[0], edge.EndCorner())], "");
+            const Probe to = PixelOf(v[mesh->FaceVertex(edge.face[0], edge.StartCorner())], "");
+            if (from.x != to.x && from.y != to.y)
+                continue; // the diagonals
+            ++sides;
+            // Two pixels in from either end of a 16-pixel side.
+            const int sx = (to.x > from.x) - (to.x < from.x),
+                      sy = (to.y > from.y) - (to.y < from.y);
+            EXPECT_TRUE(Lit({"near the first end", from.x + 2 * sx, from.y + 2 * sy}, kWhite))
+                << "edge " << e;
+            EXPECT_TRUE(Dark({"near the second end", to.x - 2 * sx, to.y - 2 * sy}))
+                << "edge " << e;
+        }
+        EXPECT_EQ(sides, 7);
+    }
+}
+
 TEST_F(Wired, OverlayWiresShowOverTheFacesTheyOutline) {
     host::Ref<host::Mesh> mesh = TwoQuads::Builder().Build();
     ASSERT_TRUE(mesh);
@@ -57,6 +101,7 @@ TEST_F(Wired, MarkedFacesAndMarkedEdgesSelectEdges) {
         uint32_t flags;
         int marked; // polygon with face mark 0x20, or -1
         std::vector<Probe> drawn;
+        uint8_t edgeMarks = 0x0C; // of the two mark bits the sides keep
     } cases[] = {
         {"no selection", 0, 0, P::All()},
         // A border edge is judged by its one face.
@@ -74,6 +119,16 @@ TEST_F(Wired, MarkedFacesAndMarkedEdgesSelectEdges) {
          0x10,
          -1,
          {P::kLeftA, P::kBottomA, P::kTopA, P::kShared, P::kBottomB, P::kTopB, P::kRightB}},
+        {"edges marked with bit 2 alone",
+         0x10,
+         -1,
+         {P::kLeftA, P::kBottomA, P::kTopA, P::kShared, P::kBottomB, P::kTopB, P::kRightB},
+         0x04},
+        {"edges marked with bit 3 alone",
+         0x10,
+         -1,
+         {P::kLeftA, P::kBottomA, P::kTopA, P::kShared, P::kBottomB, P::kTopB, P::kRightB},
+         0x08},
         {"marked edges of marked faces", 0x14, 0, {P::kLeftA, P::kBottomA, P::kTopA, P::kShared}},
     };
     for (const Case& c : cases) {
@@ -83,6 +138,10 @@ TEST_F(Wired, MarkedFacesAndMarkedEdgesSelectEdges) {
             b.MarkPolygon(uint32_t(c.marked));
         host::Ref<host::Mesh> mesh = b.Build();
         ASSERT_TRUE(mesh);
+        for (uint32_t e = 0; e < mesh->EdgeCount(); ++e) {
+            uint8_t& edgeFlags = mesh->Record()->edges[e].flags;
+            edgeFlags = uint8_t((edgeFlags & ~EdgeRecord::kVisible) | (edgeFlags & c.edgeMarks));
+        }
         StartFrame();
         EXPECT_EQ(driver->PaintWired(mesh->Record(), 0x00FFFFFFul, c.flags), 1);
         for (const Probe& p : P::All()) {

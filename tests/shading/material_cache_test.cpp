@@ -10,6 +10,8 @@
 #include "drvOpenGL/glProgram.h"
 #include "host/light.h"
 
+#include <GL/glx.h>
+
 namespace shadetest {
 namespace {
 
@@ -134,6 +136,11 @@ TEST_F(MaterialCache, OnlyChangesThatChangeTheTextRebuild) {
         {"the picture replaced by one with alpha", nullptr,
          [](host::Material& m, MaterialCache& t) {
              m.SetMap(kMapDiffuse, t.MapPicture(true).get(), 0.3f);
+         },
+         true},
+        {"the picture's alpha made transparency in place", nullptr,
+         [](host::Material& m, MaterialCache&) {
+             m.Map(kMapDiffuse).picture->flags |= TPicture::kAlphaIsTransparency;
          },
          true},
         {"a light added", nullptr, [](host::Material&, MaterialCache& t) { t.AddLight(); }, true},
@@ -447,6 +454,74 @@ TEST_F(MaterialCache, SceneDoneDestroysTheCachesAndTheirGLNamesASharingDriverKee
     EXPECT_FALSE(IsTexture(phong));
     EXPECT_FALSE(IsTexture(normal));
     EXPECT_EQ(ProgramCount(), 0u);
+    EXPECT_EQ(q5test::DrainGlErrors(), 0);
+    EXPECT_EQ(gl().OnMaterialDelete(nullptr), 0) << "no material, nothing to destroy";
+}
+
+// A cache made by another view with a context of its own.
+MATERIAL_DATA& CacheOf(host::Material& material, Q5GL& owner) {
+    MATERIAL3D* m = material.Record();
+    m->driverCache = new MATERIAL_DATA(&owner, m);
+    return *m->driverCache;
+}
+
+TEST_F(MaterialCache, CachesGoBeforeTheContextTheirGLNamesLiveIn) {
+    Q5GL* other = NewView(nullptr);
+    ASSERT_NE(other, nullptr);
+    auto mine = NewMaterial();
+    auto theirs = NewMaterial();
+    for (auto* m : {mine.get(), theirs.get()})
+        m->SetMap(kMapDiffuse, MapPicture().get(), 0.5f);
+    other->Activate(true);
+    EXPECT_EQ(other->UpdateMTLInfo(&CacheOf(*theirs, *other)), 1);
+    gl().Activate(true);
+    ASSERT_EQ(gl().UpdateMTLInfo(&Cache(*mine)), 1);
+    ASSERT_EQ(ProgramCount(), 1u);
+
+    // Moving to another widget makes a new context: the caches of the old
+    // one go with it, the other view's stay.
+    q5test::TestWindow moved(32, 32);
+    ASSERT_EQ(gl().Attach(moved.area(), scene.viewport->Record(), nullptr, 0), 1);
+    EXPECT_EQ(mine->Record()->driverCache, nullptr);
+    EXPECT_EQ(ProgramCount(), 0u);
+    EXPECT_NE(theirs->Record()->driverCache, nullptr);
+
+    // A driver that goes takes its caches along.
+    ReleaseView(other);
+    EXPECT_EQ(theirs->Record()->driverCache, nullptr);
+    theirs->Record()->driverCache = nullptr; // a cache of a freed driver is not touched again
+    ASSERT_EQ(gl().Attach(window->area(), scene.viewport->Record(), nullptr, 0), 1);
+    EXPECT_TRUE(DriverErrors().empty());
+}
+
+TEST_F(MaterialCache, SceneDoneDestroysEveryCacheInItsOwnersContext) {
+    Q5GL* other = NewView(nullptr);
+    ASSERT_NE(other, nullptr);
+    auto theirs = NewMaterial();
+    theirs->SetMap(kMapDiffuse, MapPicture().get(), 0.5f);
+    other->Activate(true);
+    MATERIAL_DATA& cache = CacheOf(*theirs, *other);
+    ASSERT_EQ(other->UpdateMTLInfo(&cache), 1);
+    const GLuint program = cache.passes[0].fragmentProgram->id;
+    glGenTextures(1, &cache.normalTexture);
+    glBindTexture(GL_TEXTURE_2D, cache.normalTexture);
+    const GLuint normal = cache.normalTexture;
+    // The scene's driver has a texture of its own under the same number.
+    gl().Activate(true);
+    glBindTexture(GL_TEXTURE_2D, normal);
+    ASSERT_TRUE(IsTexture(normal));
+
+    DRIVER3D& owner = gl();
+    EXPECT_EQ(owner.Notify(DNOTIFY_SCENE_DONE, 0), 1);
+    EXPECT_EQ(theirs->Record()->driverCache, nullptr);
+    EXPECT_TRUE(IsTexture(normal)) << "the scene driver's own texture is kept";
+    EXPECT_EQ(glXGetCurrentContext(), gl().mContext) << "the caller's context comes back";
+    other->Activate(true);
+    EXPECT_FALSE(IsTexture(normal)) << "the cache's texture went in its own context";
+    EXPECT_FALSE(IsProgram(program));
+    EXPECT_EQ(other->mProgramList->Count(), 0u);
+    gl().Activate(true);
+    glDeleteTextures(1, &normal);
     EXPECT_EQ(q5test::DrainGlErrors(), 0);
 }
 

@@ -30,39 +30,60 @@ void ShadingTest::SetUp() {
 }
 
 void ShadingTest::TearDown() {
-    // The caches' GL objects go in the owner's context, before it does.
+    // The caches' GL objects go in their owners' contexts, before they do.
     if (inProcess != nullptr) {
         gl().Activate(true);
         q5_LIST* materials = scene.scene->Materials().AsList();
         for (uint32_t i = 0; i < materials->Count(); ++i) {
             auto* m = static_cast<MATERIAL3D*>(materials->Item(i));
             if (m != nullptr && m->driverCache != nullptr) {
+                ContextGuard owner(*m->driverCache->gl);
                 delete m->driverCache;
                 m->driverCache = nullptr;
             }
         }
     }
-    if (sharing_ != nullptr)
-        sharing_->Release();
+    while (!views_.empty())
+        ReleaseView(views_.back().driver);
     sharing_ = nullptr;
-    secondWindow_.reset();
     textest::WhiteBoxTest::TearDown();
 }
 
-Q5GL& ShadingTest::SharingDriver() {
-    if (sharing_ == nullptr) {
-        secondWindow_ = std::make_unique<q5test::TestWindow>(kSecondWindowSize, kSecondWindowSize);
-        char name[] = "viewport_OPENGL";
-        sharing_ = reinterpret_cast<Q5GL*>(
-            Q5DLLFunc(kCreateDriver, reinterpret_cast<wchar_t*>(name), nullptr));
-        EXPECT_NE(sharing_, nullptr);
-        if (sharing_ != nullptr) {
-            EXPECT_EQ(sharing_->Attach(secondWindow_->area(), scene.viewport->Record(), &gl(), 0),
-                      1);
+Q5GL* ShadingTest::NewView(Q5GL* share) {
+    View view{std::make_unique<q5test::TestWindow>(kSecondWindowSize, kSecondWindowSize), nullptr};
+    char name[] = "viewport_OPENGL";
+    view.driver = reinterpret_cast<Q5GL*>(
+        Q5DLLFunc(kCreateDriver, reinterpret_cast<wchar_t*>(name), nullptr));
+    EXPECT_NE(view.driver, nullptr);
+    if (view.driver == nullptr)
+        return nullptr;
+    EXPECT_EQ(view.driver->Attach(view.window->area(), scene.viewport->Record(), share, 0), 1);
+    // An own view became the scene's driver; the first stays the one the
+    // tests look at.
+    scene.scene->Record()->driver = &gl();
+    view.driver->mRenderSpec = &spec;
+    view.driver->mLightList = gl().mLightList;
+    Q5GL* driver = view.driver;
+    views_.push_back(std::move(view));
+    gl().Activate(true);
+    return driver;
+}
+
+void ShadingTest::ReleaseView(Q5GL* driver) {
+    for (auto it = views_.begin(); it != views_.end(); ++it) {
+        if (it->driver == driver) {
+            driver->Release();
+            views_.erase(it);
+            break;
         }
-        // Back to the first driver's context, where the tests look.
-        gl().Activate(true);
     }
+    if (inProcess != nullptr)
+        gl().Activate(true);
+}
+
+Q5GL& ShadingTest::SharingDriver() {
+    if (sharing_ == nullptr)
+        sharing_ = NewView(&gl());
     return *sharing_;
 }
 

@@ -6,7 +6,9 @@
 #include "tests/textures/whitebox_fixture.h"
 
 #include <GL/glext.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "drvOpenGL/glMaterialData.h"
 #include "host/render_spec.h"
@@ -18,8 +20,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Another driver of the same module, attached to a window of its own,
-    // sharing `gl()`'s objects; released by TearDown.
+    // Another driver of the same module, attached to a window of its own and
+    // to the scene, sharing `share`'s objects (null: a context of its own);
+    // released by TearDown unless the test releases it first (ReleaseView).
+    // The first driver's context is current afterwards.
+    Q5GL* NewView(Q5GL* share);
+    void ReleaseView(Q5GL* view);
+    // One view that shares `gl()`'s objects.
     Q5GL& SharingDriver();
 
     // A material of the scene; its cache (made on first use, owned by `by`'s
@@ -43,7 +50,11 @@ protected:
 private:
     PFNGLISPROGRAMARBPROC isProgram_ = nullptr;
     PFNGLGETPROGRAMIVARBPROC getProgramiv_ = nullptr;
-    std::unique_ptr<q5test::TestWindow> secondWindow_;
+    struct View {
+        std::unique_ptr<q5test::TestWindow> window;
+        Q5GL* driver;
+    };
+    std::vector<View> views_;
     Q5GL* sharing_ = nullptr;
 };
 
