@@ -207,7 +207,12 @@ private:
         if (const aiTexture* embedded = scene_.GetEmbeddedTexture(file.c_str())) {
             picture = EmbeddedPicture(*embedded, &error);
         } else {
-            const std::string path = !file.empty() && file[0] == '/' ? file : directory_ + file;
+            std::string path = !file.empty() && file[0] == '/' ? file : directory_ + file;
+            // Files made elsewhere name folders that did not come along; the
+            // picture often lies beside the model.
+            const std::size_t slash = file.find_last_of('/');
+            if (access(path.c_str(), F_OK) != 0 && slash != std::string::npos)
+                path = directory_ + file.substr(slash + 1);
             if (access(path.c_str(), F_OK) != 0)
                 error = "no such file";
             else

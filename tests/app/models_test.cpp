@@ -193,6 +193,12 @@ struct MapCase {
 TEST(Models, EachMapKindShows) {
     const Colour8 red{255, 0, 0, 255}, green{0, 255, 0, 255};
     const MapCase cases[] = {
+        // A texture named in a folder that did not come along, found beside
+        // the model.
+        {"diffuse elsewhere", "Kd 1 1 1\nKa 0 0 0\nKs 0 0 0\nmap_Kd C:\\maps\\map.png\n", "", red,
+         [](Colour8 c) {
+             EXPECT_TRUE(Near(c, {255, 31, 31, 255}, 3)) << Show(c);
+         }},
         // The texel replaces the diffuse colour, lit straight on; a black Ka
         // leaves the ambient colour the diffuse colour, white: the scene's
         // ambient 0.12 adds 31 to every channel.
