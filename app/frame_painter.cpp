@@ -45,9 +45,8 @@ FrameResult PaintSolidPieces(DRIVER3D* driver, const SceneContent& content, bool
                 const uint32_t count = std::min(kFacesPerPiece, run.first + run.count - first);
                 const RENDER_SPEC spec = host::MakeRenderSpec(first, count, 1.0f, flags);
                 const int32_t answer = driver->PaintSolid(mesh.Record(), &spec);
-                // A cancel that comes while the last range's passes are drawn
-                // still counts as painted for the driver; the frame is cut all
-                // the same.
+                // The cancel word cuts the frame between pieces too, where
+                // the driver is not asked.
                 if (answer == -1 || Cancelled(driver))
                     return Answer(-1, "PaintSolid");
                 if (answer != 1)
