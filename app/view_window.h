@@ -42,6 +42,7 @@ public:
     GtkWidget* Area(int view) const { return views_[std::size_t(view)]->area; }
     DRIVER3D* Driver(int view) const { return views_[std::size_t(view)]->driver; }
     ViewCamera& Camera(int view) { return *views_[std::size_t(view)]->camera; }
+    const SceneContent& Content() const { return content_; }
     const std::string& StatusText() const { return status_; }
     int FramesPainted() const { return frames_; }
     bool Painting() const { return painting_; }

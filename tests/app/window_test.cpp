@@ -16,6 +16,7 @@
 
 #include "app/view_window.h"
 #include "app/viewer.h"
+#include "host/gl_matrix.h"
 #include "tests/support/gtk_view.h"
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/xserver.h"
@@ -267,6 +268,43 @@ TEST_F(WindowTest, STheKeyWritesTheFrameShown) {
     ASSERT_TRUE(saved && shown) << error;
     EXPECT_EQ(Differences(*shown, *saved), 0);
     EXPECT_EQ(window_->StatusText(), "saved q5view-1.png");
+}
+
+// Window position of the model's centre in view 0.
+POINT3D CentreOnScreen(q5view::ViewerWindow& window, const POINT3D& centre) {
+    host::Camera& camera = *window.Camera(0).GetCamera();
+    const host::GlMatrix m = host::GlMultiply(camera.FrameProjection(), camera.FrameModelView());
+    const auto c = host::GlTransform(m, {centre.x, centre.y, centre.z, 1.0});
+    return {float((c[0] / c[3] + 1) * 0.5 * window.Camera(0).Width()),
+            float((1 - (c[1] / c[3] + 1) * 0.5) * window.Camera(0).Height()), 0.0f};
+}
+
+TEST_F(WindowTest, MiddleAndShiftDragsPanTheWheelZooms) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const POINT3D centre = window_->Content().Model().centre;
+    const POINT3D start = CentreOnScreen(*window_, centre);
+    Drag(2, 40, 60, 100, 70);
+    POINT3D moved = CentreOnScreen(*window_, centre);
+    EXPECT_NEAR(moved.x - start.x, 60.0, 1.0);
+    EXPECT_NEAR(moved.y - start.y, 10.0, 1.0);
+
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+    Drag(1, 100, 70, 80, 50);
+    XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    Settle();
+    moved = CentreOnScreen(*window_, centre);
+    EXPECT_NEAR(moved.x - start.x, 40.0, 1.0);
+    EXPECT_NEAR(moved.y - start.y, -10.0, 1.0);
+
+    auto before = window_->Grab(0);
+    MoveTo(80, 60);
+    Button(4, true); // the wheel turned up
+    Button(4, false);
+    Settle();
+    auto after = window_->Grab(0);
+    ASSERT_TRUE(before && after);
+    EXPECT_GT(Differences(*before, *after), 160 * 120 / 20);
 }
 
 } // namespace
