@@ -3,23 +3,47 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "geometry/point3d.h"
 
 namespace q5view {
+
+enum class PaintMode { kSolid, kWire, kHidden, kPoints, kLines };
+const char* ModeName(PaintMode mode);
+
+// A light added with --light.
+struct LightOption {
+    enum Kind { kPoint, kSpot, kDirectional } kind = kPoint;
+    POINT3D vector{0, 0, 0}; // position, or the direction a directional light shines
+    POINT3D colour{1, 1, 1};
+};
 
 struct Options {
     bool infoOnly = false;
     bool help = false;
+    bool empty = false;    // no model: the background and a line of text
+    std::string modelPath; // empty: the demo scene
     std::string pluginPath;
-    std::string outputPath = "frame.png";
-    std::string backgroundPath; // empty: no background picture
-    int32_t layout = 0;         // 0 stretch, 1 tile, 2 centre, | 0x80 nearest
+    std::string outputPath;      // empty: the interactive window
+    std::string backgroundPath;  // empty: no background picture
+    std::string environmentPath; // a directory of six faces or one spherical picture
+    int32_t layout = 0;          // 0 stretch, 1 tile, 2 centre, | 0x80 nearest
     int width = 640;
     int height = 480;
     uint32_t colour = 0x00402010;   // 0x00BBGGRR, the top of the frame
     uint32_t gradient = 0x00C08040; // the bottom; equal to colour: no gradient
-    std::string text;               // empty: a line naming the driver
-    bool object = true;             // paint the lit, textured object
-    bool bumps = true;              // with its bump map
+    std::string text;               // empty: none (a line naming the driver without a model)
+    PaintMode mode = PaintMode::kSolid;
+    bool textures = true;
+    bool bumps = true; // false: the materials' bump maps are left out
+    bool orthographic = false;
+    bool haveViewDirection = false;
+    POINT3D viewDirection{0.6f, -1.0f, 0.45f}; // from the model towards the eye
+    char up = 'y';
+    std::vector<LightOption> lights;
+    int views = 1;
+    int paintDelayMs = 0; // a pause in every progress check, to watch progress and Esc
 };
 
 // Parses argv; false with a message in `error` on a bad option.

@@ -1,6 +1,7 @@
-// q5view: the reference host program. Loads the OpenGL driver plug-in the way
-// a host application does, registers it, chooses the driver by name, renders
-// a frame with it and writes the frame it reads back as a PNG file.
+// q5view: the reference host program and model viewer. Loads the OpenGL
+// driver plug-in the way a host application does, registers it, chooses the
+// driver by name and shows a model with it: in a window, or as one frame it
+// reads back and writes as a PNG file.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/view_window.h"
 #include "app/viewer.h"
 #include "host/plugin_module.h"
 #include "host/private_xserver.h"
@@ -26,17 +28,6 @@ struct SavedConfiguration {
     ~SavedConfiguration() { services.Config().Save(host::ConfigStore::DefaultPath()); }
 };
 
-int InfoOnly(host::PluginModule& module, host::Services& services) {
-    DRIVER3D* driver = services.CreateDriver("viewport_OPENGL");
-    if (driver == nullptr) {
-        std::fprintf(stderr, "q5view: the plug-in did not create viewport_OPENGL\n");
-        return 1;
-    }
-    q5view::PrintIdentity(module, services, driver);
-    driver->Release();
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -45,8 +36,8 @@ int main(int argc, char** argv) {
     std::string error;
     if (!q5view::ParseOptions(argc, argv, &options, &error)) {
         std::fprintf(stderr, "q5view: %s\n", error.c_str());
-        q5view::PrintUsage();
-        return 2;
+        std::fprintf(stderr, "(q5view --help lists the options)\n");
+        return q5view::kExitBadInput;
     }
     if (options.help) {
         q5view::PrintUsage();
@@ -60,11 +51,9 @@ int main(int argc, char** argv) {
     if (module == nullptr) {
         std::fprintf(stderr, "q5view: cannot load %s: %s\n", options.pluginPath.c_str(),
                      error.c_str());
-        return 1;
+        return q5view::kExitNoDriver;
     }
     std::printf("plug-in        %s\n", options.pluginPath.c_str());
-    if (options.infoOnly)
-        return InfoOnly(*module, services);
 
     std::unique_ptr<host::PrivateXServer> server;
     const char* display = std::getenv("DISPLAY");
@@ -84,5 +73,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     SavedConfiguration configuration(services);
-    return q5view::RenderFrame(options, *module, services);
+    if (options.infoOnly)
+        return q5view::PrintInfo(*module, services);
+    if (!options.outputPath.empty())
+        return q5view::RenderFrame(options, *module, services);
+    return q5view::RunWindow(options, *module, services);
 }

@@ -1,16 +1,14 @@
 #include "app/viewer.h"
 
+#include <GL/gl.h>
 #include <cstdio>
 #include <cstring>
-#include <gtk/gtk.h>
 
-#include "app/showcase.h"
-#include "host/camera.h"
-#include "host/glyph_lists.h"
+#include "app/frame_painter.h"
+#include "app/view_scene.h"
 #include "host/picture.h"
-#include "host/scene.h"
-#include "host/viewport.h"
 #include "plugin/q5_driver.h"
+#include "plugin/records/mesh.h"
 
 namespace q5view {
 namespace {
@@ -19,22 +17,17 @@ const char kDriverName[] = "viewport_OPENGL";
 // The exported selection helper, as its C++ name is mangled.
 const char kChooseDriverSymbol[] = "_Z12ChooseDriverPP8DRIVER3DPKc";
 
-void PumpEvents() {
-    gdk_flush();
-    while (gtk_events_pending())
-        gtk_main_iteration_do(FALSE);
-}
-
 std::string Narrow(const wchar_t* text) { return host::ToUtf8(text != nullptr ? text : L""); }
 
-// A top-level window holding a drawing area of the view's size.
-struct ViewWindow {
+// A window that holds a drawing area of the view's size, mapped but placed
+// off the screen: the frame is read back from the driver, never shown.
+struct HiddenWindow {
     GtkWidget* window = nullptr;
     GtkWidget* area = nullptr;
 
-    ViewWindow(int width, int height) {
-        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(window), "q5view");
+    HiddenWindow(int width, int height) {
+        window = gtk_window_new(GTK_WINDOW_POPUP);
+        gtk_window_move(GTK_WINDOW(window), -width - 64, -height - 64);
         area = gtk_drawing_area_new();
         gtk_widget_set_size_request(area, width, height);
         gtk_container_add(GTK_CONTAINER(window), area);
@@ -44,9 +37,9 @@ struct ViewWindow {
     }
     // No events are processed after the window goes: GDK would take the
     // driver's embedded window, whose toplevel is gone, for one.
-    ~ViewWindow() { gtk_widget_destroy(window); }
-    ViewWindow(const ViewWindow&) = delete;
-    ViewWindow& operator=(const ViewWindow&) = delete;
+    ~HiddenWindow() { gtk_widget_destroy(window); }
+    HiddenWindow(const HiddenWindow&) = delete;
+    HiddenWindow& operator=(const HiddenWindow&) = delete;
 };
 
 std::wstring DefaultText(DRIVER3D* driver) {
@@ -56,7 +49,26 @@ std::wstring DefaultText(DRIVER3D* driver) {
            renderer;
 }
 
+const char* GLText(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "(none)";
+}
+
+void PrintLimit(const char* label, GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    std::printf("  %-28s %d\n", label, value);
+}
+
+const char* Offered(int32_t answer) { return answer == -4 ? "not offered" : "offered"; }
+
 } // namespace
+
+void PumpEvents() {
+    gdk_flush();
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+}
 
 void PrintIdentity(host::PluginModule& module, host::Services& services, DRIVER3D* driver) {
     wchar_t text[512] = {0};
@@ -77,7 +89,7 @@ void PrintIdentity(host::PluginModule& module, host::Services& services, DRIVER3
     std::printf("\n");
 }
 
-void PrintGLStrings(DRIVER3D* driver) {
+void PrintCapabilityReport(DRIVER3D* driver) {
     wchar_t text[512];
     driver->GetInfo(text, 2);
     std::printf("GL vendor      %s\n", Narrow(text).c_str());
@@ -85,89 +97,154 @@ void PrintGLStrings(DRIVER3D* driver) {
     std::printf("GL renderer    %s\n", Narrow(text).c_str());
     driver->GetInfo(text, 10);
     std::printf("GL             %s\n", Narrow(text).c_str());
+
+    // The driver's context is current between the begin and end phases.
+    driver->RenderPhase(RPHASE_BEGIN);
+    std::printf("OpenGL version string: %s\n", GLText(GL_VERSION));
+    std::printf("OpenGL limits:\n");
+    PrintLimit("GL_MAX_TEXTURE_SIZE", GL_MAX_TEXTURE_SIZE);
+    PrintLimit("GL_MAX_TEXTURE_UNITS", 0x84E2);
+    PrintLimit("GL_MAX_TEXTURE_IMAGE_UNITS", 0x8872);
+    PrintLimit("GL_MAX_CUBE_MAP_TEXTURE_SIZE", 0x851C);
+    PrintLimit("GL_MAX_LIGHTS", GL_MAX_LIGHTS);
+    PrintLimit("GL_MAX_CLIP_PLANES", GL_MAX_CLIP_PLANES);
+    GLint bits[4] = {0, 0, 0, 0}, depth = 0;
+    glGetIntegerv(GL_RED_BITS, &bits[0]);
+    glGetIntegerv(GL_GREEN_BITS, &bits[1]);
+    glGetIntegerv(GL_BLUE_BITS, &bits[2]);
+    glGetIntegerv(GL_ALPHA_BITS, &bits[3]);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    std::printf("  %-28s r%d g%d b%d a%d, depth %d\n", "frame buffer", bits[0], bits[1], bits[2],
+                bits[3], depth);
+    std::printf("OpenGL extensions:\n");
+    std::string extensions = GLText(GL_EXTENSIONS);
+    std::size_t start = 0;
+    while (start < extensions.size()) {
+        std::size_t end = extensions.find(' ', start);
+        if (end == std::string::npos)
+            end = extensions.size();
+        if (end > start)
+            std::printf("    %s\n", extensions.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+    driver->RenderPhase(RPHASE_END);
+
+    // An operation the driver has answers "not done" for no object, one it
+    // has not "not offered".
+    std::printf("paint modes:\n");
+    std::printf("  solid  (PaintSolid)     %s\n", Offered(driver->PaintSolid(nullptr, nullptr)));
+    std::printf("  wire   (PaintWired)     %s\n", Offered(driver->PaintWired(nullptr, 0, 0)));
+    std::printf("  points (PaintVertexes)  %s\n", Offered(driver->PaintVertexes(nullptr, 0)));
+    std::printf("  lines  (PaintLines)     %s\n", Offered(driver->PaintLines(nullptr)));
 }
 
 DRIVER3D* ChooseOpenGLDriver(host::PluginModule& module, host::Services& services) {
     using Choose = bool (*)(DRIVER3D**, const char*);
     auto choose = reinterpret_cast<Choose>(module.Symbol(kChooseDriverSymbol));
-    if (choose == nullptr)
-        return services.CreateDriver(kDriverName);
     DRIVER3D* driver = nullptr;
-    return choose(&driver, kDriverName) ? driver : nullptr;
-}
-
-int RenderFrame(const Options& options, host::PluginModule& module, host::Services& services) {
-    DRIVER3D* driver = ChooseOpenGLDriver(module, services);
+    if (choose == nullptr)
+        driver = services.CreateDriver(kDriverName);
+    else if (!choose(&driver, kDriverName))
+        driver = nullptr;
     if (driver == nullptr || std::strcmp(driver->GetInterfaceName(), kDriverName) != 0) {
         std::fprintf(stderr, "q5view: the OpenGL driver could not be chosen\n");
         if (driver != nullptr)
             driver->Release();
-        return 1;
+        return nullptr;
     }
+    return driver;
+}
 
-    host::Ref<host::Picture> background;
-    if (!options.backgroundPath.empty()) {
-        std::string error;
-        background = host::Picture::Load(options.backgroundPath, &error);
-        if (!background) {
-            std::fprintf(stderr, "q5view: %s: %s\n", options.backgroundPath.c_str(), error.c_str());
-            driver->Release();
-            return 1;
-        }
-    }
+bool AttachDriver(DRIVER3D* driver, GtkWidget* widget, q5_VIEWPORT* viewport, DRIVER3D* share) {
+    if (driver->Attach(widget, viewport, share, 0) == 1)
+        return true;
+    std::fprintf(stderr, "q5view: no OpenGL context could be made for the window "
+                         "(set ZELODEBUG=1 to see why)\n");
+    return false;
+}
 
-    auto scene = host::Scene::Create();
-    scene->Settings2().secondBackground = options.gradient;
-    auto camera = host::Camera::Perspective({0, 0, 10}, {0, 0, 0}, {0, 1, 10}, 0.5, 1.0, 1000.0);
-    camera->SetWindowSize(options.width, options.height);
-    host::Viewport viewport(scene.get(), camera.get());
-    viewport.SetBackgroundLayout(options.layout);
-    Showcase showcase(*scene, options.bumps);
-
-    int status = 0;
+int PrintInfo(host::PluginModule& module, host::Services& services) {
+    DRIVER3D* driver = ChooseOpenGLDriver(module, services);
+    if (driver == nullptr)
+        return kExitNoDriver;
+    PrintIdentity(module, services, driver);
+    Options options;
+    options.empty = true;
+    SceneContent content;
+    std::string error;
+    content.Load(options, &error);
+    ViewCamera camera(content, options, 16, 16);
+    int status = kExitDone;
     {
-        ViewWindow view(options.width, options.height);
-        if (driver->Attach(view.area, viewport.Record(), nullptr, 0) != 1) {
-            std::fprintf(stderr, "q5view: no OpenGL context could be made for the window "
-                                 "(set ZELODEBUG=1 to see why)\n");
+        HiddenWindow view(16, 16);
+        if (AttachDriver(driver, view.area, camera.Viewport(), nullptr))
+            PrintCapabilityReport(driver);
+        else
+            status = kExitNoDriver;
+        // The driver goes before the window its destruction still uses.
+        driver->Release();
+    }
+    return status;
+}
+
+int RenderFrame(const Options& options, host::PluginModule& module, host::Services& services) {
+    SceneContent content;
+    std::string error;
+    if (!content.Load(options, &error)) {
+        std::fprintf(stderr, "q5view: %s\n", error.c_str());
+        return kExitBadInput;
+    }
+    for (const std::string& note : content.Notes())
+        std::printf("note           %s\n", note.c_str());
+    for (const std::string& problem : content.Problems())
+        std::fprintf(stderr, "q5view: %s: %s\n", options.modelPath.c_str(), problem.c_str());
+
+    DRIVER3D* driver = ChooseOpenGLDriver(module, services);
+    if (driver == nullptr)
+        return kExitNoDriver;
+    ViewCamera camera(content, options, options.width, options.height);
+
+    int status = content.Problems().empty() ? kExitDone : kExitBadInput;
+    {
+        HiddenWindow view(options.width, options.height);
+        if (!AttachDriver(driver, view.area, camera.Viewport(), nullptr)) {
             driver->Release();
-            return 1;
+            return kExitNoDriver;
         }
         PrintIdentity(module, services, driver);
-        PrintGLStrings(driver);
+        for (const std::string& refused : content.LoadTextures(driver)) {
+            std::fprintf(stderr, "q5view: %s: %s\n", options.modelPath.c_str(), refused.c_str());
+            status = kExitBadInput;
+        }
+        if (host::Mesh* mesh = content.GetMesh())
+            std::printf("model          %s, %u triangles, %u lines, %zu materials\n",
+                        content.Name().c_str(), mesh->FaceCount(), mesh->LineCount(),
+                        content.Model().materials.size());
 
         auto frame = host::Picture::Create(options.width, options.height, 24);
-        driver->RenderPhase(RPHASE_BEGIN);
-        host::BuildGlyphLists(); // in the driver's context, current in the frame
-        driver->SetSize(options.width, options.height);
-        if (background)
-            driver->SetBkImage(background->Record());
-        if (options.object)
-            showcase.Load(*driver);
-        driver->Clear(options.colour);
-        if (options.object && showcase.Paint(*driver) != 1)
-            std::fprintf(stderr, "q5view: the object was not painted\n");
-        const std::wstring text =
-            options.text.empty() ? DefaultText(driver) : host::FromUtf8(options.text);
-        tagRECT rect{10, 10, options.width - 10, 30};
-        driver->RenderText(rect, text.c_str(), 0x00FFFFFF);
-        driver->RenderPhase(RPHASE_END);
-        driver->SetImage(frame->Record());
-        driver->Present(nullptr, nullptr);
-        if (background)
-            driver->SetBkImage(nullptr);
-        if (options.object)
-            showcase.Unload(*driver);
-
-        std::string error;
-        if (frame->Save(options.outputPath, &error)) {
-            std::printf("frame          %s (%dx%d)\n", options.outputPath.c_str(), options.width,
-                        options.height);
+        FrameRequest request;
+        request.mode = options.mode;
+        request.textures = options.textures;
+        request.colour = options.colour;
+        request.gradient = options.gradient;
+        request.readBack = frame.get();
+        request.text = !options.text.empty() ? host::FromUtf8(options.text)
+                       : options.empty       ? DefaultText(driver)
+                                             : std::wstring();
+        const FrameResult result = PaintFrame(driver, content, camera, request);
+        if (result.status == -4 || result.status == 0) {
+            std::fprintf(stderr, "q5view: %s\n", FailureText(result, options.mode).c_str());
+            status = kExitNoDriver;
+        } else if (frame->Save(options.outputPath, &error)) {
+            std::printf("frame          %s (%dx%d, %s, %.1f ms)\n", options.outputPath.c_str(),
+                        options.width, options.height, ModeName(options.mode), result.milliseconds);
         } else {
             std::fprintf(stderr, "q5view: %s: %s\n", options.outputPath.c_str(), error.c_str());
-            status = 1;
+            status = kExitNoDriver;
         }
-        // The driver goes before the window its destruction still uses.
+        // Textures and material caches go with the scene, before the driver.
+        content.UnloadTextures(driver);
+        driver->Notify(DNOTIFY_SCENE_DONE, 0);
         driver->Release();
     }
     return status;

@@ -1,26 +1,47 @@
-// The viewer's work: identity report and one rendered frame.
+// The viewer's work without a window on screen: the identity and capability
+// report, and one rendered frame written as a PNG.
 #pragma once
+
+#include <gtk/gtk.h>
 
 #include "app/options.h"
 #include "host/plugin_module.h"
 #include "host/services.h"
 
 class DRIVER3D;
+struct q5_VIEWPORT;
 
 namespace q5view {
+
+// Exit statuses.
+constexpr int kExitDone = 0;
+constexpr int kExitNoDriver = 1; // no plug-in, driver, display or GL context
+constexpr int kExitBadInput = 2;
 
 // Prints what the plug-in and a new driver say about themselves.
 void PrintIdentity(host::PluginModule& module, host::Services& services, DRIVER3D* driver);
 
-// Prints the GL strings of an attached driver.
-void PrintGLStrings(DRIVER3D* driver);
+// Prints the GL strings, limits and extensions of an attached driver (its
+// context made current for the queries) and which paint operations it offers.
+void PrintCapabilityReport(DRIVER3D* driver);
 
 // Chooses the OpenGL driver the way a host does: through the plug-in's
 // exported ChooseDriver when it has one, else by the host's creation service.
+// Null, with a message on stderr, when that is not the OpenGL driver.
 DRIVER3D* ChooseOpenGLDriver(host::PluginModule& module, host::Services& services);
 
-// Renders one frame into a window of the options' size, reads it back and
-// writes it as a PNG. Returns the process exit status.
+// Attaches `driver` to `widget` (realised) for `viewport`; false with a
+// message on stderr when no GL context could be made.
+bool AttachDriver(DRIVER3D* driver, GtkWidget* widget, q5_VIEWPORT* viewport, DRIVER3D* share);
+
+// --info: identity, then the report of a driver attached to a small window.
+int PrintInfo(host::PluginModule& module, host::Services& services);
+
+// Renders one frame of the model (or demo scene) into a window that is not
+// shown on screen, reads it back and writes it as a PNG. Returns the
+// process exit status.
 int RenderFrame(const Options& options, host::PluginModule& module, host::Services& services);
+
+void PumpEvents();
 
 } // namespace q5view

@@ -37,6 +37,9 @@ void Q5GL::LoadPixelFrame() {
 int32_t Q5GL::Clear(unsigned long colour) {
     CHKGL("TNVGL::Clear", __LINE__, q5gl::kFileGl);
     q5ViewPort();
+    // The background is drawn untextured or with its own picture, never over
+    // a cube map that a texture load left on.
+    StartFromPlainUnit();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16), 0.0f);
     CHKGL("glClearColor begin", __LINE__, q5gl::kFileGl);

@@ -61,7 +61,11 @@ const char* ChooseVisual(Q5GL& gl) {
 }
 
 const char* CreateGlxContext(Q5GL& gl) {
-    gl.mContext = glXCreateContext(gl.mDisplay, gl.mVisualInfo, nullptr, True);
+    // A sharing driver keeps the textures and programs of both views, so the
+    // names it made must mean the same objects in this context.
+    const Q5GL* share = static_cast<const Q5GL*>(gl.mShareDriver);
+    GLXContext shareList = share != nullptr ? share->mContext : nullptr;
+    gl.mContext = glXCreateContext(gl.mDisplay, gl.mVisualInfo, shareList, True);
     if (x_error_pending(gl.mDisplay) || gl.mContext == nullptr)
         return "Could not initialize display context";
     if (glXIsDirect(gl.mDisplay, gl.mContext)) {

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Builds everything and runs the main job: q5view loads the plug-in, renders a
-# frame (a gradient, a lit, textured and bump-mapped torus painted solid and a
-# line of text; see --help for pictures and sizes) and writes the frame read
-# back from the driver to build/frame.png.
+# Builds everything and runs the main job: q5view loads the plug-in, renders
+# its demo scene (a torus knot over a ground plane with generated diffuse,
+# bump, specular and reflection maps) with no window shown and writes the
+# frame read back from the driver to build/frame.png. Options go after the
+# command (see --help), for example a model file: main.sh model.obj
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}

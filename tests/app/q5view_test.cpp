@@ -49,13 +49,24 @@ TEST(Q5View, InfoNamesTheDriverAndItsLayoutAnswers) {
     EXPECT_NE(output.find(" 18:312 19:812 20:336 "), std::string::npos);
 }
 
+TEST(Q5View, InfoReportsTheContextsCapabilitiesAndThePaintModes) {
+    std::string output;
+    ASSERT_EQ(RunQ5View("--info", &output), 0) << output;
+    for (const char* line :
+         {"OpenGL version string: ", "GL_MAX_TEXTURE_SIZE", "OpenGL extensions:\n",
+          "    GL_ARB_multitexture\n", "    GL_ARB_fragment_program\n",
+          "  solid  (PaintSolid)     offered\n", "  wire   (PaintWired)     offered\n",
+          "  points (PaintVertexes)  offered\n", "  lines  (PaintLines)     offered\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+}
+
 TEST(Q5View, WritesTheGradientFrameItReadsBack) {
     TempFile out(".png");
     std::string output;
-    ASSERT_EQ(
-        RunQ5View("--size 120x90 --colour 102030 --gradient F0C080 --text Hi --out " + out.path,
-                  &output),
-        0)
+    ASSERT_EQ(RunQ5View("--empty --size 120x90 --colour 102030 --gradient F0C080 --text Hi --out " +
+                            out.path,
+                        &output),
+              0)
         << output;
     EXPECT_EQ(output.find("OpenGL error"), std::string::npos) << output;
     std::string error;
@@ -87,7 +98,7 @@ TEST(Q5View, DrawsABackgroundPictureFromAnImageFile) {
     std::string error;
     ASSERT_TRUE(picture->Save(image.path, &error)) << error;
     std::string output;
-    ASSERT_EQ(RunQ5View("--size 64x48 --colour 000000 --gradient 000000 --background " +
+    ASSERT_EQ(RunQ5View("--empty --size 64x48 --colour 000000 --gradient 000000 --background " +
                             image.path + " --layout centre --nearest --no-object --text x --out " +
                             out.path,
                         &output),
@@ -179,7 +190,8 @@ TEST(Q5View, TheObjectShowsItsBumps) {
                 const host::Colour8 a = frames[f]->Pixel(x, y), b = frames[f]->Pixel(x + 1, y);
                 steps[f] += std::abs((a.r + a.g + a.b) - (b.r + b.g + b.b));
             }
-    EXPECT_GT(steps[1], steps[0] * 3 / 2) << "without bumps " << steps[0] << ", with " << steps[1];
+    // The demo's ground has checker edges of its own in both frames.
+    EXPECT_GT(steps[1], steps[0] * 5 / 4) << "without bumps " << steps[0] << ", with " << steps[1];
     for (const auto& frame : frames)
         EXPECT_EQ(frame->Pixel(159, 119), (host::Colour8{0, 0, 0, 255}));
 }

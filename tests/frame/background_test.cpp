@@ -5,6 +5,9 @@
 #include <dlfcn.h>
 #include <vector>
 
+#include "host/picture.h"
+#include "plugin/records/material.h"
+
 // A recorder on glClear and glBegin, exported by this program so that the
 // plug-in's calls land here: a clear and a quad of two equal colours leave
 // the same pixels, only the calls tell them apart.
@@ -85,6 +88,21 @@ TEST_F(Background, GradientRunsFromTheClearColourAtTheTopToTheSecondAtTheBottom)
     glReadPixels(width / 2, height / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     EXPECT_EQ(depth, 1.0f) << "depth not cleared";
     EXPECT_TRUE(DriverErrors().empty());
+}
+
+TEST_F(Background, GradientAfterACubeMapLoadIsNotTextured) {
+    // A reflection map's load leaves its cube map and coordinate generation
+    // on for the reflection pass; the next frame's background must not be
+    // drawn through them.
+    host::Ref<host::Picture> sky = host::Picture::Filled(8, 4, 24, {0, 0, 0, 255});
+    ASSERT_TRUE(driver->LoadTexture(sky->Record(), true, kMapReflection, false));
+    scene->Settings2().secondBackground = 0x00C0C0C0; // a gradient, drawn as a quad
+    driver->Clear(0x002814C8);                        // red 200, green 20, blue 40
+    // The top row, half a row into the gradient towards grey 192.
+    EXPECT_TRUE(PixelNearRgb(width / 2, GlRow(0), {200, 20, 40, 0}, 3));
+    EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_CUBE_MAP));
+    EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_GEN_S));
+    EXPECT_TRUE(driver->LoadTexture(sky->Record(), false, kMapReflection, false));
 }
 
 TEST_F(Background, EqualSecondColourClearsPlainly) {

@@ -500,7 +500,10 @@ TEST_F(TwoViews, SharingDriverKeepsTheTextures) {
     ASSERT_TRUE(other->LoadTexture(picture->Record(), true, kMapDiffuse, false));
     const GLuint name = driver->GetTextureData(picture->Record(), kMapDiffuse);
     ASSERT_NE(name, 0u);
-    EXPECT_EQ(glIsTexture(name), GL_FALSE) << "the sharing view made a texture of its own";
+    EXPECT_EQ(other->GetTextureData(picture->Record(), kMapDiffuse), name)
+        << "the sharing view made a texture of its own";
+    // The contexts share their objects: the sharing view draws with it.
+    EXPECT_EQ(glIsTexture(name), GL_TRUE) << "the sharing view's context does not see it";
     driver->RenderPhase(RPHASE_BEGIN);
     EXPECT_EQ(glIsTexture(name), GL_TRUE);
     // An update goes the same way; after a plain load it counts as a load.

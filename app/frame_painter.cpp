@@ -1,0 +1,132 @@
+#include "app/frame_painter.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "host/glyph_lists.h"
+#include "host/render_spec.h"
+
+namespace q5view {
+namespace {
+
+constexpr unsigned long kWireColour = 0x00E0E0E0;
+constexpr unsigned long kOverlayColour = 0x00202020;
+constexpr unsigned long kPointColour = 0x00FFFFFF;
+constexpr uint32_t kWireFaceColours = 0x01;
+constexpr uint32_t kWireOverlay = 0x08;
+
+bool Cancelled(const DRIVER3D* driver) {
+    return driver->hostContext != nullptr && driver->hostContext->cancel != 0;
+}
+
+FrameResult Answer(int32_t answer, const char* operation) {
+    FrameResult result;
+    result.status = answer;
+    if (answer == -4 || answer == 0)
+        result.failedOperation = operation;
+    return result;
+}
+
+// The opaque runs first, then the transparent ones blended over them.
+FrameResult PaintSolidPieces(DRIVER3D* driver, const SceneContent& content, bool textures,
+                             const std::function<void(double)>& progress) {
+    host::Mesh& mesh = *content.GetMesh();
+    const uint32_t faces = mesh.FaceCount();
+    uint32_t painted = 0;
+    for (const bool transparent : {false, true}) {
+        uint8_t flags = textures ? RENDER_SPEC::kTexturesOn : 0;
+        if (transparent)
+            flags |= RENDER_SPEC::kTransparent;
+        for (const SceneContent::FaceRun& run : content.Runs()) {
+            if (run.transparent != transparent)
+                continue;
+            for (uint32_t first = run.first; first < run.first + run.count;
+                 first += kFacesPerPiece) {
+                const uint32_t count = std::min(kFacesPerPiece, run.first + run.count - first);
+                const RENDER_SPEC spec = host::MakeRenderSpec(first, count, 1.0f, flags);
+                const int32_t answer = driver->PaintSolid(mesh.Record(), &spec);
+                // The cancel word cuts the frame between pieces too, where
+                // the driver is not asked.
+                if (answer == -1 || Cancelled(driver))
+                    return Answer(-1, "PaintSolid");
+                if (answer != 1)
+                    return Answer(answer, "PaintSolid");
+                painted += count;
+                if (progress)
+                    progress(double(painted) / faces);
+            }
+        }
+    }
+    return Answer(1, "PaintSolid");
+}
+
+FrameResult PaintModel(DRIVER3D* driver, const SceneContent& content, const FrameRequest& request,
+                       const std::function<void(double)>& progress) {
+    host::Mesh& mesh = *content.GetMesh();
+    switch (request.mode) {
+    case PaintMode::kSolid:
+        return PaintSolidPieces(driver, content, request.textures, progress);
+    case PaintMode::kHidden: {
+        FrameResult solid = PaintSolidPieces(driver, content, request.textures, progress);
+        if (solid.status != 1)
+            return solid;
+        return Answer(driver->PaintWired(mesh.Record(), kOverlayColour, kWireOverlay),
+                      "PaintWired");
+    }
+    case PaintMode::kWire:
+        return Answer(driver->PaintWired(mesh.Record(), kWireColour, kWireFaceColours),
+                      "PaintWired");
+    case PaintMode::kPoints:
+        return Answer(driver->PaintVertexes(mesh.Record(), kPointColour), "PaintVertexes");
+    case PaintMode::kLines:
+        return Answer(driver->PaintLines(mesh.Record()), "PaintLines");
+    }
+    return Answer(0, "?");
+}
+
+} // namespace
+
+std::string FailureText(const FrameResult& result, PaintMode mode) {
+    const std::string what = std::string(ModeName(mode)) + " painting ";
+    const std::string answer =
+        " (" + result.failedOperation + " answers " + std::to_string(result.status) + ")";
+    if (result.status == -4)
+        return what + "is not offered by this driver" + answer;
+    return what + "drew nothing" + answer;
+}
+
+FrameResult PaintFrame(DRIVER3D* driver, SceneContent& content, ViewCamera& camera,
+                       const FrameRequest& request, const std::function<void(double)>& progress) {
+    const auto start = std::chrono::steady_clock::now();
+    camera.AimLights(content);
+    host::Scene* scene = content.GetScene();
+    scene->Settings2().secondBackground = request.background ? request.gradient : request.colour;
+
+    driver->RenderPhase(RPHASE_BEGIN);
+    host::BuildGlyphLists(); // in the driver's context, current in the frame
+    driver->SetSize(camera.Width(), camera.Height());
+    host::Picture* background = request.background ? content.Background() : nullptr;
+    driver->SetBkImage(background != nullptr ? background->Record() : nullptr);
+    driver->Clear(request.colour);
+    FrameResult result;
+    if (content.GetMesh() != nullptr) {
+        MATRIX3D identity;
+        identity.IdentityMatrix();
+        driver->SetMatrix(&identity);
+        result = PaintModel(driver, content, request, progress);
+        driver->SetMatrix(nullptr);
+    }
+    if (!request.text.empty()) {
+        tagRECT rect{10, 10, camera.Width() - 10, 30};
+        driver->RenderText(rect, request.text.c_str(), 0x00FFFFFF);
+    }
+    driver->RenderPhase(RPHASE_END);
+    driver->SetImage(request.readBack != nullptr ? request.readBack->Record() : nullptr);
+    driver->Present(nullptr, nullptr);
+    driver->SetBkImage(nullptr);
+    result.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+} // namespace q5view

@@ -1,0 +1,47 @@
+// One frame of a view through the driver's operations, in the order the
+// driver expects: begin, size, background, clear, the model in the paint
+// mode, text, end, read-back, present.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/options.h"
+#include "app/view_scene.h"
+#include "host/context.h"
+#include "plugin/q5_driver.h"
+
+namespace q5view {
+
+struct FrameRequest {
+    PaintMode mode = PaintMode::kSolid;
+    bool textures = true;
+    bool background = true; // the gradient or picture; else the plain colour
+    uint32_t colour = 0x00402010;
+    uint32_t gradient = 0x00C08040;
+    std::wstring text;
+    host::Picture* readBack = nullptr; // filled by Present when given
+};
+
+struct FrameResult {
+    // 1 painted, -1 stopped by the progress check (cancelled), -4 the mode's
+    // operation is not offered by the driver, 0 the driver painted nothing.
+    int32_t status = 1;
+    double milliseconds = 0;
+    std::string failedOperation; // the operation that answered -4 or 0
+};
+
+// The solid paint goes in pieces of this many faces, so that a large model
+// reports progress and a cancel takes effect between pieces.
+constexpr uint32_t kFacesPerPiece = 8192;
+
+// "wire painting is not offered by this driver (PaintWired answers -4)" and
+// the like, for a result whose status is -4 or 0.
+std::string FailureText(const FrameResult& result, PaintMode mode);
+
+// `progress` is called with the painted share (0..1) between pieces.
+FrameResult PaintFrame(DRIVER3D* driver, SceneContent& content, ViewCamera& camera,
+                       const FrameRequest& request,
+                       const std::function<void(double)>& progress = nullptr);
+
+} // namespace q5view

@@ -1,0 +1,326 @@
+#include "app/view_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/demo_scene.h"
+#include "host/light.h"
+#include "host/services.h"
+#include "host/vec_math.h"
+
+namespace q5view {
+namespace {
+
+constexpr double kHalfFieldOfView = 0.5; // horizontal, radians
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMaxElevation = 1.5;      // just short of straight up or down
+constexpr float kEnvironmentAmount = 0.4f; // --env on a material without a reflection map
+constexpr float kSpotOuter = 40.0f * float(kPi) / 180.0f;
+constexpr float kSpotInner = 30.0f * float(kPi) / 180.0f;
+const POINT3D kWorldUp{0, 0, 1};
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A face picture DIR/name.* of any type gdk-pixbuf reads.
+std::string FindFace(const std::string& directory, const char* name) {
+    static const char* const kTypes[] = {"png", "jpg", "jpeg", "bmp", "tga", "tif", "ppm"};
+    for (const char* type : kTypes) {
+        const std::string path = directory + "/" + name + "." + type;
+        if (access(path.c_str(), F_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
+} // namespace
+
+bool SceneContent::Load(const Options& options, std::string* error) {
+    scene_ = host::Scene::Create();
+    scene_->SetAmbientLight({0.12f, 0.12f, 0.12f});
+    if (!options.modelPath.empty()) {
+        host::ImportOptions import;
+        import.up = options.up;
+        std::string reason;
+        if (!host::ImportModel(options.modelPath, import, &model_, &reason)) {
+            *error = options.modelPath + ": " + reason;
+            return false;
+        }
+        name_ = BaseName(options.modelPath);
+    } else if (!options.empty) {
+        MakeDemoModel(&model_);
+        name_ = "demo scene";
+    } else {
+        name_ = "empty";
+    }
+    for (const host::Ref<host::Material>& material : model_.materials) {
+        if (!options.bumps)
+            material->SetMap(kMapBump, nullptr);
+        scene_->AddMaterial(material.get());
+    }
+
+    if (!options.environmentPath.empty() && !LoadEnvironment(options.environmentPath, error))
+        return false;
+    if (!options.backgroundPath.empty()) {
+        std::string reason;
+        background_ = host::Picture::Load(options.backgroundPath, &reason);
+        if (!background_) {
+            *error = options.backgroundPath + ": " + reason;
+            return false;
+        }
+    }
+    AddLights(options);
+    FindRuns();
+    return true;
+}
+
+namespace {
+bool IsTransparent(const host::Material& material) {
+    const host::Picture* diffuse = material.MapPicture(kMapDiffuse);
+    return material.Record()->opacity < 1.0f || material.MapPicture(kMapOpacity) != nullptr ||
+           (diffuse != nullptr && (diffuse->Flags() & TPicture::kAlphaIsTransparency));
+}
+} // namespace
+
+void SceneContent::FindRuns() {
+    runs_.clear();
+    host::Mesh* mesh = model_.mesh.get();
+    if (mesh == nullptr)
+        return;
+    const TOBJ3D* record = mesh->Record();
+    const MATERIAL3D* current = nullptr;
+    for (uint32_t f = 0; f < mesh->FaceCount(); ++f) {
+        const MATERIAL3D* material = record->polygonMaterials != nullptr
+                                         ? record->polygonMaterials[mesh->Face(f).polygon]
+                                         : record->defaultMaterial;
+        if (material == nullptr)
+            material = record->defaultMaterial;
+        if (runs_.empty() || material != current) {
+            const bool transparent =
+                material != nullptr && IsTransparent(*host::Material::From(material));
+            runs_.push_back({f, 0, transparent});
+            current = material;
+        }
+        ++runs_.back().count;
+    }
+}
+
+bool SceneContent::LoadEnvironment(const std::string& path, std::string* error) {
+    std::string reason;
+    if (IsDirectory(path)) {
+        host::Ref<host::Picture> faces[6];
+        for (int i = 0; i < 6; ++i) {
+            const std::string file = FindFace(path, host::kCubeFaceNames[i]);
+            if (file.empty()) {
+                *error = path + ": no face picture named " + host::kCubeFaceNames[i];
+                return false;
+            }
+            faces[i] = host::Picture::Load(file, &reason, 24);
+            if (!faces[i]) {
+                *error = file + ": " + reason;
+                return false;
+            }
+            if (faces[i]->Width() != faces[i]->Height() || faces[i]->Width() != faces[0]->Width()) {
+                *error = file + ": cube faces must be square and of one size";
+                return false;
+            }
+            faces[i]->SetName(host::FromUtf8(host::kCubeFaceNames[i]));
+        }
+        for (int i = 4; i >= 0; --i)
+            faces[i]->SetNext(faces[i + 1]);
+        environment_ = faces[0];
+    } else {
+        environment_ = host::Picture::Load(path, &reason, 24);
+        if (!environment_) {
+            *error = path + ": " + reason;
+            return false;
+        }
+    }
+    for (const host::Ref<host::Material>& material : model_.materials) {
+        const bool own = material->MapPicture(kMapReflection) != nullptr;
+        material->SetMap(kMapReflection, environment_.get(),
+                         own ? material->Map(kMapReflection).amount : kEnvironmentAmount);
+    }
+    return true;
+}
+
+void SceneContent::AddLights(const Options& options) {
+    for (const LIGHT3D& light : model_.lights)
+        scene_->AddLight(light);
+    for (const LightOption& o : options.lights) {
+        switch (o.kind) {
+        case LightOption::kPoint:
+            scene_->AddLight(host::PointLight(o.vector, o.colour));
+            break;
+        case LightOption::kSpot:
+            scene_->AddLight(host::SpotLight(o.vector, host::Sub(model_.centre, o.vector),
+                                             kSpotOuter, kSpotInner, o.colour));
+            break;
+        case LightOption::kDirectional:
+            scene_->AddLight(host::DirectionalLight(o.vector, o.colour));
+            break;
+        }
+    }
+    if (model_.lights.empty() && options.lights.empty()) {
+        headLight_ = scene_->AddLight(host::DirectionalLight({0, 0, -1}, {0.85f, 0.85f, 0.85f}));
+        fillLight_ = scene_->AddLight(host::DirectionalLight({0, 0, -1}, {0.3f, 0.3f, 0.34f}));
+    }
+}
+
+std::vector<std::string> SceneContent::LoadTextures(DRIVER3D* driver) {
+    std::vector<std::string> refused;
+    for (const host::Ref<host::Material>& material : model_.materials)
+        for (int kind = 0; kind < kMapCount; ++kind) {
+            host::Picture* picture = material->MapPicture(kind);
+            if (picture == nullptr)
+                continue;
+            bool known = false;
+            for (const LoadedMap& m : loaded_)
+                known = known || (m.picture == picture && m.kind == kind);
+            if (known)
+                continue;
+            if (driver->LoadTexture(picture->Record(), true, kind, false))
+                loaded_.push_back({picture, kind});
+            else
+                refused.push_back("texture " + host::ToUtf8(picture->Name()) +
+                                  ": the driver could not load it");
+        }
+    return refused;
+}
+
+void SceneContent::UnloadTextures(DRIVER3D* driver) {
+    for (const LoadedMap& m : loaded_)
+        driver->LoadTexture(m.picture->Record(), false, m.kind, false);
+    loaded_.clear();
+}
+
+void SceneContent::AimDefaultLights(POINT3D forward, POINT3D right, POINT3D up) {
+    if (headLight_ == nullptr)
+        return;
+    // A head light over the viewer's shoulder, a fill light from the left.
+    *headLight_ = host::DirectionalLight(
+        host::Add(forward, host::Add(host::Scale(up, -0.3f), host::Scale(right, -0.2f))),
+        headLight_->colour);
+    *fillLight_ =
+        host::DirectionalLight(host::Add(forward, host::Scale(right, 1.2f)), fillLight_->colour);
+}
+
+ViewCamera::ViewCamera(SceneContent& content, const Options& options, int width, int height)
+    : model_(content.Model()), orthographic_(options.orthographic), width_(width), height_(height) {
+    const POINT3D d = host::Normalized(options.viewDirection);
+    // Straight down the z axis, the view keeps +y at the top of the frame.
+    startAzimuth_ = d.x == 0.0f && d.y == 0.0f ? -kPi / 2 : std::atan2(d.y, d.x);
+    startElevation_ =
+        std::clamp(double(std::asin(std::clamp(d.z, -1.0f, 1.0f))), -kMaxElevation, kMaxElevation);
+    camera_ =
+        orthographic_
+            ? host::Camera::Orthographic({0, -10, 0}, {0, 0, 0}, kWorldUp, 1, 1, 1, 100)
+            : host::Camera::Perspective({0, -10, 0}, {0, 0, 0}, kWorldUp, kHalfFieldOfView, 1, 100);
+    viewport_ = std::make_unique<host::Viewport>(content.GetScene(), camera_.get());
+    viewport_->SetBackgroundLayout(options.layout);
+    Frame();
+}
+
+void ViewCamera::SetSize(int width, int height) {
+    width_ = std::max(width, 1);
+    height_ = std::max(height, 1);
+    Update();
+}
+
+void ViewCamera::Frame() {
+    azimuth_ = startAzimuth_;
+    elevation_ = startElevation_;
+    target_ = model_.centre;
+    zoom_ = 1;
+    const double radius = model_.radius > 0 ? model_.radius : 1.0;
+    const double aspect = double(height_) / double(width_);
+    const double vertical = std::atan(std::tan(kHalfFieldOfView) * aspect);
+    const double fit = std::min(kHalfFieldOfView, vertical);
+    distance_ = radius * 1.05 / std::sin(fit);
+    halfWidth_ = radius * 1.05 * std::max(1.0, 1.0 / aspect);
+    Update();
+}
+
+POINT3D ViewCamera::Forward() const {
+    // From the eye towards the target.
+    return {float(-std::cos(elevation_) * std::cos(azimuth_)),
+            float(-std::cos(elevation_) * std::sin(azimuth_)), float(-std::sin(elevation_))};
+}
+
+POINT3D ViewCamera::Up() const {
+    // The way the direction turns as the elevation grows: defined straight
+    // up and down too, where the world's z is no help.
+    return {float(-std::sin(elevation_) * std::cos(azimuth_)),
+            float(-std::sin(elevation_) * std::sin(azimuth_)), float(std::cos(elevation_))};
+}
+
+double ViewCamera::WorldPerPixel() const {
+    if (orthographic_)
+        return 2.0 * halfWidth_ / zoom_ / width_;
+    return 2.0 * distance_ / zoom_ * std::tan(kHalfFieldOfView) / width_;
+}
+
+void ViewCamera::Orbit(double dx, double dy) {
+    azimuth_ -= dx * 0.01;
+    elevation_ = std::clamp(elevation_ + dy * 0.01, -kMaxElevation, kMaxElevation);
+    Update();
+}
+
+void ViewCamera::Pan(double dx, double dy) {
+    const POINT3D forward = Forward(), up = Up();
+    const POINT3D right = host::Cross(forward, up);
+    const float s = float(WorldPerPixel());
+    target_ = host::Add(
+        target_, host::Add(host::Scale(right, -float(dx) * s), host::Scale(up, float(dy) * s)));
+    Update();
+}
+
+void ViewCamera::Zoom(double factor) {
+    zoom_ = std::clamp(zoom_ * factor, 1e-3, 1e4);
+    Update();
+}
+
+void ViewCamera::ZoomToRect(int x0, int y0, int x1, int y1) {
+    const int w = std::abs(x1 - x0), h = std::abs(y1 - y0);
+    if (w < 3 || h < 3)
+        return;
+    Pan(-((x0 + x1) * 0.5 - width_ * 0.5), -((y0 + y1) * 0.5 - height_ * 0.5));
+    Zoom(std::min(double(width_) / w, double(height_) / h));
+}
+
+void ViewCamera::AimLights(SceneContent& content) const {
+    const POINT3D forward = Forward(), up = Up();
+    content.AimDefaultLights(forward, host::Cross(forward, up), up);
+}
+
+void ViewCamera::Update() {
+    const double radius = model_.radius > 0 ? model_.radius : 1.0;
+    const double distance = orthographic_ ? distance_ : distance_ / zoom_;
+    const POINT3D eye = host::Sub(target_, host::Scale(Forward(), float(distance)));
+    camera_->LookAt(eye, target_, Up());
+    camera_->SetWindowSize(width_, height_);
+    q5_CAMERA* record = camera_->Record();
+    // Depth range around the model wherever the eye is; a near plane that
+    // stays in front of the eye when it is inside the bounding sphere.
+    const double offset = host::Length(host::Sub(target_, model_.centre));
+    record->farDistance = distance + radius * 1.5 + offset;
+    record->nearDistance = std::max(distance - radius * 1.5 - offset, record->farDistance * 1e-3);
+    if (orthographic_) {
+        const float hw = float(halfWidth_ / zoom_);
+        const float hh = hw * float(height_) / float(width_);
+        record->orthoHalfWidth = hw;
+        record->orthoHalfHeight = hh;
+        camera_->SetOrthoRect(-hw, hw, -hh, hh);
+    }
+}
+
+} // namespace q5view

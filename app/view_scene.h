@@ -1,0 +1,118 @@
+// What q5view shows: the scene content (a model file or the demo scene, its
+// materials and pictures, lights, the reflection environment) and, per view,
+// a camera that orbits, pans and zooms about the model.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "host/camera.h"
+#include "host/model_import.h"
+#include "host/picture.h"
+#include "host/scene.h"
+#include "host/viewport.h"
+#include "plugin/q5_driver.h"
+
+namespace q5view {
+
+class SceneContent {
+public:
+    // Reads the model (or makes the demo scene), the environment and the
+    // background picture. False with a one-line message naming the file on
+    // bad input. Texture problems do not fail the load: they are in
+    // Problems(), and the model shows without those maps.
+    bool Load(const Options& options, std::string* error);
+
+    host::Scene* GetScene() const { return scene_.get(); }
+    host::Mesh* GetMesh() const { return model_.mesh.get(); }
+    const host::ImportedModel& Model() const { return model_; }
+    host::Picture* Background() const { return background_.get(); }
+    const std::string& Name() const { return name_; }
+    const std::vector<std::string>& Problems() const { return model_.problems; }
+    const std::vector<std::string>& Notes() const { return model_.notes; }
+
+    // The driver keeps a texture for every map picture: loaded once per
+    // picture and kind after the driver is attached, unloaded before it goes.
+    // Load answers the pictures the driver refused, one line each.
+    std::vector<std::string> LoadTextures(DRIVER3D* driver);
+    void UnloadTextures(DRIVER3D* driver);
+
+    // Runs of faces of one material, in face order; the transparent ones
+    // (opacity below 1, an opacity map, or a diffuse picture whose alpha is
+    // transparency) are painted after the opaque ones, with blending.
+    struct FaceRun {
+        uint32_t first, count;
+        bool transparent;
+    };
+    const std::vector<FaceRun>& Runs() const { return runs_; }
+
+    // The head and fill lights follow the camera of the view being painted;
+    // no-op when the file or the options brought lights.
+    void AimDefaultLights(POINT3D forward, POINT3D right, POINT3D up);
+
+private:
+    bool LoadEnvironment(const std::string& path, std::string* error);
+    void AddLights(const Options& options);
+    void FindRuns();
+
+    struct LoadedMap {
+        host::Picture* picture;
+        int kind;
+    };
+    std::vector<LoadedMap> loaded_;
+    std::vector<FaceRun> runs_;
+    host::Ref<host::Scene> scene_;
+    host::ImportedModel model_;
+    host::Ref<host::Picture> background_;
+    host::Ref<host::Picture> environment_;
+    std::string name_;
+    LIGHT3D* headLight_ = nullptr;
+    LIGHT3D* fillLight_ = nullptr;
+};
+
+class ViewCamera {
+public:
+    ViewCamera(SceneContent& content, const Options& options, int width, int height);
+
+    q5_VIEWPORT* Viewport() { return viewport_->Record(); }
+    host::Camera* GetCamera() { return camera_.get(); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    void SetSize(int width, int height);
+    // Back to the start: the model's bounding sphere fills the view, seen
+    // from the starting direction.
+    void Frame();
+    // Mouse moves in pixels.
+    void Orbit(double dx, double dy);
+    void Pan(double dx, double dy);
+    // factor > 1 comes closer.
+    void Zoom(double factor);
+    // The window rectangle (pixels, y down) fills the view.
+    void ZoomToRect(int x0, int y0, int x1, int y1);
+    // Sets the head lights for this camera.
+    void AimLights(SceneContent& content) const;
+    // The camera record from the state.
+    void Update();
+
+private:
+    POINT3D Forward() const;
+    POINT3D Up() const;
+    double WorldPerPixel() const;
+
+    const host::ImportedModel& model_;
+    host::Ref<host::Camera> camera_;
+    std::unique_ptr<host::Viewport> viewport_;
+    bool orthographic_;
+    double startAzimuth_, startElevation_;
+    double azimuth_ = 0, elevation_ = 0; // radians, of the direction towards the eye
+    double distance_ = 1;                // eye to target
+    double halfWidth_ = 1;               // orthographic half width at zoom 1
+    double zoom_ = 1;
+    POINT3D target_{0, 0, 0};
+    int width_, height_;
+};
+
+} // namespace q5view

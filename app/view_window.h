@@ -1,0 +1,126 @@
+// The interactive window: one or two views of the scene, each a drawing
+// area with its own driver (the second sharing the first's textures and
+// programs) and camera, a status bar and a progress bar.
+//
+// Left drag orbits, middle or shift + left drag pans, the wheel zooms, right
+// drag zooms to a rectangle drawn with the driver's XOR lines. Paints report
+// progress through the driver's progress context and Esc cancels them; the
+// window keeps handling events while a paint runs.
+#pragma once
+
+#include <functional>
+#include <gtk/gtk.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frame_painter.h"
+#include "app/options.h"
+#include "app/view_scene.h"
+#include "host/context.h"
+#include "host/plugin_module.h"
+#include "host/services.h"
+
+namespace q5view {
+
+class ViewerWindow {
+public:
+    ViewerWindow(const Options& options, host::PluginModule& module, host::Services& services);
+    ~ViewerWindow();
+    ViewerWindow(const ViewerWindow&) = delete;
+    ViewerWindow& operator=(const ViewerWindow&) = delete;
+
+    // Loads the scene, opens the window and attaches the drivers. False with
+    // the exit status in `status` (the message is printed).
+    bool Open(int* status);
+    // Runs until the window is closed or q is pressed.
+    void Run();
+
+    int ViewCount() const { return int(views_.size()); }
+    GtkWidget* Toplevel() const { return window_; }
+    GtkWidget* ProgressBar() const { return progressBar_; }
+    GtkWidget* Area(int view) const { return views_[std::size_t(view)]->area; }
+    DRIVER3D* Driver(int view) const { return views_[std::size_t(view)]->driver; }
+    ViewCamera& Camera(int view) { return *views_[std::size_t(view)]->camera; }
+    const SceneContent& Content() const { return content_; }
+    const std::string& StatusText() const { return status_; }
+    int FramesPainted() const { return frames_; }
+    bool Painting() const { return painting_; }
+    bool RubberBandShown() const { return bandDrawn_; }
+    PaintMode Mode() const { return mode_; }
+
+    // Paints every view now; the status of the last one.
+    int32_t PaintAll();
+    // Paints `view` and reads its frame back.
+    host::Ref<host::Picture> Grab(int view);
+    // Called in every progress check while a paint runs (tests use it to
+    // press keys in the middle of a paint).
+    void SetProgressHook(std::function<void()> hook) { hook_ = std::move(hook); }
+    // Handles the key as if it was pressed.
+    void Key(guint keyval, guint state = 0);
+
+private:
+    struct View {
+        ViewerWindow* owner = nullptr;
+        int index = 0;
+        GtkWidget* area = nullptr;
+        DRIVER3D* driver = nullptr;
+        std::unique_ptr<ViewCamera> camera;
+    };
+
+    View* AddView(int index);
+    int32_t PaintView(View& view, host::Picture* readBack);
+    void RequestPaint();
+    bool ProgressCheck();
+    void SetStatus(const std::string& text);
+    void SaveFrame();
+    void SetMode(PaintMode mode);
+    void DrawBand(View& view);
+    void Quit();
+
+    static gboolean OnIdlePaint(gpointer self);
+    static gboolean OnExpose(GtkWidget*, GdkEventExpose*, gpointer view);
+    static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer view);
+    static gboolean OnButtonPress(GtkWidget*, GdkEventButton*, gpointer view);
+    static gboolean OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer view);
+    static gboolean OnMotion(GtkWidget*, GdkEventMotion*, gpointer view);
+    static gboolean OnScroll(GtkWidget*, GdkEventScroll*, gpointer view);
+    static gboolean OnKey(GtkWidget*, GdkEventKey*, gpointer self);
+    static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+
+    Options options_;
+    host::PluginModule& module_;
+    host::Services& services_;
+    SceneContent content_;
+    host::Ref<host::Context> progress_;
+    std::vector<std::unique_ptr<View>> views_;
+    GtkWidget* window_ = nullptr;
+    GtkWidget* statusBar_ = nullptr;
+    GtkWidget* progressBar_ = nullptr;
+    std::string status_;
+    std::function<void()> hook_;
+
+    PaintMode mode_;
+    bool textures_;
+    bool background_ = true;
+    bool painting_ = false;
+    bool paintPending_ = false;
+    bool idleQueued_ = false;
+    bool quit_ = false;
+    bool savePending_ = false; // s pressed during a paint
+    bool running_ = false;
+    int frames_ = 0;
+    int saved_ = 0;
+
+    // Mouse drag state.
+    enum class Drag { kNone, kOrbit, kPan, kBand } drag_ = Drag::kNone;
+    View* dragView_ = nullptr;
+    double lastX_ = 0, lastY_ = 0;
+    int bandX0_ = 0, bandY0_ = 0, bandX1_ = 0, bandY1_ = 0;
+    bool bandDrawn_ = false;
+};
+
+// The window from the options: returns the exit status.
+int RunWindow(const Options& options, host::PluginModule& module, host::Services& services);
+
+} // namespace q5view

@@ -1,0 +1,463 @@
+#include "host/model_import.h"
+
+#include <algorithm>
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <cmath>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/light.h"
+#include "host/mesh_builder.h"
+#include "host/services.h"
+#include "host/vec_math.h"
+
+namespace host {
+namespace {
+
+// The file's texture types by the driver's map kind they become.
+struct MapSource {
+    aiTextureType type;
+    int kind;
+};
+const MapSource kMapSources[] = {
+    {aiTextureType_DIFFUSE, kMapDiffuse},
+    {aiTextureType_BASE_COLOR, kMapDiffuse},
+    {aiTextureType_HEIGHT, kMapBump},
+    {aiTextureType_OPACITY, kMapOpacity},
+    {aiTextureType_REFLECTION, kMapReflection},
+    {aiTextureType_SPECULAR, kMapSpecular},
+    {aiTextureType_AMBIENT, kMapAmbient},
+    {aiTextureType_EMISSIVE, kMapEmission},
+    {aiTextureType_AMBIENT_OCCLUSION, kMapOcclusion},
+    {aiTextureType_LIGHTMAP, kMapOcclusion},
+};
+
+// The driver takes channels 0 .. 1 in a pass; the rest are not worth keeping.
+constexpr int kMaxChannels = 4;
+// Highest exponent the driver's lookup table takes; files give up to 1000.
+constexpr float kMaxShininess = 128.0f;
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Texture paths are written on many platforms: backslashes, "./", quotes.
+std::string CleanTexturePath(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+        path = path.substr(1, path.size() - 2);
+    while (path.rfind("./", 0) == 0)
+        path.erase(0, 2);
+    return path;
+}
+
+Ref<Picture> PictureFromPixbuf(GdkPixbuf* pixbuf) {
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
+        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
+        return nullptr;
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* data = gdk_pixbuf_get_pixels(pixbuf);
+    std::vector<Colour8> pixels(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const guchar* p = data + std::size_t(y) * std::size_t(stride);
+        for (int x = 0; x < width; ++x, p += channels)
+            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = {
+                p[0], p[1], p[2], alpha ? p[3] : uint8_t(255)};
+    }
+    Ref<Picture> picture = Picture::FromPixels(width, height, alpha ? 32 : 24, pixels);
+    if (picture && alpha)
+        picture->SetFlags(TPicture::kHasAlpha);
+    return picture;
+}
+
+// A texture kept inside the file: compressed (PNG, JPEG... in mWidth bytes)
+// or raw texels.
+Ref<Picture> EmbeddedPicture(const aiTexture& texture, std::string* error) {
+    if (texture.mHeight != 0) {
+        const int width = int(texture.mWidth), height = int(texture.mHeight);
+        std::vector<Colour8> pixels(std::size_t(width) * std::size_t(height));
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const aiTexel& t = texture.pcData[i];
+            pixels[i] = {t.r, t.g, t.b, t.a};
+        }
+        return Picture::FromPixels(width, height, 32, pixels);
+    }
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GError* gerror = nullptr;
+    const bool written =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(texture.pcData),
+                                texture.mWidth, &gerror) &&
+        gdk_pixbuf_loader_close(loader, &gerror);
+    Ref<Picture> picture;
+    GdkPixbuf* pixbuf = written ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf != nullptr)
+        picture = PictureFromPixbuf(pixbuf);
+    if (!picture)
+        *error = gerror != nullptr ? gerror->message : "unreadable picture data";
+    if (gerror != nullptr)
+        g_error_free(gerror);
+    if (!written)
+        gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(loader);
+    return picture;
+}
+
+class Importer {
+public:
+    Importer(const aiScene& scene, const std::string& path, const ImportOptions& options,
+             ImportedModel* model)
+        : scene_(scene), directory_(DirectoryOf(path)), options_(options), model_(*model) {}
+
+    bool Run(std::string* error) {
+        for (unsigned i = 0; i < scene_.mNumMaterials; ++i)
+            model_.materials.push_back(MakeMaterial(*scene_.mMaterials[i]));
+        if (model_.materials.empty())
+            model_.materials.push_back(Material::Create());
+        builder_.SetDefaultMaterial(model_.materials[0].get());
+        AddNode(*scene_.mRootNode, aiMatrix4x4());
+        if (model_.triangles == 0 && model_.lines == 0) {
+            *error = "the model has no faces";
+            return false;
+        }
+        FinishAttributes();
+        model_.mesh = builder_.Build();
+        if (!model_.mesh) {
+            *error = "inconsistent mesh: " + builder_.Error();
+            return false;
+        }
+        Bounds();
+        for (unsigned i = 0; i < scene_.mNumLights; ++i)
+            AddLight(*scene_.mLights[i]);
+        return true;
+    }
+
+private:
+    POINT3D ToWorld(const aiVector3D& v) const {
+        if (options_.up == 'z')
+            return {v.x, v.y, v.z};
+        return {v.x, -v.z, v.y};
+    }
+
+    Ref<Material> MakeMaterial(const aiMaterial& m) {
+        Ref<Material> material = Material::Create();
+        aiColor3D c;
+        if (m.Get(AI_MATKEY_COLOR_DIFFUSE, c) == aiReturn_SUCCESS) {
+            material->SetDiffuse({c.r, c.g, c.b});
+            material->SetAmbient({c.r, c.g, c.b});
+        }
+        if (m.Get(AI_MATKEY_COLOR_AMBIENT, c) == aiReturn_SUCCESS && (c.r + c.g + c.b) > 0.0f)
+            material->SetAmbient({c.r, c.g, c.b});
+        if (m.Get(AI_MATKEY_COLOR_SPECULAR, c) == aiReturn_SUCCESS)
+            material->SetSpecular({c.r, c.g, c.b});
+        if (m.Get(AI_MATKEY_COLOR_EMISSIVE, c) == aiReturn_SUCCESS)
+            material->SetEmissive({c.r, c.g, c.b});
+        float value = 0.0f;
+        if (m.Get(AI_MATKEY_SHININESS, value) == aiReturn_SUCCESS && value > 0.0f)
+            material->SetShininess(std::min(value, kMaxShininess));
+        if (m.Get(AI_MATKEY_SHININESS_STRENGTH, value) == aiReturn_SUCCESS && value >= 0.0f)
+            material->SetSpecularLevel(value);
+        if (m.Get(AI_MATKEY_OPACITY, value) == aiReturn_SUCCESS)
+            material->SetOpacity(std::clamp(value, 0.0f, 1.0f));
+        int twoSided = 0;
+        if (m.Get(AI_MATKEY_TWOSIDED, twoSided) == aiReturn_SUCCESS)
+            material->SetTwoSided(twoSided != 0);
+
+        for (const MapSource& source : kMapSources)
+            if (material->MapPicture(source.kind) == nullptr)
+                AddMap(m, source.type, source.kind, *material);
+        for (unsigned i = 0; i < m.GetTextureCount(aiTextureType_NORMALS); ++i) {
+            aiString file;
+            m.GetTexture(aiTextureType_NORMALS, i, &file);
+            model_.notes.push_back(CleanTexturePath(file.C_Str()) +
+                                   ": normal map not used (the bump map is a height field)");
+        }
+        return material;
+    }
+
+    void AddMap(const aiMaterial& m, aiTextureType type, int kind, Material& material) {
+        if (m.GetTextureCount(type) == 0)
+            return;
+        aiString file;
+        unsigned channel = 0;
+        if (m.GetTexture(type, 0, &file, nullptr, &channel) != aiReturn_SUCCESS)
+            return;
+        Ref<Picture> picture = LoadPicture(CleanTexturePath(file.C_Str()));
+        if (!picture)
+            return;
+        if (kind == kMapDiffuse && (picture->Flags() & TPicture::kHasAlpha))
+            picture->SetFlags(picture->Flags() | TPicture::kAlphaIsTransparency);
+        material.SetMap(kind, picture.get());
+        material.SetChannel(kind, uint16_t(std::min(channel, unsigned(kMaxChannels - 1))));
+    }
+
+    Ref<Picture> LoadPicture(const std::string& file) {
+        auto known = pictures_.find(file);
+        if (known != pictures_.end())
+            return known->second;
+        std::string error;
+        Ref<Picture> picture;
+        if (const aiTexture* embedded = scene_.GetEmbeddedTexture(file.c_str())) {
+            picture = EmbeddedPicture(*embedded, &error);
+        } else {
+            std::string path = !file.empty() && file[0] == '/' ? file : directory_ + file;
+            // Files made elsewhere name folders that did not come along; the
+            // picture often lies beside the model.
+            const std::size_t slash = file.find_last_of('/');
+            if (access(path.c_str(), F_OK) != 0 && slash != std::string::npos)
+                path = directory_ + file.substr(slash + 1);
+            if (access(path.c_str(), F_OK) != 0)
+                error = "no such file";
+            else
+                picture = Picture::Load(path, &error);
+        }
+        if (picture)
+            picture->SetName(FromUtf8(file));
+        else
+            model_.problems.push_back("texture " + file + ": " + error);
+        pictures_[file] = picture;
+        return picture;
+    }
+
+    void AddNode(const aiNode& node, const aiMatrix4x4& parent) {
+        const aiMatrix4x4 transform = parent * node.mTransformation;
+        for (unsigned i = 0; i < node.mNumMeshes; ++i)
+            if (node.mMeshes[i] < scene_.mNumMeshes)
+                AddMesh(*scene_.mMeshes[node.mMeshes[i]], transform);
+        for (unsigned i = 0; i < node.mNumChildren; ++i)
+            AddNode(*node.mChildren[i], transform);
+    }
+
+    void AddMesh(const aiMesh& mesh, const aiMatrix4x4& transform) {
+        const uint32_t base = uint32_t(positions_.size());
+        const aiMatrix3x3 normalTransform = aiMatrix3x3(transform).Inverse().Transpose();
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+            positions_.push_back(ToWorld(transform * mesh.mVertices[v]));
+            const aiVector3D n = mesh.HasNormals() ? normalTransform * mesh.mNormals[v]
+                                                   : aiVector3D(0.0f, 0.0f, 1.0f);
+            normals_.push_back(Normalized(ToWorld(n)));
+            if (mesh.HasVertexColors(0)) {
+                const aiColor4D& c = mesh.mColors[0][v];
+                colours_.push_back({c.r, c.g, c.b});
+            } else {
+                colours_.push_back({1, 1, 1});
+                allColoured_ = false;
+            }
+        }
+        for (int c = 0; c < kMaxChannels; ++c) {
+            if (!mesh.HasTextureCoords(unsigned(c)))
+                continue;
+            Channel& channel = channels_[c];
+            channel.used = true;
+            channel.meshBase.resize(meshCount_ + 1, 0);
+            channel.meshBase[meshCount_] = uint32_t(channel.coords.size());
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+                channel.coords.push_back(
+                    {mesh.mTextureCoords[c][v].x, mesh.mTextureCoords[c][v].y});
+        }
+        Material* material = mesh.mMaterialIndex < model_.materials.size()
+                                 ? model_.materials[mesh.mMaterialIndex].get()
+                                 : model_.materials[0].get();
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            const aiFace& face = mesh.mFaces[f];
+            if (!Valid(face, mesh.mNumVertices))
+                continue;
+            if (face.mNumIndices == 3) {
+                polygons_.push_back(
+                    {base + face.mIndices[0], base + face.mIndices[1], base + face.mIndices[2]});
+                polygonMeshes_.push_back(meshCount_);
+                polygonLocal_.push_back({face.mIndices[0], face.mIndices[1], face.mIndices[2]});
+                polygonMaterials_.push_back(material);
+                ++model_.triangles;
+            } else if (face.mNumIndices == 2) {
+                builder_.AddLine({base + face.mIndices[0], base + face.mIndices[1]});
+                ++model_.lines;
+            }
+        }
+        hasTexCoords_.push_back(0);
+        for (int c = 0; c < kMaxChannels; ++c)
+            if (mesh.HasTextureCoords(unsigned(c)))
+                hasTexCoords_.back() |= 1u << c;
+        ++meshCount_;
+    }
+
+    static bool Valid(const aiFace& face, unsigned vertexCount) {
+        for (unsigned i = 0; i < face.mNumIndices; ++i)
+            if (face.mIndices[i] >= vertexCount)
+                return false;
+        return true;
+    }
+
+    void FinishAttributes() {
+        builder_.AddVertices(positions_);
+        for (std::size_t p = 0; p < polygons_.size(); ++p) {
+            const uint32_t polygon = builder_.AddPolygon(polygons_[p]);
+            if (polygonMaterials_[p] != model_.materials[0].get())
+                builder_.SetPolygonMaterial(polygon, polygonMaterials_[p]);
+            // Without polylines of its own, the polygon outlines are the
+            // model's lines.
+            if (model_.lines == 0) {
+                std::vector<uint32_t> outline = polygons_[p];
+                outline.push_back(polygons_[p][0]);
+                builder_.SetLineMaterial(builder_.AddLine(outline), polygonMaterials_[p]);
+            }
+        }
+        builder_.SetVertexNormals(normals_);
+        if (allColoured_)
+            builder_.SetVertexColours(colours_);
+        for (int c = 0; c < kMaxChannels; ++c) {
+            Channel& channel = channels_[c];
+            if (!channel.used)
+                continue;
+            channel.meshBase.resize(meshCount_, 0);
+            std::vector<std::vector<uint32_t>> perPolygon(polygons_.size());
+            for (std::size_t p = 0; p < polygons_.size(); ++p) {
+                const uint32_t m = polygonMeshes_[p];
+                if (!(hasTexCoords_[m] & (1u << c)))
+                    continue;
+                for (uint32_t local : polygonLocal_[p])
+                    perPolygon[p].push_back(channel.meshBase[m] + local);
+            }
+            builder_.SetCornerUvs(c, channel.coords, perPolygon);
+        }
+    }
+
+    void Bounds() {
+        POINT3D lo = positions_[0], hi = positions_[0];
+        for (const POINT3D& p : positions_) {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        model_.centre = Scale(Add(lo, hi), 0.5f);
+        float radius = 0.0f;
+        for (const POINT3D& p : positions_)
+            radius = std::max(radius, Length(Sub(p, model_.centre)));
+        model_.radius = radius > 0.0f ? radius : 1.0f;
+    }
+
+    aiMatrix4x4 NodeTransform(const aiString& name) const {
+        const aiNode* node = scene_.mRootNode->FindNode(name);
+        aiMatrix4x4 transform;
+        for (; node != nullptr; node = node->mParent)
+            transform = node->mTransformation * transform;
+        return transform;
+    }
+
+    void AddLight(const aiLight& light) {
+        const aiMatrix4x4 transform = NodeTransform(light.mName);
+        const POINT3D position = ToWorld(transform * light.mPosition);
+        const POINT3D direction = Normalized(ToWorld(aiMatrix3x3(transform) * light.mDirection));
+        // Files give intensities above 1 (watts, candela); keep the hue.
+        POINT3D colour{light.mColorDiffuse.r, light.mColorDiffuse.g, light.mColorDiffuse.b};
+        const float top = std::max({colour.x, colour.y, colour.z});
+        if (top > 1.0f)
+            colour = Scale(colour, 1.0f / top);
+        switch (light.mType) {
+        case aiLightSource_DIRECTIONAL:
+            model_.lights.push_back(DirectionalLight(direction, colour));
+            break;
+        case aiLightSource_POINT:
+            model_.lights.push_back(PointLight(position, colour));
+            break;
+        case aiLightSource_SPOT:
+            model_.lights.push_back(SpotLight(position, direction, light.mAngleOuterCone,
+                                              light.mAngleInnerCone, colour));
+            break;
+        default: // ambient and area lights have no record of their own
+            break;
+        }
+    }
+
+    struct Channel {
+        bool used = false;
+        std::vector<Uv> coords;
+        std::vector<uint32_t> meshBase;
+    };
+
+    const aiScene& scene_;
+    const std::string directory_;
+    const ImportOptions options_;
+    ImportedModel& model_;
+    MeshBuilder builder_;
+    std::map<std::string, Ref<Picture>> pictures_;
+    std::vector<POINT3D> positions_, normals_, colours_;
+    bool allColoured_ = true;
+    std::vector<std::vector<uint32_t>> polygons_, polygonLocal_;
+    std::vector<uint32_t> polygonMeshes_;
+    std::vector<Material*> polygonMaterials_;
+    std::vector<uint32_t> hasTexCoords_;
+    uint32_t meshCount_ = 0;
+    Channel channels_[kMaxChannels];
+};
+
+bool CheckReadable(const std::string& path, std::string* error) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        *error = "no such file";
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        *error = "is a directory, not a model file";
+        return false;
+    }
+    if (access(path.c_str(), R_OK) != 0) {
+        *error = "cannot be read (permission denied)";
+        return false;
+    }
+    if (info.st_size == 0) {
+        *error = "empty file";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ImportModel(const std::string& path, const ImportOptions& options, ImportedModel* model,
+                 std::string* error) {
+    *model = ImportedModel{};
+    if (!CheckReadable(path, error))
+        return false;
+    Assimp::Importer importer;
+    // Points and lines come out as meshes of their own; only lines are kept.
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT);
+    const aiScene* scene = importer.ReadFile(
+        path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
+                  aiProcess_SortByPType | aiProcess_ValidateDataStructure);
+    if (scene == nullptr || scene->mRootNode == nullptr) {
+        const std::string reason = importer.GetErrorString();
+        const std::size_t dot = path.find_last_of('.');
+        const bool knownExtension =
+            dot != std::string::npos && importer.IsExtensionSupported(path.substr(dot));
+        if (reason.find("No suitable reader") != std::string::npos || !knownExtension)
+            *error = "unknown model format";
+        else if (reason.find("contains no faces") != std::string::npos ||
+                 reason.find("too small") != std::string::npos)
+            *error = "the model has no faces";
+        else
+            *error = "corrupt or truncated model (" + reason + ")";
+        return false;
+    }
+    if (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) {
+        *error = "incomplete model (the file holds no complete scene)";
+        return false;
+    }
+    Importer run(*scene, path, options, model);
+    return run.Run(error);
+}
+
+std::string ImportableExtensions() {
+    Assimp::Importer importer;
+    std::string list;
+    importer.GetExtensionList(list);
+    return list;
+}
+
+} // namespace host

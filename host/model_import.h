@@ -1,0 +1,53 @@
+// Model files read through assimp into the host's records: one mesh for the
+// whole model (every node's meshes moved into the host's z-up world), one
+// material per imported material, their pictures, and the file's lights.
+//
+// Map kinds of the file's textures: diffuse and base colour -> 0, height and
+// bump -> 1, opacity -> 2, reflection -> 3, specular -> 5, ambient -> 6,
+// emissive -> 7, ambient occlusion and light maps -> 10. A tangent-space
+// normal map is not a height field and the driver's bump map is one, so a
+// normal map is left out, with a note naming it. A model without polylines
+// gets its polygon outlines as lines, in their polygons' materials.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/material.h"
+#include "host/mesh.h"
+#include "host/ref.h"
+#include "plugin/records/light.h"
+
+namespace host {
+
+struct ImportOptions {
+    // The file's up axis; the host's world is z-up. 'y' turns the model a
+    // quarter turn about x, (x, y, z) -> (x, -z, y).
+    char up = 'y';
+};
+
+struct ImportedModel {
+    Ref<Mesh> mesh;
+    std::vector<Ref<Material>> materials;
+    std::vector<LIGHT3D> lights;
+    POINT3D centre{0, 0, 0};
+    float radius = 0.0f; // of the bounding sphere about `centre`
+    uint32_t triangles = 0;
+    uint32_t lines = 0;
+    // Textures that could not be used, one line each naming the file and why.
+    std::vector<std::string> problems;
+    // Normal maps left out (see above).
+    std::vector<std::string> notes;
+};
+
+// False with a one-line reason in `error` (without the file name) when the
+// file is missing, unreadable, of an unknown format, corrupt or truncated,
+// or holds no faces.
+bool ImportModel(const std::string& path, const ImportOptions& options, ImportedModel* model,
+                 std::string* error);
+
+// The model file name extensions assimp reads, as "*.obj;*.3ds;...".
+std::string ImportableExtensions();
+
+} // namespace host

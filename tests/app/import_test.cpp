@@ -1,0 +1,74 @@
+// What the import makes of a model file: the host mesh's faces, normals,
+// coordinates, lines and materials, and the model's bounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "host/model_import.h"
+#include "tests/app/run_q5view.h"
+
+namespace {
+
+TEST(Import, AFileWithoutNormalsGetsThemAndYUpTurnsIntoZUp) {
+    q5test::TempDir dir;
+    // A y-up square facing +z in the file, no normals, no coordinates.
+    const std::string path =
+        dir.Write("square.obj", "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nf 4 3 2 1\n");
+    host::ImportedModel model;
+    std::string error;
+    ASSERT_TRUE(host::ImportModel(path, {}, &model, &error)) << error;
+    host::Mesh& mesh = *model.mesh;
+    EXPECT_EQ(model.triangles, 2u);
+    EXPECT_EQ(mesh.FaceCount(), 2u);
+    EXPECT_EQ(mesh.ChannelCount(), 0);
+    // The file's +y (the square's normal) is the world's +z; its +z is -y.
+    const TOBJ3D* record = mesh.Record();
+    ASSERT_NE(record->normalEntries, nullptr);
+    for (uint32_t v = 0; v < mesh.VertexCount(); ++v) {
+        const POINT3D& p = record->vertices[v];
+        EXPECT_FLOAT_EQ(p.z, 0.0f) << v;
+    }
+    const POINT3D n = *record->normalEntries[0].normal;
+    EXPECT_NEAR(n.x, 0.0f, 1e-6);
+    EXPECT_NEAR(n.y, 0.0f, 1e-6);
+    EXPECT_NEAR(n.z, 1.0f, 1e-6);
+    EXPECT_NEAR(model.radius, std::sqrt(2.0f), 1e-5);
+    EXPECT_NEAR(model.centre.x, 0.0f, 1e-6);
+    // Without polylines of its own: one closed outline per triangle.
+    ASSERT_EQ(mesh.LineCount(), 2u);
+    EXPECT_EQ(record->lineLengths[0], 4u);
+}
+
+TEST(Import, MaterialsByPolygonAndTheirCoordinates) {
+    q5test::TempDir dir;
+    dir.Write("two.mtl", "newmtl a\nKd 1 0 0\nNs 500\nd 0.5\nnewmtl b\nKd 0 1 0\n");
+    const std::string path = dir.Write("two.obj", "mtllib two.mtl\n"
+                                                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                                  "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                                  "usemtl a\nf 1/1 2/2 3/3\n"
+                                                  "usemtl b\nf 1/1 3/3 4/4\n");
+    host::ImportedModel model;
+    std::string error;
+    ASSERT_TRUE(host::ImportModel(path, {'z'}, &model, &error)) << error;
+    const TOBJ3D* record = model.mesh->Record();
+    ASSERT_NE(record->polygonMaterials, nullptr);
+    const MATERIAL3D* first = record->polygonMaterials[model.mesh->Face(0).polygon];
+    const MATERIAL3D* second = record->polygonMaterials[model.mesh->Face(1).polygon];
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first->diffuse.x, 1.0f);
+    EXPECT_EQ(second->diffuse.y, 1.0f);
+    // The exponent is held at the driver's largest; d is the opacity.
+    EXPECT_EQ(first->shininess, 128.0f);
+    EXPECT_EQ(first->opacity, 0.5f);
+    EXPECT_EQ(model.mesh->ChannelCount(), 1);
+    uint32_t** indices = nullptr;
+    float* coords = nullptr;
+    model.mesh->TexCoordChannel(0, &indices, &coords);
+    ASSERT_TRUE(indices != nullptr && coords != nullptr);
+    // Corner 2 of the first face is (1, 1).
+    const uint32_t k = indices[model.mesh->Face(0).polygon][model.mesh->PolygonCorner(0, 2)];
+    EXPECT_EQ(coords[2 * k], 1.0f);
+    EXPECT_EQ(coords[2 * k + 1], 1.0f);
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#include "tests/app/run_q5view.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace q5test {
+
+std::string Q5View() { return Q5_TEST_Q5VIEW_PATH; }
+
+TempDir::TempDir() {
+    char name[] = "/tmp/q5viewXXXXXX";
+    path_ = mkdtemp(name) != nullptr ? name : "/tmp";
+}
+
+TempDir::~TempDir() {
+    if (path_ != "/tmp")
+        std::system(("rm -rf '" + path_ + "'").c_str());
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name)) << text;
+    return Path(name);
+}
+
+std::string TempDir::WritePicture(const std::string& name, int width, int height,
+                                  host::Colour8 colour) const {
+    std::string error;
+    host::Picture::Filled(width, height, 24, colour)->Save(Path(name), &error);
+    return Path(name);
+}
+
+int RunQ5View(const std::string& arguments, std::string* output) {
+    const std::string command = Q5View() + " " + arguments + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[512];
+    std::string text;
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        text += buffer;
+    const int status = pclose(pipe);
+    if (output != nullptr)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string QuadObj(const std::string& mtl) {
+    return "mtllib " + mtl +
+           "\n"
+           "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
+           "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+           "vn 0 0 1\n"
+           "usemtl m\n"
+           "f 1/1/1 2/2/1 3/3/1 4/4/1\n";
+}
+
+} // namespace q5test

@@ -1,0 +1,38 @@
+// Runs the built q5view as a user does and reads what it wrote.
+#pragma once
+
+#include <string>
+
+#include "host/picture.h"
+
+namespace q5test {
+
+std::string Q5View();
+
+// A file name in a fresh temporary directory, removed with it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string Path(const std::string& name) const { return path_ + "/" + name; }
+    // Writes `text` to the file `name` and returns its path.
+    std::string Write(const std::string& name, const std::string& text) const;
+    // Writes a picture of one colour (PNG) and returns its path.
+    std::string WritePicture(const std::string& name, int width, int height,
+                             host::Colour8 colour) const;
+
+private:
+    std::string path_;
+};
+
+// Exit status of q5view with these arguments; its stdout and stderr in
+// `output`.
+int RunQ5View(const std::string& arguments, std::string* output = nullptr);
+
+// A square facing +z (the eye of --view 0,0,1 --up z) from -1 to 1, with
+// texture coordinates 0..1, using material "m" of `mtl`.
+std::string QuadObj(const std::string& mtl);
+
+} // namespace q5test

@@ -1,0 +1,310 @@
+// The interactive window on a real X server, driven by events synthesized
+// through XTest: orbit drags, Esc in the middle of a paint, the rubber band's
+// XOR lines, and two views whose second driver shares the first's textures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+
+#include "app/view_window.h"
+#include "app/viewer.h"
+#include "host/gl_matrix.h"
+#include "tests/support/gtk_view.h"
+#include "tests/support/plugin_fixture.h"
+#include "tests/support/xserver.h"
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A server of its own: the pointer and the keyboard focus are the
+        // server's, and other tests' windows must not come under them.
+        static std::unique_ptr<q5test::PrivateXServer> server = q5test::PrivateXServer::Start();
+        ASSERT_TRUE(server) << "no Xvfb could be started";
+        setenv("DISPLAY", server->Display().c_str(), 1);
+        ASSERT_TRUE(q5test::InitGtk()) << "no display";
+        display_ = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(display_, &event, &error, &major, &minor))
+            << "the X server has no XTest";
+        plugin_.services().GetMessages().SetEcho(false);
+        options_.width = 160;
+        options_.height = 120;
+    }
+    void TearDown() override {
+        window_.reset();
+        q5view::PumpEvents();
+    }
+
+    void Open() {
+        window_ =
+            std::make_unique<q5view::ViewerWindow>(options_, plugin_.module(), plugin_.services());
+        int status = 0;
+        ASSERT_TRUE(window_->Open(&status)) << status;
+        Settle();
+    }
+
+    // Lets the window handle what is queued, paints included.
+    void Settle() {
+        XSync(display_, False);
+        for (int i = 0; i < 5; ++i) {
+            q5view::PumpEvents();
+            XSync(display_, False);
+        }
+    }
+
+    // The area's top left corner on the screen.
+    std::pair<int, int> Origin(int view = 0) {
+        gint x = 0, y = 0;
+        gdk_window_get_origin(window_->Area(view)->window, &x, &y);
+        return {x, y};
+    }
+    void MoveTo(int x, int y) {
+        const auto [ox, oy] = Origin();
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), ox + x, oy + y, CurrentTime);
+        XSync(display_, False);
+    }
+    void Button(unsigned button, bool press) {
+        XTestFakeButtonEvent(display_, button, press, CurrentTime);
+        XSync(display_, False);
+    }
+    void Drag(unsigned button, int x0, int y0, int x1, int y1) {
+        MoveTo(x0, y0);
+        Button(button, true);
+        for (int i = 1; i <= 4; ++i) {
+            MoveTo(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4);
+            Settle();
+        }
+        Button(button, false);
+        Settle();
+    }
+    // The screen's pixels of the area (what the X server shows, XOR lines too).
+    std::vector<unsigned long> Screen() {
+        const auto [ox, oy] = Origin();
+        XImage* image =
+            XGetImage(display_, DefaultRootWindow(display_), ox, oy, unsigned(options_.width),
+                      unsigned(options_.height), AllPlanes, ZPixmap);
+        std::vector<unsigned long> pixels;
+        if (image == nullptr)
+            return pixels;
+        for (int y = 0; y < options_.height; ++y)
+            for (int x = 0; x < options_.width; ++x)
+                pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+        XDestroyImage(image);
+        return pixels;
+    }
+    int Differences(const host::Picture& a, const host::Picture& b) {
+        int n = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                n += !(a.Pixel(x, y) == b.Pixel(x, y));
+        return n;
+    }
+
+    Display* display_ = nullptr;
+    q5test::LoadedPlugin plugin_;
+    q5view::Options options_;
+    std::unique_ptr<q5view::ViewerWindow> window_;
+};
+
+TEST_F(WindowTest, AnOrbitDragChangesTheFrame) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto before = window_->Grab(0);
+    ASSERT_TRUE(before);
+    const int frames = window_->FramesPainted();
+    Drag(1, 40, 60, 100, 70);
+    EXPECT_GT(window_->FramesPainted(), frames);
+    auto after = window_->Grab(0);
+    ASSERT_TRUE(after);
+    EXPECT_GT(Differences(*before, *after), 160 * 120 / 20);
+    EXPECT_NE(window_->StatusText().find("demo scene"), std::string::npos) << window_->StatusText();
+    EXPECT_NE(window_->StatusText().find("solid"), std::string::npos) << window_->StatusText();
+}
+
+TEST_F(WindowTest, EscDuringAPaintCancelsIt) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    XSetInputFocus(display_, GDK_WINDOW_XID(window_->Toplevel()->window), RevertToParent,
+                   CurrentTime);
+    Settle();
+    int checks = 0;
+    window_->SetProgressHook([&] {
+        // Esc pressed while the paint is under way.
+        if (++checks == 1) {
+            const KeyCode esc = XKeysymToKeycode(display_, XK_Escape);
+            XTestFakeKeyEvent(display_, esc, True, CurrentTime);
+            XTestFakeKeyEvent(display_, esc, False, CurrentTime);
+            XSync(display_, False);
+        }
+    });
+    EXPECT_EQ(window_->PaintAll(), -1);
+    EXPECT_GE(checks, 1);
+    EXPECT_NE(window_->StatusText().find("frame cancelled"), std::string::npos)
+        << window_->StatusText();
+    // The next frame is whole again.
+    window_->SetProgressHook(nullptr);
+    EXPECT_EQ(window_->PaintAll(), 1);
+    EXPECT_EQ(window_->StatusText().find("cancelled"), std::string::npos) << window_->StatusText();
+}
+
+TEST_F(WindowTest, RubberBandDrawsXorLinesThatGoOnReleaseAndZooms) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto before = window_->Grab(0);
+    Settle();
+    const std::vector<unsigned long> clean = Screen();
+    ASSERT_FALSE(clean.empty());
+    const int frames = window_->FramesPainted();
+
+    MoveTo(40, 30);
+    Settle();
+    Button(3, true);
+    Settle();
+    for (int i = 1; i <= 4; ++i) {
+        MoveTo(40 + 20 * i, 30 + 15 * i);
+        Settle();
+    }
+    EXPECT_EQ(window_->FramesPainted(), frames); // no paint while dragging
+    ASSERT_TRUE(window_->RubberBandShown());
+    const std::vector<unsigned long> banded = Screen();
+    // The top edge of the band is the inverted frame; inside it is untouched.
+    const std::size_t top = std::size_t(30) * std::size_t(options_.width);
+    for (int x = 50; x < 110; x += 10)
+        EXPECT_EQ(banded[top + std::size_t(x)], clean[top + std::size_t(x)] ^ 0xFFFFFFu) << x;
+    const std::size_t inside = std::size_t(60) * std::size_t(options_.width) + 80;
+    EXPECT_EQ(banded[inside], clean[inside]);
+    EXPECT_EQ(window_->FramesPainted(), frames); // no paint while dragging
+
+    Button(3, false);
+    while (window_->RubberBandShown())
+        gtk_main_iteration_do(FALSE);
+    XSync(display_, False);
+    EXPECT_EQ(window_->FramesPainted(), frames);
+    EXPECT_EQ(Screen(), clean); // XOR drawn twice: gone
+
+    Settle();
+    auto zoomed = window_->Grab(0);
+    ASSERT_TRUE(before && zoomed);
+    EXPECT_GT(Differences(*before, *zoomed), 160 * 120 / 10);
+}
+
+TEST_F(WindowTest, KeysSwitchModesAndTextures) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto solid = window_->Grab(0);
+    window_->Key(GDK_2);
+    auto wire = window_->Grab(0);
+    window_->Key(GDK_1);
+    window_->Key(GDK_t);
+    auto untextured = window_->Grab(0);
+    ASSERT_TRUE(solid && wire && untextured);
+    EXPECT_NE(window_->StatusText().find("no textures"), std::string::npos)
+        << window_->StatusText();
+    EXPECT_GT(Differences(*solid, *wire), 160 * 120 / 10);
+    EXPECT_GT(Differences(*solid, *untextured), 160 * 120 / 20);
+}
+
+TEST_F(WindowTest, TheSecondViewSharesTheFirstDriversTextures) {
+    options_.views = 2;
+    options_.width = 240;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(window_->ViewCount(), 2);
+    plugin_.services().GetMessages().Clear();
+    auto second = window_->Grab(1);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(plugin_.services().GetMessages().All().empty())
+        << plugin_.services().GetMessages().All()[0].text;
+    // The checked ground plane shows both of its colours in the second view.
+    int blue = 0, pale = 0;
+    for (int y = 0; y < second->Height(); ++y)
+        for (int x = 0; x < second->Width(); ++x) {
+            const host::Colour8 c = second->Pixel(x, y);
+            blue += c.b > c.r + 40 && c.b > 60 && y > second->Height() / 2;
+            pale += c.r > 120 && c.g > 120 && c.b > 120 && std::abs(c.r - c.b) < 30;
+        }
+    EXPECT_GT(blue, 20);
+    EXPECT_GT(pale, 20);
+}
+
+TEST_F(WindowTest, ALargeModelReportsProgressBetweenItsPieces) {
+    options_.modelPath = "/usr/share/glmark2/models/bunny.obj";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_GT(window_->Camera(0).Width(), 0);
+    GtkWidget* bar = window_->ProgressBar();
+    std::vector<double> shares;
+    window_->SetProgressHook(
+        [&] { shares.push_back(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar))); });
+    EXPECT_EQ(window_->PaintAll(), 1);
+    // The bunny's 69,666 faces go in nine pieces: the bar climbs to full
+    // and is empty again after the frame.
+    ASSERT_FALSE(shares.empty());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_DOUBLE_EQ(shares.back(), 1.0);
+    EXPECT_GE(std::set<double>(shares.begin(), shares.end()).size(), 9u);
+    EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar)), 0.0);
+    EXPECT_NE(window_->StatusText().find("69666 triangles"), std::string::npos)
+        << window_->StatusText();
+}
+
+TEST_F(WindowTest, STheKeyWritesTheFrameShown) {
+    char directory[] = "/tmp/q5viewXXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(directory), 0);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto shown = window_->Grab(0);
+    window_->Key(GDK_s);
+    std::string error;
+    auto saved = host::Picture::Load(std::string(directory) + "/q5view-1.png", &error);
+    EXPECT_EQ(chdir(previous), 0);
+    std::system((std::string("rm -rf ") + directory).c_str());
+    ASSERT_TRUE(saved && shown) << error;
+    EXPECT_EQ(Differences(*shown, *saved), 0);
+    EXPECT_EQ(window_->StatusText(), "saved q5view-1.png");
+}
+
+// Window position of the model's centre in view 0.
+POINT3D CentreOnScreen(q5view::ViewerWindow& window, const POINT3D& centre) {
+    host::Camera& camera = *window.Camera(0).GetCamera();
+    const host::GlMatrix m = host::GlMultiply(camera.FrameProjection(), camera.FrameModelView());
+    const auto c = host::GlTransform(m, {centre.x, centre.y, centre.z, 1.0});
+    return {float((c[0] / c[3] + 1) * 0.5 * window.Camera(0).Width()),
+            float((1 - (c[1] / c[3] + 1) * 0.5) * window.Camera(0).Height()), 0.0f};
+}
+
+TEST_F(WindowTest, MiddleAndShiftDragsPanTheWheelZooms) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const POINT3D centre = window_->Content().Model().centre;
+    const POINT3D start = CentreOnScreen(*window_, centre);
+    Drag(2, 40, 60, 100, 70);
+    POINT3D moved = CentreOnScreen(*window_, centre);
+    EXPECT_NEAR(moved.x - start.x, 60.0, 1.0);
+    EXPECT_NEAR(moved.y - start.y, 10.0, 1.0);
+
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+    Drag(1, 100, 70, 80, 50);
+    XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    Settle();
+    moved = CentreOnScreen(*window_, centre);
+    EXPECT_NEAR(moved.x - start.x, 40.0, 1.0);
+    EXPECT_NEAR(moved.y - start.y, -10.0, 1.0);
+
+    auto before = window_->Grab(0);
+    MoveTo(80, 60);
+    Button(4, true); // the wheel turned up
+    Button(4, false);
+    Settle();
+    auto after = window_->Grab(0);
+    ASSERT_TRUE(before && after);
+    EXPECT_GT(Differences(*before, *after), 160 * 120 / 20);
+}
+
+} // namespace
