@@ -230,10 +230,13 @@ int32_t Q5GL::DonePass(SHADEINFO& si, GLPASS* p) {
     if (p->flags & GLPASS::kAdded) {
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
     }
-    if (p->flags & (GLPASS::kAdded | GLPASS::kTransparent))
+    // A transparent first pass blends too: the next range's first pass sets
+    // no blending of its own and would otherwise be blended by its alpha.
+    if (p->flags & (GLPASS::kAdded | GLPASS::kTransparent)) {
+        glDisable(GL_BLEND);
         glDisable(GL_ALPHA_TEST);
+    }
     if (p->vertexProgramId != 0) {
         glDisable(GL_VERTEX_PROGRAM_ARB);
         if (glBindProgramARB != nullptr)
