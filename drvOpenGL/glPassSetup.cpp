@@ -169,7 +169,8 @@ void Q5GL::SetUpBlending(const SHADEINFO& si, const GLPASS& p) {
         glDepthMask(GL_FALSE);
     }
     if (transparent && !added) {
-        const bool premultiplied = PremultipliedTransparency(si.mtl->maps[kMapDiffuse].picture);
+        // Only a picture that is drawn scales the colour by its alpha.
+        const bool premultiplied = PremultipliedTransparency(IsPicture(si.mtl, kMapDiffuse));
         glBlendFunc(premultiplied ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE); // later passes are added
