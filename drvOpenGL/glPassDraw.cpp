@@ -232,6 +232,9 @@ void Q5GL::Pass_UNI(SHADEINFO& si, int first, int end, unsigned tangents, MTLPAS
     CHKGL("UNI pass (0)", 947, kFileRenderSolid);
     const uint32_t displayFlags = obj->displayFlags;
     const float alpha = si.rs->alphaFactor;
+    // Standing in for a lit pass's diffuse colour, a polygon colour keeps
+    // the opacity the material was selected with.
+    const float materialAlpha = colourMode == 1 ? si.mtl->opacity * alpha : alpha;
     glBegin(GL_TRIANGLES);
     for (int f = first; f < end; ++f) {
         const FaceCorners face(si, f);
@@ -275,11 +278,12 @@ void Q5GL::Pass_UNI(SHADEINFO& si, int first, int end, unsigned tangents, MTLPAS
                     }
                 } else {
                     colour = Times(obj->polygonColours[p], mDiffuseColor);
-                    const GLfloat rgba[4] = {colour.x, colour.y, colour.z, alpha};
                     if (polygonColoursAsMaterial) {
+                        const GLfloat rgba[4] = {colour.x, colour.y, colour.z, materialAlpha};
                         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, rgba);
                         materialSent = true;
                     } else {
+                        const GLfloat rgba[4] = {colour.x, colour.y, colour.z, alpha};
                         glColor4fv(rgba);
                     }
                 }

@@ -169,7 +169,8 @@ void Q5GL::SetUpBlending(const SHADEINFO& si, const GLPASS& p) {
         glDepthMask(GL_FALSE);
     }
     if (transparent && !added) {
-        const bool premultiplied = PremultipliedTransparency(si.mtl->maps[kMapDiffuse].picture);
+        // Only a picture that is drawn scales the colour by its alpha.
+        const bool premultiplied = PremultipliedTransparency(IsPicture(si.mtl, kMapDiffuse));
         glBlendFunc(premultiplied ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE); // later passes are added
@@ -230,10 +231,13 @@ int32_t Q5GL::DonePass(SHADEINFO& si, GLPASS* p) {
     if (p->flags & GLPASS::kAdded) {
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
     }
-    if (p->flags & (GLPASS::kAdded | GLPASS::kTransparent))
+    // A transparent first pass blends too: the next range's first pass sets
+    // no blending of its own and would otherwise be blended by its alpha.
+    if (p->flags & (GLPASS::kAdded | GLPASS::kTransparent)) {
+        glDisable(GL_BLEND);
         glDisable(GL_ALPHA_TEST);
+    }
     if (p->vertexProgramId != 0) {
         glDisable(GL_VERTEX_PROGRAM_ARB);
         if (glBindProgramARB != nullptr)

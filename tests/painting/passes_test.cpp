@@ -161,6 +161,23 @@ TEST_F(Passes, PolygonWithoutCornerColourListShowsWhiteCorners) {
     EXPECT_TRUE(ColourAt({2.5f, 0, 0}, ToRgba(diffuse)));
 }
 
+TEST_F(Passes, PolygonColoursKeepTheMaterialsOpacity) {
+    // A transparent paint of a half-opaque material: the polygon colour
+    // becomes GL's diffuse colour with the material's alpha, 0.5 x 1.0, so
+    // the lit colour (N.L = 1) covers half of the background.
+    const POINT3D diffuse{0.8f, 0.8f, 0.6f}, polygon{1.0f, 0.5f, 0.25f};
+    const POINT3D background{0.0f, 0.0f, 1.0f};
+    host::Ref<host::Material> material = NewMaterial(diffuse);
+    material->SetOpacity(0.5f);
+    host::Ref<host::Mesh> mesh =
+        Quad(4).SetPolygonColour(0, polygon).SetDefaultMaterial(material.get()).Build();
+    AddFrontLight();
+    StartFrame(0xFF0000);
+    EXPECT_EQ(PaintAll(*mesh, RENDER_SPEC::kTexturesOn | RENDER_SPEC::kTransparent), 1);
+    const POINT3D lit = Times(polygon, diffuse);
+    EXPECT_TRUE(ColourAt({0, 0, 0}, ToRgba(Plus(Scaled(lit, 0.5f), Scaled(background, 0.5f)))));
+}
+
 TEST_F(Passes, PolygonColoursShowOnLitPasses) {
     // Lit: polygon colour x diffuse is the GL diffuse colour, x light x N.L.
     const POINT3D diffuse{0.8f, 0.8f, 0.6f}, light{1.0f, 0.5f, 1.0f};

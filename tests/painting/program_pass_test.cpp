@@ -73,6 +73,34 @@ TEST_F(ProgramPass, OpacityMapBlendsOverTheBackground) {
     EXPECT_FALSE(q5test::IsEnabled(GL_BLEND)) << "blending ends with the paint";
 }
 
+TEST_F(ProgramPass, OpaqueRangeAfterATransparentOneIsNotBlended) {
+    // Left quad: the opacity-mapped program pass blends over the background.
+    // Right quad, the next range: an opaque pass whose material alpha is
+    // 0.5; without blending its lit colour replaces the background.
+    const POINT3D seeThrough{0.0f, 0.8f, 0.4f}, solid{0.2f, 0.4f, 0.9f};
+    const POINT3D background{1.0f, 0.0f, 0.0f};
+    host::Ref<host::Material> transparent = NewMaterial(seeThrough);
+    transparent->SetMap(kMapOpacity, Uniform({128, 128, 128, 255}, kMapOpacity).get(), 1.0f);
+    host::Ref<host::Material> opaque = NewMaterial(solid);
+    opaque->SetOpacity(0.5f);
+    host::MeshBuilder b;
+    b.AddVertices({{-4, -2, 0}, {-1, -2, 0}, {-1, 2, 0}, {-4, 2, 0}});
+    b.AddVertices({{1, -2, 0}, {4, -2, 0}, {4, 2, 0}, {1, 2, 0}});
+    b.AddPolygon({0, 1, 2, 3});
+    b.AddPolygon({4, 5, 6, 7});
+    b.SetVertexUvs(0, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    b.SetDefaultMaterial(transparent.get()).SetPolygonMaterial(1, opaque.get());
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_TRUE(mesh) << b.Error();
+    AddFrontLight();
+    StartFrame(0x0000FF);
+    EXPECT_EQ(PaintAll(*mesh), 1);
+    const float a = 128 / 255.0f;
+    EXPECT_TRUE(
+        ColourAt({-2.5f, 0, 0}, ToRgba(Plus(Scaled(seeThrough, a), Scaled(background, 1 - a)))));
+    EXPECT_TRUE(ColourAt({2.5f, 0, 0}, ToRgba(solid)));
+}
+
 TEST_F(ProgramPass, EachCoordinateSetHasItsChannelAndPlacement) {
     // Diffuse and ambient occlusion share coordinate set 0 (channel 0, no
     // placement); the specular map reads set 1 from channel 1 (u mirrored)

@@ -89,6 +89,7 @@ struct BlendCase {
     const char* name;
     bool picture;
     uint32_t pictureFlags;
+    bool textures;
     GLenum source;
 };
 
@@ -101,9 +102,13 @@ TEST_P(TransparentFirstPass, BlendsOverWhatIsThere) {
     const BlendCase& c = GetParam();
     host::Ref<host::Picture> picture = host::Picture::Filled(4, 4, 32, {1, 2, 3, 128});
     picture->SetFlags(c.pictureFlags);
-    if (c.picture)
+    if (c.picture) {
         material->SetMap(kMapDiffuse, picture.get());
-    spec.textureFlags = RENDER_SPEC::kTransparent; // textures off: no texture binds
+        ASSERT_TRUE(gl().LoadTexture(picture->Record(), true, kMapDiffuse, false));
+    }
+    spec.textureFlags = RENDER_SPEC::kTransparent;
+    if (c.textures)
+        spec.textureFlags |= RENDER_SPEC::kTexturesOn;
     GLPASS pass{};
     pass.kind = GLPASS::kFixed;
     pass.flags = GLPASS::kLit | GLPASS::kSelectMaterial;
@@ -115,18 +120,23 @@ TEST_P(TransparentFirstPass, BlendsOverWhatIsThere) {
     EXPECT_EQ(GetInteger(GL_DEPTH_FUNC), GL_LESS) << "a first pass keeps the depth test";
     gl().DonePass(si, &pass);
     EXPECT_FALSE(IsEnabled(GL_ALPHA_TEST)) << c.name;
+    if (c.picture)
+        gl().LoadTexture(picture->Record(), false, kMapDiffuse, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransparentFirstPass,
     ::testing::Values(
         // no diffuse picture: alpha blending
-        BlendCase{"NoPicture", false, 0, GL_SRC_ALPHA},
+        BlendCase{"NoPicture", false, 0, true, GL_SRC_ALPHA},
         // premultiplied transparency: the colour is already scaled
         BlendCase{"Premultiplied", true, TPicture::kAlphaIsTransparency | TPicture::kPremultiplied,
-                  GL_ONE},
+                  true, GL_ONE},
         // premultiplied alone is not transparency
-        BlendCase{"PremultipliedOnly", true, TPicture::kPremultiplied, GL_SRC_ALPHA}),
+        BlendCase{"PremultipliedOnly", true, TPicture::kPremultiplied, true, GL_SRC_ALPHA},
+        // textures off: the picture does not draw, the colour is not scaled
+        BlendCase{"PremultipliedTexturesOff", true,
+                  TPicture::kAlphaIsTransparency | TPicture::kPremultiplied, false, GL_SRC_ALPHA}),
     [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Setup, BumpPassDoesNotLeaveTheSelectionCacheStale) {
