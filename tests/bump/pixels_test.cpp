@@ -271,6 +271,49 @@ TEST_F(BumpPaint, TwoLightsAddTheirPasses) {
     }
 }
 
+// A diffuse map beside the bump map, on a channel of its own that mirrors u
+// and with its u scaled by 2: the light pass must send that channel as its
+// own coordinate set and read it through the map's texture matrix. The map
+// is red on its left half and blue on its right, so each probe names the
+// half it must show; the first channel, or the unscaled one, shows another.
+TEST_F(BumpPaint, ADiffuseMapOnItsOwnChannelAndPlacementIsSampledWhereItsCoordinatesSay) {
+    host::Ref<host::Material> m = BumpMaterial(HeightField(16, [](int, int) { return 90; }));
+    m->SetSpecular({0, 0, 0});
+    host::Ref<host::Picture> halves = host::Picture::Create(8, 8, 24);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            halves->SetPixel(x, y,
+                             x < 4 ? host::Colour8{220, 0, 0, 255} : host::Colour8{0, 0, 220, 255});
+    m->SetMap(kMapDiffuse, Loaded(halves, kMapDiffuse).get());
+    m->SetChannel(kMapDiffuse, 1).SetPlacement(kMapDiffuse, {2.0f, 1.0f, 0.0f, 0.0f, 0.0f});
+
+    host::MeshBuilder b = host::shapes::Plane(8.0f, 8.0f, 4, 4);
+    std::vector<host::Uv> mirrored;
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i)
+            mirrored.push_back({1.0f - float(i) / 4, float(j) / 4});
+    b.SetVertexUvs(1, mirrored).SetDefaultMaterial(m.get());
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_NE(mesh.get(), nullptr) << b.Error();
+    scene->AddLight(PointRecord(PointAt({0.0, 0.0, 5.0})));
+    StartFrame();
+    ASSERT_EQ(PaintAll(*mesh), 1);
+
+    // u = x / 8 + 1/2 on the first channel; the map reads 2 (1 - u).
+    const struct {
+        float x;
+        bool red;
+    } probes[] = {{-3.0f, false}, {-1.0f, true}, {1.0f, false}, {3.0f, true}};
+    for (const auto& probe : probes) {
+        const auto [px, py] = PixelOf({probe.x, 0.0f, 0.0f});
+        const Rgba seen = q5test::ReadPixel(px, py);
+        const int lead = probe.red ? seen.r - seen.b : seen.b - seen.r;
+        EXPECT_GT(lead, 40) << "world x " << probe.x << " should be "
+                            << (probe.red ? "red" : "blue") << ": " << q5test::Describe(seen);
+    }
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
+}
+
 TEST_F(BumpPaint, ASpotLightIsDarkOutsideItsOuterConeAndFullInsideItsInnerCone) {
     host::Ref<host::Material> m = BumpMaterial(HeightField(16, [](int, int) { return 0; }));
     // The cone is weighed per vertex: a fine grid shows its edge.
