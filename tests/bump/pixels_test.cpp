@@ -487,6 +487,52 @@ TEST_F(BumpPaint, AMirrorWithoutLightsFallsBackToTheFixedPasses) {
     EXPECT_GT(seenBumped.r + seenBumped.g + seenBumped.b, 100) << "the reflection is drawn";
 }
 
+// Mesa's GL with ARB fragment programs but without ARB vertex programs (the
+// override is read when the process makes its first context).
+class BumpWithoutVertexPrograms : public painting::PaintTest {
+protected:
+    void SetUp() override {
+        setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_vertex_program", 1);
+        ASSERT_NO_FATAL_FAILURE(painting::PaintTest::SetUp());
+        const std::string extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        ASSERT_EQ(extensions.find("GL_ARB_vertex_program "), std::string::npos);
+        ASSERT_NE(extensions.find("GL_ARB_fragment_program "), std::string::npos);
+    }
+};
+
+// The light passes cannot run there: the material is drawn as it is without
+// its bump map, and no pass reports GL errors.
+TEST_F(BumpWithoutVertexPrograms, DrawsTheFixedPasses) {
+    host::Ref<host::Picture> field = host::Picture::Create(8, 8, 24);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            field->SetPixel(x, y, host::Colour8{uint8_t(20 * x), uint8_t(20 * x), 0, 255});
+    host::Ref<host::Material> bumped = NewMaterial(kDiffuse);
+    bumped->SetMap(kMapBump, Loaded(field, kMapBump).get());
+    host::Ref<host::Material> plain = NewMaterial(kDiffuse);
+    AddFrontLight();
+
+    Rgba seenBumped{};
+    for (host::Material* m : {bumped.get(), plain.get()}) {
+        host::MeshBuilder b = host::shapes::Plane(8.0f, 8.0f);
+        b.SetDefaultMaterial(m);
+        host::Ref<host::Mesh> mesh = b.Build();
+        StartFrame();
+        ASSERT_EQ(PaintAll(*mesh), 1);
+        const auto [x, y] = PixelOf({1.0f, 1.0f, 0.0f});
+        if (m == bumped.get()) {
+            seenBumped = q5test::ReadPixel(x, y);
+        } else {
+            EXPECT_TRUE(q5test::PixelMatches(x, y, seenBumped)) << "the bump-mapped material";
+            EXPECT_GT(q5test::ReadPixel(x, y).r, 100) << "the plain material is lit";
+        }
+        NextFrame();
+    }
+    ASSERT_NE(bumped->Record()->driverCache, nullptr);
+    EXPECT_EQ(bumped->Record()->driverCache->numPasses, 0);
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
+}
+
 // What any paint may leave as the last pass set it: the matrix mode at
 // GL_TEXTURE with the texture matrices loaded, the blend factors, the alpha
 // function (its test is off) and, after an added pass, depth function

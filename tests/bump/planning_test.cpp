@@ -13,6 +13,7 @@ struct PlanCase {
     int maxLights;
     bool reflection;
     std::vector<int> types; // of the planned passes
+    bool vertexPrograms = true;
 };
 
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
@@ -32,6 +33,7 @@ const PlanCase kPlans[] = {
      {kBump, kBump, kBump, kBump, kBump, kBump, kBump, kBump, kBump, kBumpReflection}},
     {"no light: the fixed-function passes, reflection and all", 0, 8, true, {}},
     {"no light and no reflection", 0, 8, false, {}},
+    {"fragment programs without vertex programs: the fixed-function passes", 2, 8, true, {}, false},
 };
 
 class BumpPlanning : public bumptest::BumpProgramTest,
@@ -40,6 +42,8 @@ class BumpPlanning : public bumptest::BumpProgramTest,
 TEST_P(BumpPlanning, PlansLightPassesThatFitThenTheReflection) {
     const PlanCase& c = GetParam();
     gl().mMaxLights = c.maxLights;
+    if (!c.vertexPrograms)
+        gl().mExtFlags &= ~Q5GL::kExtVertexProgram;
     for (int i = 0; i < c.lights; ++i)
         AddLight(host::PointLight({float(i), 0.0f, 5.0f}, {1.0f, 1.0f, 1.0f}));
     UseMap(kMapBump);
