@@ -495,8 +495,14 @@ protected:
         setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_vertex_program", 1);
         ASSERT_NO_FATAL_FAILURE(painting::PaintTest::SetUp());
         const std::string extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        ASSERT_EQ(extensions.find("GL_ARB_vertex_program "), std::string::npos);
+        if (extensions.find("GL_ARB_vertex_program ") != std::string::npos)
+            GTEST_SKIP() << "an earlier context of this process fixed the extensions; "
+                            "run the case in a process of its own, as ctest does";
         ASSERT_NE(extensions.find("GL_ARB_fragment_program "), std::string::npos);
+    }
+    void TearDown() override {
+        painting::PaintTest::TearDown();
+        unsetenv("MESA_EXTENSION_OVERRIDE");
     }
 };
 
