@@ -262,6 +262,12 @@ void Q5GL::PlanBumpPasses(MATERIAL_DATA* md) {
         md->numPasses = 0;
         return;
     }
+    // Every bump pass moves its vectors into tangent space in a vertex
+    // program: a GL with fragment programs alone draws the fixed passes.
+    if (!(mExtFlags & kExtVertexProgram)) {
+        md->numPasses = 0;
+        return;
+    }
     md->numPasses = lights;
     for (int32_t i = 0; i < lights; ++i) {
         GenerateProgramForBumpPass(md, i);

@@ -116,6 +116,19 @@ LightKind KindOf(const LIGHT3D* light) {
 
 bool Has(uint32_t flags, uint32_t flag) { return (flags & flag) != 0; }
 
+// Whether a pass sampling `units` texture units and writing `outputs`
+// texture-coordinate sets can run on this GL. Programs past its limits do
+// not compile; the pass then gets none, and the material is drawn by the
+// fixed-function passes.
+bool FitsLimits(const Q5GL& gl, int units, int outputs) {
+    return units <= gl.mMaxTextureImageUnits && outputs <= gl.mMaxTextureCoords;
+}
+
+// The bump-reflection programs sample units 0 and 1 and write texture
+// coordinates 0 to 4 and 6.
+constexpr int kReflectionUnits = 2;
+constexpr int kReflectionOutputs = 7;
+
 // Appends one formatted piece of text as it is (lines carry their own
 // terminators).
 void AppendFormatted(Q5GL& gl, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -381,6 +394,10 @@ void Q5GL::GenerateProgramForBumpPass(MATERIAL_DATA* md, int light) {
     const LightKind kind = KindOf(PassLight(p));
     BumpUnits units;
     PlaceMaps(*md, light == 0, p, units);
+    // The maps and the phong table; the maps' outputs and the light and
+    // half vectors.
+    if (!FitsLimits(*this, p.textures + 1, units.sets.outputCount + 2))
+        return;
 
     WriteVertexProgram(*this, p, kind, units.sets);
     p.vertexProgram = GetProgramFromText(GL_VERTEX_PROGRAM_ARB);
@@ -405,6 +422,8 @@ void Q5GL::GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n) {
     p.coordChannel[0] = uint8_t(md->maps[kMapBump].channel & 0xFF);
     p.matrices = 1;
     p.matrixMap[0] = kMapBump;
+    if (!FitsLimits(*this, kReflectionUnits, kReflectionOutputs))
+        return;
 
     // Vertex program: a tangent-to-world basis in texture coordinates 1 to 3
     // (one row each) and the direction to the camera in 4.

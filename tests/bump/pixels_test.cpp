@@ -271,6 +271,49 @@ TEST_F(BumpPaint, TwoLightsAddTheirPasses) {
     }
 }
 
+// A diffuse map beside the bump map, on a channel of its own that mirrors u
+// and with its u scaled by 2: the light pass must send that channel as its
+// own coordinate set and read it through the map's texture matrix. The map
+// is red on its left half and blue on its right, so each probe names the
+// half it must show; the first channel, or the unscaled one, shows another.
+TEST_F(BumpPaint, ADiffuseMapOnItsOwnChannelAndPlacementIsSampledWhereItsCoordinatesSay) {
+    host::Ref<host::Material> m = BumpMaterial(HeightField(16, [](int, int) { return 90; }));
+    m->SetSpecular({0, 0, 0});
+    host::Ref<host::Picture> halves = host::Picture::Create(8, 8, 24);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            halves->SetPixel(x, y,
+                             x < 4 ? host::Colour8{220, 0, 0, 255} : host::Colour8{0, 0, 220, 255});
+    m->SetMap(kMapDiffuse, Loaded(halves, kMapDiffuse).get());
+    m->SetChannel(kMapDiffuse, 1).SetPlacement(kMapDiffuse, {2.0f, 1.0f, 0.0f, 0.0f, 0.0f});
+
+    host::MeshBuilder b = host::shapes::Plane(8.0f, 8.0f, 4, 4);
+    std::vector<host::Uv> mirrored;
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i)
+            mirrored.push_back({1.0f - float(i) / 4, float(j) / 4});
+    b.SetVertexUvs(1, mirrored).SetDefaultMaterial(m.get());
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_NE(mesh.get(), nullptr) << b.Error();
+    scene->AddLight(PointRecord(PointAt({0.0, 0.0, 5.0})));
+    StartFrame();
+    ASSERT_EQ(PaintAll(*mesh), 1);
+
+    // u = x / 8 + 1/2 on the first channel; the map reads 2 (1 - u).
+    const struct {
+        float x;
+        bool red;
+    } probes[] = {{-3.0f, false}, {-1.0f, true}, {1.0f, false}, {3.0f, true}};
+    for (const auto& probe : probes) {
+        const auto [px, py] = PixelOf({probe.x, 0.0f, 0.0f});
+        const Rgba seen = q5test::ReadPixel(px, py);
+        const int lead = probe.red ? seen.r - seen.b : seen.b - seen.r;
+        EXPECT_GT(lead, 40) << "world x " << probe.x << " should be "
+                            << (probe.red ? "red" : "blue") << ": " << q5test::Describe(seen);
+    }
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
+}
+
 TEST_F(BumpPaint, ASpotLightIsDarkOutsideItsOuterConeAndFullInsideItsInnerCone) {
     host::Ref<host::Material> m = BumpMaterial(HeightField(16, [](int, int) { return 0; }));
     // The cone is weighed per vertex: a fine grid shows its edge.
@@ -442,6 +485,58 @@ TEST_F(BumpPaint, AMirrorWithoutLightsFallsBackToTheFixedPasses) {
     const auto [x, y] = PixelOf({0, 0, 0});
     EXPECT_TRUE(q5test::PixelMatches(x, y, seenBumped));
     EXPECT_GT(seenBumped.r + seenBumped.g + seenBumped.b, 100) << "the reflection is drawn";
+}
+
+// Mesa's GL with ARB fragment programs but without ARB vertex programs (the
+// override is read when the process makes its first context).
+class BumpWithoutVertexPrograms : public painting::PaintTest {
+protected:
+    void SetUp() override {
+        setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_vertex_program", 1);
+        ASSERT_NO_FATAL_FAILURE(painting::PaintTest::SetUp());
+        const std::string extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        if (extensions.find("GL_ARB_vertex_program ") != std::string::npos)
+            GTEST_SKIP() << "an earlier context of this process fixed the extensions; "
+                            "run the case in a process of its own, as ctest does";
+        ASSERT_NE(extensions.find("GL_ARB_fragment_program "), std::string::npos);
+    }
+    void TearDown() override {
+        painting::PaintTest::TearDown();
+        unsetenv("MESA_EXTENSION_OVERRIDE");
+    }
+};
+
+// The light passes cannot run there: the material is drawn as it is without
+// its bump map, and no pass reports GL errors.
+TEST_F(BumpWithoutVertexPrograms, DrawsTheFixedPasses) {
+    host::Ref<host::Picture> field = host::Picture::Create(8, 8, 24);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            field->SetPixel(x, y, host::Colour8{uint8_t(20 * x), uint8_t(20 * x), 0, 255});
+    host::Ref<host::Material> bumped = NewMaterial(kDiffuse);
+    bumped->SetMap(kMapBump, Loaded(field, kMapBump).get());
+    host::Ref<host::Material> plain = NewMaterial(kDiffuse);
+    AddFrontLight();
+
+    Rgba seenBumped{};
+    for (host::Material* m : {bumped.get(), plain.get()}) {
+        host::MeshBuilder b = host::shapes::Plane(8.0f, 8.0f);
+        b.SetDefaultMaterial(m);
+        host::Ref<host::Mesh> mesh = b.Build();
+        StartFrame();
+        ASSERT_EQ(PaintAll(*mesh), 1);
+        const auto [x, y] = PixelOf({1.0f, 1.0f, 0.0f});
+        if (m == bumped.get()) {
+            seenBumped = q5test::ReadPixel(x, y);
+        } else {
+            EXPECT_TRUE(q5test::PixelMatches(x, y, seenBumped)) << "the bump-mapped material";
+            EXPECT_GT(q5test::ReadPixel(x, y).r, 100) << "the plain material is lit";
+        }
+        NextFrame();
+    }
+    ASSERT_NE(bumped->Record()->driverCache, nullptr);
+    EXPECT_EQ(bumped->Record()->driverCache->numPasses, 0);
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
 }
 
 // What any paint may leave as the last pass set it: the matrix mode at

@@ -13,6 +13,7 @@ struct PlanCase {
     int maxLights;
     bool reflection;
     std::vector<int> types; // of the planned passes
+    bool vertexPrograms = true;
 };
 
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
@@ -32,6 +33,7 @@ const PlanCase kPlans[] = {
      {kBump, kBump, kBump, kBump, kBump, kBump, kBump, kBump, kBump, kBumpReflection}},
     {"no light: the fixed-function passes, reflection and all", 0, 8, true, {}},
     {"no light and no reflection", 0, 8, false, {}},
+    {"fragment programs without vertex programs: the fixed-function passes", 2, 8, true, {}, false},
 };
 
 class BumpPlanning : public bumptest::BumpProgramTest,
@@ -40,6 +42,8 @@ class BumpPlanning : public bumptest::BumpProgramTest,
 TEST_P(BumpPlanning, PlansLightPassesThatFitThenTheReflection) {
     const PlanCase& c = GetParam();
     gl().mMaxLights = c.maxLights;
+    if (!c.vertexPrograms)
+        gl().mExtFlags &= ~Q5GL::kExtVertexProgram;
     for (int i = 0; i < c.lights; ++i)
         AddLight(host::PointLight({float(i), 0.0f, 5.0f}, {1.0f, 1.0f, 1.0f}));
     UseMap(kMapBump);
@@ -60,5 +64,58 @@ TEST_P(BumpPlanning, PlansLightPassesThatFitThenTheReflection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BumpPlanning, ::testing::ValuesIn(kPlans));
+
+// A pass whose maps, phong table and coordinate sets exceed what the GL
+// offers gets no programs, and the material takes the fixed-function passes.
+struct LimitCase {
+    const char* name;
+    int imageUnits;
+    int coordSets;
+    std::vector<int> maps; // beside the bump map
+    uint16_t diffuseChannel;
+    int passes;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+const LimitCase kLimits[] = {
+    {"bump, diffuse, specular and the phong table on four units",
+     4,
+     8,
+     {kMapDiffuse, kMapSpecular},
+     0,
+     1},
+    {"an opacity map would need a fifth unit",
+     4,
+     8,
+     {kMapDiffuse, kMapSpecular, kMapOpacity},
+     0,
+     0},
+    {"one shared set and the light and half vectors in three sets", 8, 3, {kMapDiffuse}, 0, 1},
+    {"a diffuse map on its own channel would need a fourth set", 8, 3, {kMapDiffuse}, 1, 0},
+    {"the reflection writes seven sets", 8, 7, {kMapReflection}, 0, 2},
+    {"the reflection with six sets", 8, 6, {kMapReflection}, 0, 0},
+};
+
+class BumpLimits : public bumptest::BumpProgramTest,
+                   public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(BumpLimits, PassesPastTheGlLimitsFallBackToTheFixedPasses) {
+    const LimitCase& c = GetParam();
+    gl().mMaxTextureImageUnits = c.imageUnits;
+    gl().mMaxTextureCoords = c.coordSets;
+    AddLight(host::PointLight({0.0f, 0.0f, 5.0f}, {1.0f, 1.0f, 1.0f}));
+    UseMap(kMapBump);
+    for (int kind : c.maps)
+        UseMap(kind);
+    material->SetChannel(kMapDiffuse, c.diffuseChannel);
+    MATERIAL_DATA& md = Cache(*material);
+
+    EXPECT_EQ(gl().UpdateMTLInfo(&md), c.passes);
+    EXPECT_EQ(md.numPasses, c.passes);
+    EXPECT_TRUE(HostMessages().empty()) << ::testing::PrintToString(HostMessages());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BumpLimits, ::testing::ValuesIn(kLimits));
 
 } // namespace
