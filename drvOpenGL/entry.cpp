@@ -20,7 +20,11 @@ constexpr int32_t kDescriptionString = 1;
 const wchar_t kDisplayName[] = L"OpenGL";
 const wchar_t kVersion[] = L"8.1.6";
 
+// Before registration there is no host to ask, so every command that needs
+// it answers 0; so do commands whose buffer is missing.
 intptr_t RegisterModule(q5_API* services, void* module) {
+    if (services == nullptr)
+        return 0;
     q5::hInstance = module;
     q5::api = services;
     q5::q5_language = q5::api->LanguageOf(q5::hInstance);
@@ -29,9 +33,24 @@ intptr_t RegisterModule(q5_API* services, void* module) {
 }
 
 intptr_t CopyDescription(wchar_t* buffer) {
+    if (q5::api == nullptr || buffer == nullptr)
+        return 0;
     const wchar_t* text = q5::api->String(q5::q5_language, kDescriptionString);
     std::wcscpy(buffer, text != nullptr ? text : L"");
     return 1;
+}
+intptr_t CopyVersion(wchar_t* buffer) {
+    if (buffer == nullptr)
+        return 0;
+    std::wcscpy(buffer, kVersion);
+    return 1;
+}
+
+// The driver's constructor already calls the host.
+intptr_t CreateDriver(const char* name) {
+    if (q5::api == nullptr || name == nullptr || strcasecmp(name, q5::driver_name) != 0)
+        return 0;
+    return reinterpret_cast<intptr_t>(static_cast<q5_DRIVER*>(new Q5GL()));
 }
 } // namespace
 
@@ -42,14 +61,11 @@ extern "C" Q5_EXPORT intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void*
     case kInterfaceVersion:
         return Q5GL::kInterfaceVersion;
     case kVersionText:
-        std::wcscpy(buffer, kVersion);
-        return 1;
+        return CopyVersion(buffer);
     case kDescriptionText:
         return CopyDescription(buffer);
     case kCreateDriver:
-        if (strcasecmp(reinterpret_cast<const char*>(buffer), q5::driver_name) != 0)
-            return 0;
-        return reinterpret_cast<intptr_t>(static_cast<q5_DRIVER*>(new Q5GL()));
+        return CreateDriver(reinterpret_cast<const char*>(buffer));
     default:
         return 0;
     }

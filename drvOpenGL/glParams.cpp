@@ -26,6 +26,11 @@ enum DriverDataCode : int32_t {
 
 constexpr uint32_t kHostOptionBit = 1u << 22;
 
+// `value` is declared unsigned; only an address needs the whole register. A
+// host passing a 32-bit unsigned leaves the upper half of the register as it
+// happens to be, so every other use reads the low half only.
+uint32_t UnsignedValue(uintptr_t value) { return uint32_t(value); }
+
 } // namespace
 
 int32_t Q5GL::RenderPhase(RPHASE phase) {
@@ -46,35 +51,36 @@ int32_t Q5GL::RenderPhase(RPHASE phase) {
 }
 
 int32_t Q5GL::SetParam(int32_t code, uintptr_t value, q5_VALUETYPE type) {
+    const uint32_t number = UnsignedValue(value);
     switch (code) {
     case kLineStipple:
-        if (value == 0) {
+        if (number == 0) {
             glDisable(GL_LINE_STIPPLE);
         } else {
-            glLineStipple(1, GLushort(value & 0xFFFF));
+            glLineStipple(1, GLushort(number & 0xFFFF));
             glEnable(GL_LINE_STIPPLE);
         }
         return 1;
     case kDepthTest:
-        if (value != 0)
+        if (number != 0)
             glEnable(GL_DEPTH_TEST);
         else
             glDisable(GL_DEPTH_TEST);
         return 1;
     case kSectionPlane:
-        if (value != 0)
+        if (number != 0)
             glEnable(GL_CLIP_PLANE0);
         else
             glDisable(GL_CLIP_PLANE0);
         if (viewport != nullptr && viewport->camera != nullptr)
-            viewport->camera->sectionClipping = value != 0 ? 1 : 0;
+            viewport->camera->sectionClipping = number != 0 ? 1 : 0;
         return 1;
     case kLineWidth: {
         float lineWidth;
         if (type == Q5_VALUE_FLOAT_ADDRESS)
             std::memcpy(&lineWidth, reinterpret_cast<const void*>(value), sizeof lineWidth);
         else if (type == Q5_VALUE_UNSIGNED)
-            lineWidth = float(value);
+            lineWidth = float(number);
         else
             return 0;
         if (!(lineWidth > 0.0f)) // also catches a NaN

@@ -77,8 +77,10 @@ public:
     // wraps the record in a chunk. At most 32767 characters are written.
     bool Save(q5_STREAM* stream, unsigned short id) const;
     // Reads a record written by Save (without its chunk header). False, with
-    // the string unchanged, when memory runs out or the stream is too short
-    // for the length it gives.
+    // the string unchanged, when memory runs out or when a character read is
+    // 0, which is what a stream that ends before the record does gives (so a
+    // wide character whose low 16 bits are 0 does not load either). The
+    // stream's size is never asked.
     bool Load(q5_STREAM* stream);
 
 private:

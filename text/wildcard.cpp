@@ -39,54 +39,164 @@ bool MatchClass(const wchar_t*& p, wchar_t c) {
     return false;
 }
 
-bool Match(const wchar_t* p, const wchar_t* n) {
-    for (;;) {
-        const wchar_t pc = *p++;
+// The last character of `text` that is one of `set`, or null.
+const wchar_t* LastOf(const wchar_t* text, const wchar_t* set) {
+    const wchar_t* last = nullptr;
+    for (const wchar_t* q = std::wcspbrk(text, set); q != nullptr; q = std::wcspbrk(q + 1, set))
+        last = q;
+    return last;
+}
+
+// Matching walks pattern and name once and keeps one way back: the last run
+// of stars that may still take more of the name. Everything matched before
+// that run can stay as it is, because the run itself can take whatever a
+// different split further back would have left over. Runs of stars count as
+// one, except that two or more never let the rest start at the name's end.
+class Matcher {
+public:
+    Matcher(const wchar_t* pattern, const wchar_t* name)
+        : pattern_(pattern), name_(name), nameEnd_(name + std::wcslen(name)),
+          lastClose_(std::wcsrchr(pattern, L']')), lastWildcard_(LastOf(pattern, kWildcards)),
+          lastNameDot_(std::wcsrchr(name, L'.')) {}
+
+    bool Run() {
+        const wchar_t* p = pattern_;
+        const wchar_t* n = name_;
+        for (;;) {
+            Outcome outcome = Step(p, n);
+            if (outcome == Outcome::Fail)
+                outcome = TakeMore(p, n);
+            if (outcome != Outcome::Go)
+                return outcome == Outcome::Match;
+        }
+    }
+
+private:
+    enum class Outcome { Go, Match, Fail };
+    // What the last star run may take more of: any character, or only up to
+    // the next '.' (a run followed by '.' works on the name's dots).
+    enum class Retry { None, AnyStart, NextDot };
+
+    // One pattern element at `p` against the name at `n`.
+    Outcome Step(const wchar_t*& p, const wchar_t*& n) {
+        const wchar_t pc = *p;
         const wchar_t c = *n;
         if (pc == 0)
-            return c == 0;
+            return c == 0 ? Outcome::Match : Outcome::Fail;
+        if (pc == L'*')
+            return Stars(p, n);
         if (pc == L'?') {
             if (c == 0)
-                return false;
+                return Outcome::Fail;
+            ++p;
             ++n;
-            continue;
+            return Outcome::Go;
         }
-        if (pc == L'*') {
-            if (*p == 0)
-                return true;
-            if (*p == L'.') {
-                if (p[1] == L'*' && p[2] == 0)
-                    return true;
-                const wchar_t* dot = std::wcschr(n, L'.');
-                if (p[1] == 0)
-                    return dot == nullptr || dot[1] == 0;
-                if (dot != nullptr) {
-                    // A plain extension against a name with one '.' left.
-                    if (std::wcspbrk(p, kWildcards) == nullptr &&
-                        std::wcschr(dot + 1, L'.') == nullptr)
-                        return my_wcscasecmp(p + 1, dot + 1) == 0;
-                    n = dot;
-                }
-                continue; // the '.' is matched as an ordinary character
-            }
-            for (const wchar_t* start = n; *start != 0; ++start)
-                if (Match(p, start))
-                    return true;
-            return false;
-        }
-        if (pc == L'[' && std::wcschr(p, L']') != nullptr) {
+        if (pc == L'[' && lastClose_ != nullptr && p < lastClose_) {
+            ++p;
             if (!MatchClass(p, c))
-                return false;
+                return Outcome::Fail;
             ++n;
-            continue;
+            return Outcome::Go;
         }
+        ++p;
         if (pc == L'.' && c == 0)
-            continue; // "abc." matches "abc"
+            return Outcome::Go; // "abc." matches "abc"
         if (c == 0 || Fold(pc) != Fold(c))
-            return false;
+            return Outcome::Fail;
         ++n;
+        return Outcome::Go;
     }
-}
+
+    Outcome Stars(const wchar_t*& p, const wchar_t*& n) {
+        const wchar_t* rest = p;
+        while (*rest == L'*')
+            ++rest;
+        const bool single = rest - p == 1;
+        p = rest;
+        if (*rest == 0)
+            return single || n < nameEnd_ ? Outcome::Match : Outcome::Fail;
+        if (*rest == L'.')
+            return single ? StarDot(p, n) : StarsDot(p, n);
+        if (n == nameEnd_)
+            return Outcome::Fail;
+        retry_ = Retry::AnyStart;
+        retryPattern_ = rest;
+        retryName_ = n;
+        return Outcome::Go;
+    }
+
+    // One '*' before a '.': the name goes on from its first '.'; no way back.
+    Outcome StarDot(const wchar_t*& p, const wchar_t*& n) {
+        if (p[1] == L'*' && p[2] == 0)
+            return Outcome::Match; // "*.*"
+        const wchar_t* dot = std::wcschr(n, L'.');
+        if (p[1] == 0)
+            return dot == nullptr || dot[1] == 0 ? Outcome::Match : Outcome::Fail;
+        if (dot == nullptr)
+            return Outcome::Go; // the '.' meets the name as it is
+        return FromDot(p, n, dot);
+    }
+
+    // Several stars before a '.': the rest may start at any of the name's
+    // dots, but never at the name's end.
+    Outcome StarsDot(const wchar_t*& p, const wchar_t*& n) {
+        if (n == nameEnd_)
+            return Outcome::Fail;
+        if (p[1] == 0 || (p[1] == L'*' && p[2] == 0))
+            return Outcome::Match;
+        const wchar_t* dot = std::wcschr(n, L'.');
+        if (dot == nullptr)
+            return Outcome::Fail;
+        retry_ = Retry::NextDot;
+        retryPattern_ = p;
+        retryName_ = dot;
+        return FromDot(p, n, dot);
+    }
+
+    // Goes on with the '.' at `p` against the name's '.' at `dot`. A plain
+    // extension against the name's last '.' is compared as a whole.
+    Outcome FromDot(const wchar_t*& p, const wchar_t*& n, const wchar_t* dot) {
+        if ((lastWildcard_ == nullptr || lastWildcard_ < p) && dot == lastNameDot_)
+            return my_wcscasecmp(p + 1, dot + 1) == 0 ? Outcome::Match : Outcome::Fail;
+        n = dot;
+        return Outcome::Go;
+    }
+
+    // Lets the last star run take one more character (or up to the next
+    // '.'); Fail when it cannot.
+    Outcome TakeMore(const wchar_t*& p, const wchar_t*& n) {
+        p = retryPattern_;
+        if (retry_ == Retry::AnyStart) {
+            if (++retryName_ >= nameEnd_)
+                return Outcome::Fail;
+            n = retryName_;
+            return Outcome::Go;
+        }
+        if (retry_ != Retry::NextDot)
+            return Outcome::Fail;
+        for (;;) {
+            retryName_ = std::wcschr(retryName_ + 1, L'.');
+            if (retryName_ == nullptr)
+                return Outcome::Fail;
+            const Outcome outcome = FromDot(p, n, retryName_);
+            if (outcome != Outcome::Fail)
+                return outcome;
+        }
+    }
+
+    const wchar_t* const pattern_;
+    const wchar_t* const name_;
+    const wchar_t* const nameEnd_;
+    const wchar_t* const lastClose_;    // a '[' before it opens a class
+    const wchar_t* const lastWildcard_; // of "*?[" in the pattern
+    const wchar_t* const lastNameDot_;
+    Retry retry_ = Retry::None;
+    const wchar_t* retryPattern_ = nullptr;
+    const wchar_t* retryName_ = nullptr;
+};
+
+bool Match(const wchar_t* pattern, const wchar_t* name) { return Matcher(pattern, name).Run(); }
 
 // Matches one piece of a list, which is not terminated where it ends.
 bool MatchPiece(const wchar_t* piece, std::size_t length, const wchar_t* name) {

@@ -78,6 +78,42 @@ TEST_F(Params, LineWidthFromAnIntegerOrAFloatAddress) {
     EXPECT_EQ(driver->GetParam(999, 1, Q5_VALUE_UNSIGNED), 0);
 }
 
+// A host that declares the value a 32-bit unsigned leaves whatever the upper
+// half of the 64-bit register held: only an address may use it.
+TEST_F(Params, UnsignedValuesIgnoreTheUpperHalfOfTheRegister) {
+    if (sizeof(uintptr_t) < 8)
+        GTEST_SKIP() << "no upper half on this build";
+    const uint64_t garbage = 0xDEADBEEF00000000ull;
+    struct Case {
+        const char* what;
+        int code;
+        uint32_t value;
+        GLenum capability; // 0: checks the line width instead
+        bool enabled;
+    } cases[] = {
+        {"depth test off", 1001, 0, GL_DEPTH_TEST, false},
+        {"section plane off", 1002, 0, GL_CLIP_PLANE0, false},
+        {"stipple off", 1000, 0, GL_LINE_STIPPLE, false},
+        {"depth test on", 1001, 1, GL_DEPTH_TEST, true},
+        {"line width 3", 1003, 3, 0, true},
+    };
+    for (const Case& c : cases) {
+        // Start from the other state, so the call has to change it.
+        if (c.capability != 0)
+            (c.enabled ? glDisable : glEnable)(c.capability);
+        EXPECT_EQ(driver->SetParam(c.code, uintptr_t(garbage | c.value), Q5_VALUE_UNSIGNED), 1)
+            << c.what;
+        if (c.capability != 0)
+            EXPECT_EQ(IsEnabled(c.capability), c.enabled) << c.what;
+        else
+            EXPECT_EQ(q5test::GetFloat(GL_LINE_WIDTH), 3.0f) << c.what;
+    }
+    EXPECT_EQ(camera->Record()->sectionClipping, 0);
+    EXPECT_EQ(driver->SetParam(1000, uintptr_t(garbage | 0x00F0u), Q5_VALUE_UNSIGNED), 1);
+    EXPECT_EQ(GetInteger(GL_LINE_STIPPLE_PATTERN), 0x00F0);
+    EXPECT_EQ(driver->GetParam(1003, uintptr_t(garbage), Q5_VALUE_UNSIGNED), 3);
+}
+
 TEST_F(Params, DriverDataAnswersContextSizeAndTheHostOption) {
     EXPECT_EQ(driver->GetDriverData(1, 0), reinterpret_cast<uintptr_t>(glXGetCurrentContext()));
     EXPECT_NE(driver->GetDriverData(1, 0), 0u);

@@ -96,6 +96,43 @@ TEST(Entry, CreateComparesTheNameIgnoringCaseOnly) {
     }
 }
 
+// Creation and the description need the host, which only registration
+// gives; before it, and without a buffer, the entry answers 0.
+TEST(Entry, CommandsBeforeRegistrationOrWithoutABufferAnswer0) {
+    host::Services services; // outlives the module registered with it
+    services.GetMessages().SetEcho(false);
+    auto module = OpenUnregistered();
+    wchar_t buffer[16];
+    std::wmemset(buffer, L'#', 16);
+    char name[] = "viewport_OPENGL";
+    wchar_t* const nameBuffer = reinterpret_cast<wchar_t*>(name);
+    struct Case {
+        const char* what;
+        uint32_t command;
+        wchar_t* buffer;
+    } unregistered[] = {
+        {"create", PluginModule::kCreateDriver, nameBuffer},
+        {"description", PluginModule::kDescriptionText, buffer},
+        {"register without services", PluginModule::kRegister, nullptr},
+        {"create after that", PluginModule::kCreateDriver, nameBuffer},
+        {"version without a buffer", PluginModule::kVersionText, nullptr},
+    };
+    for (const Case& c : unregistered)
+        EXPECT_EQ(module->Call(c.command, c.buffer, module.get()), 0) << c.what;
+    EXPECT_EQ(buffer[0], L'#') << "the description was written";
+
+    module->Register(services);
+    const Case registered[] = {
+        {"create without a name", PluginModule::kCreateDriver, nullptr},
+        {"description without a buffer", PluginModule::kDescriptionText, nullptr},
+    };
+    for (const Case& c : registered)
+        EXPECT_EQ(module->Call(c.command, c.buffer, nullptr), 0) << c.what;
+    DRIVER3D* driver = module->Create(name);
+    ASSERT_NE(driver, nullptr) << "registered: creation works";
+    driver->Release();
+}
+
 TEST(Entry, OtherCommandsAnswer0) {
     auto module = OpenUnregistered();
     wchar_t buffer[16] = {L'#'};

@@ -149,13 +149,15 @@ TEST_F(StringRecord, LongerStringsKeepARecordTheLoaderCanRead) {
     EXPECT_EQ(w.host().Position(), w.host().Bytes().size());
 }
 
-TEST_F(StringRecord, LoadRefusesALengthTheStreamCannotHold) {
+TEST_F(StringRecord, LoadRefusesARecordTheStreamEndsBefore) {
     const struct {
         const char* description;
         std::vector<uint8_t> bytes;
     } rows[] = {
+        {"narrow 3 with one byte", {0x03, 0x00, 0x41}},
         {"narrow 32767 with 2 bytes", {0xFF, 0x7F, 0x41, 0x42}},
-        {"wide -32768 with 2 bytes", {0x00, 0x80, 0x41, 0x00}},
+        {"wide -32768 with one word", {0x00, 0x80, 0x41, 0x00}},
+        {"wide -2 with one word", {0xFE, 0xFF, 0x41, 0x00}},
         {"narrow 5 with nothing", {0x05, 0x00}},
     };
     for (const auto& r : rows) {
@@ -163,6 +165,58 @@ TEST_F(StringRecord, LoadRefusesALengthTheStreamCannotHold) {
         q5_STRING loaded = Make(L"kept");
         EXPECT_FALSE(loaded.Load(s.stream())) << r.description;
         EXPECT_STREQ(loaded.GetCStr(), L"kept") << r.description;
+        EXPECT_EQ(loaded.Length(), 4) << r.description;
+    }
+}
+
+// A stream of the bytes given that cannot tell its size (it answers 0), as a
+// pipe or a host's chunk reader may.
+class SizelessStream {
+public:
+    explicit SizelessStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+        table_[q5_STREAM::kSize] = reinterpret_cast<void*>(&Size);
+        table_[q5_STREAM::kRead] = reinterpret_cast<void*>(&Read);
+        table_[q5_STREAM::kReadWord] = reinterpret_cast<void*>(&ReadWord);
+    }
+    q5_STREAM* stream() { return reinterpret_cast<q5_STREAM*>(this); }
+    std::size_t position() const { return position_; }
+
+private:
+    static SizelessStream* Self(const void* s) {
+        return const_cast<SizelessStream*>(static_cast<const SizelessStream*>(s));
+    }
+    static int32_t Size(const void*) { return 0; }
+    static void Read(const void* s, void* buffer, int32_t count) {
+        for (int32_t i = 0; i < count; ++i)
+            static_cast<uint8_t*>(buffer)[i] = Self(s)->Next();
+    }
+    static int32_t ReadWord(const void* s) {
+        const uint8_t low = Self(s)->Next();
+        return low | (Self(s)->Next() << 8);
+    }
+    uint8_t Next() { return position_ < bytes_.size() ? bytes_[position_++] : 0; }
+
+    void* const* vtable_ = table_; // first, as a host object's table pointer
+    void* table_[64] = {};
+    std::vector<uint8_t> bytes_;
+    std::size_t position_ = 0;
+};
+
+TEST_F(StringRecord, LoadDoesNotDependOnTheStreamSize) {
+    const struct {
+        const char* description;
+        std::vector<uint8_t> bytes;
+        std::wstring expected;
+    } rows[] = {
+        {"narrow", {0x03, 0x00, 0x41, 0x62, 0xE9}, L"Ab\u00E9"},
+        {"wide", {0xFE, 0xFF, 0x41, 0x00, 0x16, 0x04}, L"A\u0416"},
+    };
+    for (const auto& r : rows) {
+        SizelessStream s(r.bytes);
+        q5_STRING loaded = Make(L"old");
+        EXPECT_TRUE(loaded.Load(s.stream())) << r.description;
+        EXPECT_EQ(std::wstring(loaded.GetCStr()), r.expected) << r.description;
+        EXPECT_EQ(s.position(), r.bytes.size()) << r.description;
     }
 }
 
