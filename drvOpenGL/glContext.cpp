@@ -202,8 +202,10 @@ int32_t Q5GL::Attach(GtkWidget* w, q5_VIEWPORT* v, q5_DRIVER* share, uint32_t fl
 
 int32_t Q5GL::DoAttach(GtkWidget* newWidget, q5_VIEWPORT* newViewport, q5_DRIVER* share, uint32_t) {
     if (newWidget != widget) {
-        if (widget != nullptr)
+        if (widget != nullptr) {
             DeAttach(true);
+            DestroyEmbeddedWindow(); // the next one goes under the new widget
+        }
         widget = newWidget;
         if (newWidget != nullptr) {
             mShareDriver = share;

@@ -16,6 +16,32 @@ TrackRecord* FindTrackRecord(GtkWidget* widget) {
     return nullptr;
 }
 
+// A record goes with its widget: a later widget at the same address must not
+// find lines on screen that were never drawn on it.
+void ForgetWidget(gpointer data, GObject* /*gone*/) {
+    auto* gone = static_cast<TrackRecord*>(data);
+    for (TrackRecord** link = &gTrackList; *link != nullptr; link = &(*link)->next) {
+        if (*link == gone) {
+            *link = gone->next;
+            delete gone;
+            return;
+        }
+    }
+}
+
+// When the library is unloaded the widgets stay, but the list and the
+// callback go: drop both references so that no widget calls into the
+// unloaded code.
+struct TrackListRelease {
+    ~TrackListRelease() {
+        while (TrackRecord* record = gTrackList) {
+            gTrackList = record->next;
+            g_object_weak_unref(G_OBJECT(record->widget), ForgetWidget, record);
+            delete record;
+        }
+    }
+} gTrackListRelease;
+
 } // namespace
 
 void track_erase(GtkWidget* widget) {
@@ -42,6 +68,7 @@ int32_t Q5GL::SetDynamicsUp(GtkWidget* w) {
     if (record == nullptr) {
         record = new TrackRecord{w, false, gTrackList};
         gTrackList = record;
+        g_object_weak_ref(G_OBJECT(w), ForgetWidget, record);
     }
     record->valid = true;
     return 1;

@@ -11,8 +11,8 @@ struct RVert {
     int32_t y;
 };
 
-// One per widget that ever had an overlay, in one process-wide list (newest
-// first). Records are never freed.
+// One per widget that had an overlay, in one process-wide list (newest
+// first). A record lives as long as its widget, or until the library goes.
 struct TrackRecord {
     GtkWidget* widget;
     bool valid; // XOR lines are on screen

@@ -34,14 +34,29 @@ void CheckRoundTrip(const q5_STRING& loaded) {
     out->Destroy();
 }
 
+bool CutWhereItCannotBeSeen(const uint8_t* record, std::size_t available) {
+    if (available < 2)
+        return true;
+    const int length = int16_t(uint16_t(record[0] | record[1] << 8));
+    return length < 0 && available == 2 + 2 * std::size_t(-length) - 1;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    host::HostStream* stream = host::HostStream::CreateMemory(std::vector<uint8_t>(data, data + size));
+    host::HostStream* stream =
+        host::HostStream::CreateMemory(std::vector<uint8_t>(data, data + size));
     q5_STRING text;
     for (int i = 0; i < kMaxRecords && stream->Position() < size; ++i) {
+        const std::size_t start = stream->Position();
         if (!text.Load(stream->AsStream()))
             break;
+        // A record that loads was read whole, not padded out by the stream.
+        // Two cuts cannot be seen, as the stream's reads do not say how much
+        // they got: a cut length word reads as 0 (the empty string), and the
+        // last word of a wide record cut after its low byte keeps that byte.
+        if (stream->Failed())
+            FUZZ_CHECK(CutWhereItCannotBeSeen(data + start, size - start));
         // The count and the terminator agree with the characters read.
         FUZZ_CHECK(text.Length() >= 0 && text.Length() <= 32768);
         FUZZ_CHECK(text.GetCStr()[text.Length()] == 0);

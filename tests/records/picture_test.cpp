@@ -83,10 +83,10 @@ TEST(Picture, SizesTheHeaderCannotCountAreRefused) {
         int bits;
     };
     const Case cases[] = {
-        {65536, 65536, 32},   // 2^34 bytes: the image size wraps to 0
-        {70000000, 1, 32},    // the stride overflows an int
-        {INT32_MAX, 1, 8},    // the stride's padding overflows
-        {46341, 46341, 24},   // just past 2^32 bytes
+        {65536, 65536, 32}, // 2^34 bytes: the image size wraps to 0
+        {70000000, 1, 32},  // the stride overflows an int
+        {INT32_MAX, 1, 8},  // the stride's padding overflows
+        {46341, 46341, 24}, // just past 2^32 bytes
     };
     for (const Case& c : cases)
         EXPECT_FALSE(Picture::Create(c.width, c.height, c.bits))
