@@ -12,10 +12,17 @@ if [ "${1:-}" = "--sanitize" ]; then
         "$root/scripts/build.sh"
     # Leaks of the system's own libraries are suppressed by name; a report
     # from any of the project's code fails its test.
-    # Full stacks for leaks: Mesa's libraries have no frame pointers, and the
-    # suppressions look for them in the stack. No ODR check: the host and the
+    # Mesa unloads its driver before the leak report, which leaves the
+    # driver's frames nameless; preloaded, it stays mapped and its own leaks
+    # are suppressed by name. The runtime then no longer comes first, which
+    # is harmless for a preloaded library. No ODR check: the host and the
     # plug-in each carry the text and geometry libraries, the plug-in's hidden.
-    ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:detect_odr_violation=0:suppressions=$root/scripts/sanitize/asan.supp:${ASAN_OPTIONS:-}"
+    dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n1 || true)
+    if [ -n "$dri" ]; then
+        LD_PRELOAD="$dri${LD_PRELOAD:+:$LD_PRELOAD}"
+        export LD_PRELOAD
+    fi
+    ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0:detect_odr_violation=0:suppressions=$root/scripts/sanitize/asan.supp:${ASAN_OPTIONS:-}"
     LSAN_OPTIONS="suppressions=$root/scripts/sanitize/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
     export ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS

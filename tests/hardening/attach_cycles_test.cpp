@@ -95,8 +95,10 @@ TEST_F(AttachCycles, AThousandDriversLeaveNoWindowContextOrMemory) {
     RecordProperty("resident_growth_bytes", std::to_string(grown));
     EXPECT_EQ(ChildWindows(window->area()), childrenBefore) << "embedded windows left behind";
     EXPECT_EQ(glXGetCurrentContext(), nullptr) << "a released driver's context is still current";
-    EXPECT_LT(grown, hardening::kResidentNoise)
-        << "resident set grew by " << grown << " bytes over " << kCycles - kWarmUp << " cycles";
+    if (hardening::kResidentSetMeaningful) {
+        EXPECT_LT(grown, hardening::kResidentNoise)
+            << "resident set grew by " << grown << " bytes over " << kCycles - kWarmUp << " cycles";
+    }
 }
 
 } // namespace

@@ -23,4 +23,12 @@ inline long ResidentBytes() {
 // cycles passes this, one of a texture or a context does not.
 constexpr long kResidentNoise = 4L << 20;
 
+// AddressSanitizer keeps freed blocks in quarantine, so the resident set of a
+// sanitized build grows by design; leaks there are LeakSanitizer's to find.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSetMeaningful = false;
+#else
+constexpr bool kResidentSetMeaningful = true;
+#endif
+
 } // namespace hardening

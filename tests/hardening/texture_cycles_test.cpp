@@ -94,8 +94,11 @@ TEST_P(TextureCycles, LeaveNoTextureNamePictureOrMemory) {
         EXPECT_FALSE(seen.empty()) << "no texture was made";
     }
     EXPECT_EQ(host::Picture::LiveCount(), picturesBefore) << "pictures left behind";
-    EXPECT_LT(grown, hardening::kResidentNoise)
-        << "resident set grew by " << grown << " bytes over " << c.cycles - kWarmUp << " cycles";
+    if (hardening::kResidentSetMeaningful) {
+        EXPECT_LT(grown, hardening::kResidentNoise)
+            << "resident set grew by " << grown << " bytes over " << c.cycles - kWarmUp
+            << " cycles";
+    }
     if (!c.unloadReports) {
         EXPECT_TRUE(DriverErrors().empty());
     }
