@@ -117,10 +117,14 @@ void Q5GL::DestroyEmbeddedWindow() {
         XSync(mDisplay, False);
         gdk_error_trap_pop();
     }
-    // GDK drops a foreign window of its own when it hears of its end; we
-    // destroyed it, so we tell it.
-    if (mGdkWindow != nullptr && alive)
-        gdk_window_destroy_notify(mGdkWindow);
+    // GDK drops its own reference to a foreign window when it hears of its
+    // end; we destroyed it, so we tell it. The reference that
+    // gdk_window_foreign_new gave us is ours to drop.
+    if (mGdkWindow != nullptr) {
+        if (alive)
+            gdk_window_destroy_notify(mGdkWindow);
+        g_object_unref(mGdkWindow);
+    }
     mGdkWindow = nullptr;
     mWindow = 0;
 }

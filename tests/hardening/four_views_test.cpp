@@ -62,7 +62,8 @@ protected:
     }
 
     static unsigned long Colour(int view, int round) {
-        return unsigned(40 + 50 * view) | unsigned(30 * round) << 8 | unsigned(200 - 40 * view) << 16;
+        return unsigned(40 + 50 * view) | unsigned(30 * round) << 8 |
+               unsigned(200 - 40 * view) << 16;
     }
 
     q5test::LoadedPlugin plugin;
