@@ -49,7 +49,7 @@ void ReportPoints(benchmark::State& state, int perIteration) {
         benchmark::Counter(double(state.iterations()) * perIteration, benchmark::Counter::kIsRate);
 }
 
-void BM_TransformPointsInPlace(benchmark::State& state) {
+void BM_TransformPointsInPlace_Matrix3D(benchmark::State& state) {
     const MATRIX3D m = SampleMatrix();
     std::vector<POINT3D> points = SamplePoints();
     for (auto _ : state) {
@@ -58,9 +58,9 @@ void BM_TransformPointsInPlace(benchmark::State& state) {
     }
     ReportPoints(state, kPoints);
 }
-BENCHMARK(BM_TransformPointsInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformPointsInPlace_Matrix3D)->Unit(benchmark::kMillisecond);
 
-void BM_PlainLoopInPlace(benchmark::State& state) {
+void BM_TransformPointsInPlace_Plain(benchmark::State& state) {
     const MATRIX3D source = SampleMatrix();
     double r[4][3];
     for (int i = 0; i < 4; ++i)
@@ -78,9 +78,9 @@ void BM_PlainLoopInPlace(benchmark::State& state) {
     }
     ReportPoints(state, kPoints);
 }
-BENCHMARK(BM_PlainLoopInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformPointsInPlace_Plain)->Unit(benchmark::kMillisecond);
 
-void BM_TransformPointsToBuffer(benchmark::State& state) {
+void BM_TransformPointsToBuffer_Matrix3D(benchmark::State& state) {
     const MATRIX3D m = SampleMatrix();
     const std::vector<POINT3D> in = SamplePoints();
     std::vector<POINT3D> out(kPoints);
@@ -90,9 +90,9 @@ void BM_TransformPointsToBuffer(benchmark::State& state) {
     }
     ReportPoints(state, kPoints);
 }
-BENCHMARK(BM_TransformPointsToBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformPointsToBuffer_Matrix3D)->Unit(benchmark::kMillisecond);
 
-void BM_PlainLoopToBuffer(benchmark::State& state) {
+void BM_TransformPointsToBuffer_Plain(benchmark::State& state) {
     const MATRIX3D source = SampleMatrix();
     double r[4][3];
     for (int i = 0; i < 4; ++i)
@@ -111,14 +111,14 @@ void BM_PlainLoopToBuffer(benchmark::State& state) {
     }
     ReportPoints(state, kPoints);
 }
-BENCHMARK(BM_PlainLoopToBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformPointsToBuffer_Plain)->Unit(benchmark::kMillisecond);
 
 void ReportInversions(benchmark::State& state) {
     state.counters["inversions/s"] =
         benchmark::Counter(double(state.iterations()) * kMatrices, benchmark::Counter::kIsRate);
 }
 
-void BM_Invert(benchmark::State& state) {
+void BM_Invert_Matrix3D(benchmark::State& state) {
     const std::vector<MATRIX3D> matrices = SampleMatrices();
     std::vector<MATRIX3D> inverses(kMatrices);
     for (auto _ : state) {
@@ -128,7 +128,7 @@ void BM_Invert(benchmark::State& state) {
     }
     ReportInversions(state);
 }
-BENCHMARK(BM_Invert)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Invert_Matrix3D)->Unit(benchmark::kMicrosecond);
 
 // The same adjugate arithmetic on plain aligned arrays.
 void PlainInvert(const double a[4][4], double out[4][4]) {
@@ -158,7 +158,7 @@ void PlainInvert(const double a[4][4], double out[4][4]) {
         out[3][j] = -(a[3][0] * out[0][j] + a[3][1] * out[1][j] + a[3][2] * out[2][j]);
 }
 
-void BM_PlainLoopInvert(benchmark::State& state) {
+void BM_Invert_Plain(benchmark::State& state) {
     struct Plain {
         double m[4][4];
     };
@@ -175,10 +175,10 @@ void BM_PlainLoopInvert(benchmark::State& state) {
     }
     ReportInversions(state);
 }
-BENCHMARK(BM_PlainLoopInvert)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Invert_Plain)->Unit(benchmark::kMicrosecond);
 
 // Invert once and take a million points back through the inverse.
-void BM_InvertThenTransformPoints(benchmark::State& state) {
+void BM_InvertThenTransformPoints_Matrix3D(benchmark::State& state) {
     const MATRIX3D m = SampleMatrix();
     std::vector<POINT3D> points = SamplePoints();
     for (auto _ : state) {
@@ -189,7 +189,7 @@ void BM_InvertThenTransformPoints(benchmark::State& state) {
     }
     ReportPoints(state, kPoints);
 }
-BENCHMARK(BM_InvertThenTransformPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvertThenTransformPoints_Matrix3D)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

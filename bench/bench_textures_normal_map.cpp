@@ -36,7 +36,7 @@ const std::vector<float>& HeightField(int size, int kind) {
 
 const float kScale = (float(std::exp(1.5)) - 1.0f) * 2.5f;
 
-void BM_NormalMapDriver(benchmark::State& state) {
+void BM_NormalMap_Driver(benchmark::State& state) {
     const int size = int(state.range(0));
     const std::vector<float>& field = HeightField(size, int(state.range(1)));
     for (auto _ : state) {
@@ -47,7 +47,7 @@ void BM_NormalMapDriver(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(size) * size);
 }
 
-void BM_NormalMapPlain(benchmark::State& state) {
+void BM_NormalMap_Plain(benchmark::State& state) {
     const int size = int(state.range(0));
     const std::vector<float>& field = HeightField(size, int(state.range(1)));
     for (auto _ : state) {
@@ -58,10 +58,10 @@ void BM_NormalMapPlain(benchmark::State& state) {
 }
 
 // Arguments: edge, field (0 random, 1 smooth).
-BENCHMARK(BM_NormalMapDriver)
+BENCHMARK(BM_NormalMap_Driver)
     ->ArgsProduct({{1024, 4096}, {kRandom, kSmooth}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NormalMapPlain)
+BENCHMARK(BM_NormalMap_Plain)
     ->ArgsProduct({{1024, 4096}, {kRandom, kSmooth}})
     ->Unit(benchmark::kMillisecond);
 

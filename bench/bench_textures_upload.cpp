@@ -1,102 +1,56 @@
-// A 1024 x 1024 picture uploaded through LoadTexture (and unloaded again)
+// A 1024 x 1024 texture uploaded through LoadTexture (and unloaded again)
 // beside the bare GL calls the same upload needs. On the no-copy path (a
-// legal 24-bit picture) the ratio should stay close to 1; the copy path and
-// mipmapped uploads are shown for scale. Needs a display (run it through
+// legal 24-bit picture) the ratio should stay close to 1; the copy path, the
+// resized path (a 1000 x 1000 picture) and mipmapped uploads show what the
+// copies cost. Needs a display (run it through
 // scripts/with-xvfb.sh). Items are texels.
 #include <benchmark/benchmark.h>
 
 #include <GL/glu.h>
-#include <cstdio>
-#include <cstdlib>
-#include <gtk/gtk.h>
 
-#include "drvOpenGL/Q5GL.h"
-#include "host/camera.h"
+#include "bench/bench_rig.h"
 #include "host/picture.h"
-#include "host/scene.h"
-#include "host/services.h"
-#include "host/viewport.h"
-
-extern "C" intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param);
 
 namespace {
 
+using bench::Rig;
+using bench::TheRig;
+
 constexpr int kEdge = 1024;
+// Not a legal texture size: resized to kEdge x kEdge on the way.
+constexpr int kResizedEdge = 1000;
 
-// One attached driver for the whole program.
-struct Rig {
-    host::Services services;
-    GtkWidget* window = nullptr;
-    host::Ref<host::Scene> scene = host::Scene::Create();
-    host::Ref<host::Camera> camera = host::Camera::Perspective(
-        {0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.5, 1.0, 100.0);
-    host::Viewport viewport{scene.get(), camera.get()};
-    Q5GL* gl = nullptr;
-
-    bool Start() {
-        int argc = 0;
-        char** argv = nullptr;
-        if (!gtk_init_check(&argc, &argv))
-            return false;
-        services.GetMessages().SetEcho(false);
-        Q5DLLFunc(0x1001, reinterpret_cast<wchar_t*>(services.Api()), this);
-        char name[] = "viewport_OPENGL";
-        gl = static_cast<Q5GL*>(reinterpret_cast<q5_DRIVER*>(
-            Q5DLLFunc(0x10002, reinterpret_cast<wchar_t*>(name), nullptr)));
-        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        GtkWidget* area = gtk_drawing_area_new();
-        gtk_widget_set_size_request(area, 64, 64);
-        gtk_container_add(GTK_CONTAINER(window), area);
-        gtk_widget_show_all(window);
-        gtk_widget_realize(area);
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-        return gl != nullptr && gl->Attach(area, viewport.Record(), nullptr, 0) == 1;
-    }
-};
-
-Rig& TheRig() {
-    static Rig* rig = [] {
-        auto* r = new Rig;
-        if (!r->Start()) {
-            std::fprintf(stderr, "bench_textures_upload: no display or no GL context\n");
-            std::exit(1);
-        }
-        return r;
-    }();
-    return *rig;
-}
-
-host::Ref<host::Picture> Picture(int bits) {
-    host::Ref<host::Picture> picture = host::Picture::Create(kEdge, kEdge, bits);
-    for (int y = 0; y < kEdge; y += 7)
-        for (int x = 0; x < kEdge; x += 5)
+host::Ref<host::Picture> Picture(int edge, int bits) {
+    host::Ref<host::Picture> picture = host::Picture::Create(edge, edge, bits);
+    for (int y = 0; y < edge; y += 7)
+        for (int x = 0; x < edge; x += 5)
             picture->SetPixel(x, y, {uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255});
     return picture;
 }
 
 void SetSmoothing(bool on) { TheRig().scene->Settings().textureSmoothing = on ? 1 : 0; }
 
+// Items are the texels of the texture.
 void Texels(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kEdge) * kEdge);
 }
 
 // Through the driver: load (upload) and unload (delete), finished.
-void LoadUnload(benchmark::State& state, int bits, bool direct) {
+void LoadUnload(benchmark::State& state, int edge, int bits) {
     Rig& rig = TheRig();
-    host::Ref<host::Picture> picture = Picture(bits);
+    host::Ref<host::Picture> picture = Picture(edge, bits);
     for (auto _ : state) {
-        rig.gl->LoadTexture(picture->Record(), true, kMapDiffuse, direct);
+        rig.gl->LoadTexture(picture->Record(), true, kMapDiffuse, false);
         glFinish();
-        rig.gl->LoadTexture(picture->Record(), false, kMapDiffuse, direct);
+        rig.gl->LoadTexture(picture->Record(), false, kMapDiffuse, false);
     }
     Texels(state);
 }
 
-// The same GL work without the driver.
+// The same GL work without the driver, from a picture of the texture's size.
 void BareUpload(benchmark::State& state, bool mipmaps) {
     TheRig();
-    host::Ref<host::Picture> picture = Picture(24);
+    host::Ref<host::Picture> picture = Picture(kEdge, 24);
     const void* bits = picture->Record()->bits;
     for (auto _ : state) {
         GLuint name = 0;
@@ -115,30 +69,36 @@ void BareUpload(benchmark::State& state, bool mipmaps) {
     Texels(state);
 }
 
-void BM_BareTexImage2D(benchmark::State& state) { BareUpload(state, false); }
+void BM_LoadTexture_Bare(benchmark::State& state) { BareUpload(state, false); }
 
-void BM_LoadTextureNoCopy(benchmark::State& state) {
+void BM_LoadTexture_NoCopy(benchmark::State& state) {
     SetSmoothing(false); // one glTexImage2D, as the bare upload
-    LoadUnload(state, 24, false);
+    LoadUnload(state, kEdge, 24);
 }
 
-void BM_LoadTextureCopy(benchmark::State& state) {
+void BM_LoadTexture_Copy(benchmark::State& state) {
     SetSmoothing(false);
-    LoadUnload(state, 32, false); // 32 bits without alpha: copied, converted to 24
+    LoadUnload(state, kEdge, 32); // 32 bits without alpha: copied, converted to 24
 }
 
-void BM_BareBuild2DMipmaps(benchmark::State& state) { BareUpload(state, true); }
+void BM_LoadTexture_Resized(benchmark::State& state) {
+    SetSmoothing(false);
+    LoadUnload(state, kResizedEdge, 24); // the host's resized copy, then the upload
+}
 
-void BM_LoadTextureNoCopyMipmapped(benchmark::State& state) {
+void BM_LoadTextureMipmapped_Bare(benchmark::State& state) { BareUpload(state, true); }
+
+void BM_LoadTextureMipmapped_NoCopy(benchmark::State& state) {
     SetSmoothing(true);
-    LoadUnload(state, 24, false);
+    LoadUnload(state, kEdge, 24);
 }
 
-BENCHMARK(BM_BareTexImage2D)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadTextureNoCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadTextureCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareBuild2DMipmaps)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadTextureNoCopyMipmapped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTexture_Bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTexture_NoCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTexture_Copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTexture_Resized)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTextureMipmapped_Bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTextureMipmapped_NoCopy)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

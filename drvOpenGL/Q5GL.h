@@ -17,6 +17,12 @@
 //   glMaterial.cpp    fixed-function material
 //   glColor.cpp       the current colour, texture enabling
 //   glTxt*.cpp        textures, cube maps, derived maps
+//   glPrograms.cpp    the GPU program cache and its text buffer
+//   glMaterialData.cpp the material cache and its pass planning
+//   glProgramsUnbump.cpp, glProgramsBump.cpp  the program generators
+//   glProgParams.cpp  the programs' environment parameter values
+//   glWired.cpp       wireframes;  glLines.cpp  polylines;  glPoints.cpp  points
+//   glImmediate.cpp   single faces and lines;  glSprite.cpp  sprites
 #pragma once
 
 #include <GL/gl.h>
@@ -25,6 +31,11 @@
 #include <X11/Xutil.h>
 #include <gtk/gtk.h>
 
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "drvOpenGL/glEntryPoints.h"
 #include "plugin/q5_driver.h"
 #include "plugin/records/records.h"
@@ -32,6 +43,10 @@
 struct q5_LIST;
 struct TEXTURE_DATA;
 struct MATERIAL_DATA;
+struct MTLPASS;
+struct q5_PROGRAM;
+enum FPPARAM : int32_t;
+enum VPPARAM : int32_t;
 
 // Saved blending and depth state (PushBlendContext / PopBlendContext).
 struct BLENDCONTEXT {
@@ -132,6 +147,9 @@ public:
     // --- viewport, projection, transforms (glView.cpp) ---
     int32_t SetSize(int32_t width, int32_t height) override;
     void SetProjectMatrix(float margin, float shift);
+    // The depth margin of the frame's projection: |near - far| / 200, held
+    // below the near distance.
+    float DepthMargin();
     int32_t SetMatrix(const MATRIX3D* matrix) override;
     void gpuSetObjectMatrix(const MATRIX3D* matrix);
     int32_t OffsetZ(int32_t delta) override;
@@ -195,18 +213,73 @@ public:
     bool LoadNormalMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height);
     void* CreateNormalMap(q5_PICTURE* heightField, float amount);
 
+    // --- program cache (glPrograms.cpp) ---
+    static constexpr std::size_t kProgramTextSize = 4096;
+    // The driver whose cache this one uses: the end of the mShareDriver chain.
+    Q5GL* ProgramRoot();
+    // Finds or makes the program of (target, text); null when it cannot be
+    // made or does not compile. The caller holds one reference.
+    q5_PROGRAM* GetProgram(GLenum target, const char* text);
+    void FreeProgram(q5_PROGRAM* program);
+    // A new GL program from text, left bound; 0 when it does not compile.
+    GLuint LoadProgram(GLenum target, const char* text);
+    // The same from a file in the host's program folder.
+    GLuint LoadProgram(GLenum target, const wchar_t* fileName);
+    // Appends one formatted line and ";\r\n" to mProgramText.
+    void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Restarts mProgramText with header; appends text as it stands.
+    void BeginProgramText(const char* header);
+    void AppendProgramText(const char* text);
+    // The program of mProgramText, or null (and a message) when the text
+    // did not fit its buffer.
+    q5_PROGRAM* GetProgramFromText(GLenum target);
+
+    // --- material cache (glMaterialData.cpp) ---
+    // Brings the material's cache up to date; its number of program passes,
+    // 0 when the fixed-function passes draw the material.
+    int32_t UpdateMTLInfo(MATERIAL_DATA* md);
+    bool MaterialChanged(MATERIAL_DATA* md);
+    static bool NeedsNoProgram(const MATERIAL_DATA* md);
+    void PlanBumpPasses(MATERIAL_DATA* md);
+    void PlanUnbumpedPasses(MATERIAL_DATA* md);
+
+    // --- program environment parameters (glProgParams.cpp) ---
+    void FPParamValue(FPPARAM code, MATERIAL3D* material, const MTLPASS& pass, GLfloat value[4]);
+    void VPParamValue(VPPARAM code, const MTLPASS& pass, GLfloat value[4]);
+    // Uploads the matrix's columns as vertex parameters first .. first + 3.
+    int32_t LoadProgEnvMatrix(const MATRIX3D& matrix, int first);
+    const LIGHT3D* PassLight(const MTLPASS& pass);
+    POINT3D AmbientEmissiveTerm(MATERIAL3D* material);
+
+    // --- program generators (glProgramsUnbump.cpp, glProgramsBump.cpp) ---
+    void GenerateProgramForUnBumpPass(MATERIAL_DATA* md);
+    void GenerateProgramForBumpPass(MATERIAL_DATA* md, int light);
+    void GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n);
+
     // --- not offered by this driver (glDriver.cpp) ---
     int32_t PaintClipWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;
     int32_t PaintClipSolid(TOBJ3D* object, const RENDER_SPEC* spec) override;
 
-    // --- drawing operations of later stages (their own units) ---
+    // --- primitive drawing (glWired.cpp, glLines.cpp, glPoints.cpp, glImmediate.cpp,
+    //     glSprite.cpp) ---
+    int32_t PaintWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;
+    int32_t _PaintWired(TOBJ3D* object, unsigned long colour, uint32_t flags);
+    int32_t _PaintWired2(TOBJ3D* object, unsigned long colour, uint32_t flags, float dx, float dy);
+    float GetShift();
+    bool HostContinues();
+    int32_t PaintLines(TOBJ3D* object) override;
     int32_t PaintVertexes(TOBJ3D* object, unsigned long colour) override;
     int32_t PaintPointed(TOBJ3D* object, unsigned long colour) override;
     int32_t PaintPointed2(TOBJ3D* object) override;
     int32_t PaintShadedPointed(TOBJ3D* object) override;
     int32_t PaintColorPoints(TOBJ3D* object, POINT3D* points, int32_t count,
                              unsigned long* colours) override;
+    int32_t RenderFace(POINT3D* points, POINT3D* colours, int16_t count, unsigned long colour,
+                       uint8_t mode) override;
+    int32_t RenderLine(POINT3D* points, int16_t count, unsigned long colour) override;
     int32_t PaintSprite(TSPRITE* sprite) override;
+    // The scene's highlight colour (number 33) as floats; white without a scene.
+    POINT3D HighlightColour();
 
     // --- own state ---
     GLXContext mContext = nullptr;
@@ -251,12 +324,20 @@ public:
     char* mProgramText = nullptr;
     GLdouble mViewMatrix[16] = {};
     q5_DRIVER* mShareDriver = nullptr;
+    // Set when a line did not fit mProgramText; no program is made from it.
+    bool mProgramTextOverflow = false;
+    // Texts that did not compile, by target: reported once, never retried.
+    std::vector<std::pair<GLenum, std::string>> mFailedPrograms;
 
     // Extension entry points, null when the GL library lacks them. Inside
     // the driver's members these names call through the fetched pointers.
 #define Q5GL_DECLARE_ENTRY_POINT(type, name) type name = nullptr;
     Q5GL_ENTRY_POINTS(Q5GL_DECLARE_ENTRY_POINT)
 #undef Q5GL_DECLARE_ENTRY_POINT
+
+    // The host widget that carries the keys naming mWindow, while it lives
+    // (a weak pointer: GObject clears it when the widget is disposed).
+    GtkWidget* mKeyedWidget = nullptr;
 
     // Handle of the dynamically opened GL library, shared by all drivers.
     static void* mOpenGLModule;

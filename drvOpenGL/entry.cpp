@@ -5,7 +5,7 @@
 
 #include "drvOpenGL/Q5GL.h"
 #include "plugin/module.h"
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 namespace {
 constexpr uint32_t kRegister = 0x1001;

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <gdk/gdkx.h>
 
 #include "drvOpenGL/Q5GL.h"
@@ -88,6 +89,63 @@ void SetWidgetKeys(Q5GL& gl) {
                       reinterpret_cast<gpointer>(uintptr_t(gl.mWindow)));
 }
 
+// Lets go of the host widget: its keys (while they still name this driver's
+// window) and the handler below. A widget already disposed took both with it.
+void LeaveHostWidget(Q5GL& gl);
+
+// GTK never destroys a foreign child window: when the host widget's window
+// goes it moves the child to the root and posts it a close request (which
+// GDK then warns about). The window is the driver's own, so the driver
+// destroys it; GDK forgets its wrapper when the DestroyNotify arrives.
+void DestroyEmbeddedWindow(Q5GL& gl) {
+    LeaveHostWidget(gl);
+    if (gl.mGdkWindow != nullptr)
+        gdk_window_remove_filter(gl.mGdkWindow, filterFunc, gl.widget);
+    if (gl.mWindow != 0) {
+        // Someone else may have destroyed it already.
+        gdk_error_trap_push();
+        XDestroyWindow(gl.mDisplay, gl.mWindow);
+        XSync(gl.mDisplay, False);
+        gdk_error_trap_pop();
+    }
+    gl.mWindow = 0;
+    gl.mGdkWindow = nullptr;
+}
+
+// The host widget's window is about to go while the driver is still
+// attached. The embedded window leaves it first, hidden under the root, so
+// that GTK has nothing to move: the driver's contexts keep a drawable to be
+// made current on (their GL names are deleted there later) until the driver
+// detaches and destroys it. The filter goes now, as it names the widget.
+void OnHostWidgetUnrealize(GtkWidget*, gpointer data) {
+    Q5GL& gl = *static_cast<Q5GL*>(data);
+    LeaveHostWidget(gl);
+    if (gl.mGdkWindow == nullptr)
+        return;
+    gdk_window_remove_filter(gl.mGdkWindow, filterFunc, gl.widget);
+    gdk_window_hide(gl.mGdkWindow);
+    gdk_window_reparent(gl.mGdkWindow,
+                        gdk_screen_get_root_window(gdk_drawable_get_screen(gl.mGdkWindow)), 0, 0);
+}
+
+void LeaveHostWidget(Q5GL& gl) {
+    GtkWidget* keyed = gl.mKeyedWidget;
+    if (keyed == nullptr)
+        return;
+    GObject* object = G_OBJECT(keyed);
+    g_object_remove_weak_pointer(object, reinterpret_cast<gpointer*>(&gl.mKeyedWidget));
+    gl.mKeyedWidget = nullptr;
+    g_signal_handlers_disconnect_by_func(object, reinterpret_cast<gpointer>(OnHostWidgetUnrealize),
+                                         &gl);
+    const auto named =
+        reinterpret_cast<uintptr_t>(g_object_get_data(object, q5gl::kKeyEmbeddedWindow));
+    if (named != gl.mWindow)
+        return; // another driver's window by now
+    for (const char* key : {q5gl::kKeyEmbeddedWindowDepth, q5gl::kKeyEmbeddedGdkWindow,
+                            q5gl::kKeyFilterFunc, q5gl::kKeyEmbeddedWindow})
+        g_object_set_data(object, key, nullptr);
+}
+
 const char* CreateEmbeddedWindow(Q5GL& gl) {
     Display* display = gl.mDisplay;
     const XVisualInfo& visual = *gl.mVisualInfo;
@@ -131,6 +189,9 @@ const char* CreateEmbeddedWindow(Q5GL& gl) {
     gdk_window_show(gl.mGdkWindow);
     gdk_window_set_back_pixmap(gl.mGdkWindow, nullptr, FALSE);
     SetWidgetKeys(gl);
+    gl.mKeyedWidget = gl.widget;
+    g_object_add_weak_pointer(G_OBJECT(gl.widget), reinterpret_cast<gpointer*>(&gl.mKeyedWidget));
+    g_signal_connect(gl.widget, "unrealize", G_CALLBACK(OnHostWidgetUnrealize), &gl);
     return nullptr;
 }
 
@@ -288,4 +349,6 @@ void Q5GL::DeAttach(bool destroy) {
     mContext = nullptr;
     mDirectContext = nullptr;
     mIndirectContext = nullptr;
+    // Only now that no context can draw into it.
+    DestroyEmbeddedWindow(*this);
 }

@@ -33,13 +33,8 @@ void Q5GL::InitGPU() {
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (camera != nullptr) {
-        const double nearDistance = camera->nearDistance;
-        float margin = float(std::fabs(nearDistance - camera->farDistance) / 200.0);
-        if (margin > nearDistance)
-            margin = float(nearDistance * 0.33);
-        SetProjectMatrix(margin, 0.0f);
-    }
+    if (camera != nullptr)
+        SetProjectMatrix(DepthMargin(), 0.0f);
     CHKGL("TNVGL::InitGPU() 002", __LINE__, q5gl::kFileGl);
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, orthographic ? 1 : 0);
 

@@ -1,6 +1,127 @@
+// The per-material cache: a snapshot of the material's maps, the phong
+// lookup texture, and the program passes that UpdateMTLInfo plans.
 #include "drvOpenGL/glMaterialData.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "drvOpenGL/Q5GL.h"
+#include "drvOpenGL/glFiles.h"
+#include "drvOpenGL/glProgram.h"
+#include "plugin/host_list.h"
+#include "plugin/module.h"
+
+namespace {
+
+constexpr float kMaxShininess = 128.0f;
+constexpr int kPhongSize = 256;
+constexpr uint32_t kReflectionInUse = 1u << kMapReflection;
+constexpr uint32_t kDiffuseInUse = 1u << kMapDiffuse;
+constexpr int kMinImageUnits = 4;
+// Amounts this close to 1 count as full.
+constexpr double kFullAmount = 0.999;
+
+bool SamePlacement(const MAPSTATE& snapshot, const MAP3D& map) {
+    return snapshot.flags == map.flags && snapshot.channel == map.channel &&
+           snapshot.angle == map.angle && snapshot.uscale == map.uscale &&
+           snapshot.vscale == map.vscale && snapshot.uoffset == map.uoffset &&
+           snapshot.voffset == map.voffset;
+}
+
+// Amounts below full reach the programs as parameters; only crossing to or
+// from full changes a text.
+bool AmountChangesText(float snapshot, float amount) {
+    return snapshot != amount && (double(snapshot) > kFullAmount || double(amount) > kFullAmount);
+}
+
+void TakeSnapshot(MAPSTATE& snapshot, const MAP3D& map, TPicture* picture) {
+    snapshot.flags = map.flags;
+    snapshot.channel = map.channel;
+    snapshot.hasPicture = picture != nullptr;
+    snapshot.picture = picture;
+    snapshot.amount = map.amount;
+    snapshot.angle = map.angle;
+    snapshot.uscale = map.uscale;
+    snapshot.vscale = map.vscale;
+    snapshot.uoffset = map.uoffset;
+    snapshot.voffset = map.voffset;
+}
+
+} // namespace
+
+float ClampShininess(float shininess) {
+    if (!(shininess >= 0.0f)) // also a NaN
+        return 0.0f;
+    return shininess > kMaxShininess ? kMaxShininess : shininess;
+}
+
+GLuint make_phonglookup_texture(float n) {
+    n = ClampShininess(n);
+    uint8_t luminance[kPhongSize];
+    for (int i = 0; i < kPhongSize; ++i)
+        luminance[i] = uint8_t(255.99f * (float(i) / 255.0f));
+    std::vector<uint8_t> image(std::size_t(kPhongSize) * kPhongSize * 2);
+    for (int t = 0; t < kPhongSize; ++t) {
+        const auto alpha = uint8_t(std::pow(t / 255.0, double(n)) * 255.99);
+        uint8_t* row = &image[std::size_t(t) * kPhongSize * 2];
+        for (int s = 0; s < kPhongSize; ++s) {
+            row[2 * s] = luminance[s];
+            row[2 * s + 1] = alpha;
+        }
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, kPhongSize, kPhongSize, 0,
+                 GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, image.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return name;
+}
+
+// The generators never list more parameters than a pass holds. Should one
+// do so, the index -1 makes a text that does not compile, so the material
+// falls back to the fixed-function passes instead of overrunning the pass.
+int MTLPASS::AddFPparam(FPPARAM code) {
+    for (int i = 0; i < fpCount; ++i)
+        if (fpParams[i] == code)
+            return i;
+    if (fpCount >= kMaxFPParams) {
+        q5::api->ReportAssertion(q5gl::kFileRenderSolid, __LINE__, "fragment parameters full");
+        return -1;
+    }
+    fpParams[fpCount] = code;
+    return fpCount++;
+}
+
+int MTLPASS::AddVPparam(VPPARAM code) {
+    constexpr int kFirstVertexParam = 80;
+    for (int i = 0; i < vpCount; ++i)
+        if (vpParams[i] == code)
+            return kFirstVertexParam + i;
+    if (vpCount >= kMaxVPParams) {
+        q5::api->ReportAssertion(q5gl::kFileRenderSolid, __LINE__, "vertex parameters full");
+        return -1;
+    }
+    vpParams[vpCount] = code;
+    return kFirstVertexParam + vpCount++;
+}
+
+bool MTLPASS::HasItsPrograms() const {
+    switch (type) {
+    case kBump:
+    case kBumpReflection:
+        return vertexProgram != nullptr && fragmentProgram != nullptr;
+    case kUnbumped:
+        return fragmentProgram != nullptr;
+    default:
+        return true;
+    }
+}
 
 MATERIAL_DATA::MATERIAL_DATA(Q5GL* driver, MATERIAL3D* material) {
     std::memset(static_cast<void*>(this), 0, sizeof *this);
@@ -10,6 +131,52 @@ MATERIAL_DATA::MATERIAL_DATA(Q5GL* driver, MATERIAL3D* material) {
 }
 
 MATERIAL_DATA::~MATERIAL_DATA() { Done(true); }
+
+int32_t MATERIAL_DATA::SceneLightCount() const {
+    return gl->mLightList != nullptr ? int32_t(gl->mLightList->Count()) : 0;
+}
+
+int32_t MATERIAL_DATA::SceneLightType(int32_t i) const {
+    if (i >= SceneLightCount())
+        return -1;
+    const auto* light = static_cast<const LIGHT3D*>(gl->mLightList->Item(uint32_t(i)));
+    return light != nullptr ? q5::LoadField<int32_t>(&light->type) : -1;
+}
+
+int32_t MATERIAL_DATA::IsChanged() {
+    if (SceneLightCount() != lightCount)
+        return kLightCount;
+    if (ClampShininess(mtl->shininess) != phongShininess && phongTexture != 0)
+        return kShininess;
+    TPicture* picture = gl->IsPicture(mtl, kMapBump);
+    if (phongTexture != 0 && picture == nullptr)
+        return kBumpGone;
+    if (phongTexture == 0 && picture != nullptr)
+        return kBumpNew;
+    if (phongTexture == 0)
+        return kUnchanged;
+    return picture != bumpPicture ? kBumpReplaced : kUnchanged;
+}
+
+void MATERIAL_DATA::Update(bool force) {
+    if (!force && IsChanged() == kUnchanged)
+        return;
+    Done(true);
+    bumpPicture = gl->IsPicture(mtl, kMapBump);
+    if (bumpPicture != nullptr)
+        UpdatePhongTable();
+    lightCount = SceneLightCount();
+    for (int32_t i = 0; i < kMaxLightTypes; ++i)
+        lightTypes[i] = SceneLightType(i);
+}
+
+void MATERIAL_DATA::UpdatePhongTable() {
+    // A negative or NaN exponent would make an undefined table, and a NaN
+    // never equals itself, which would rebuild on every paint.
+    const float shininess = ClampShininess(mtl->shininess);
+    phongTexture = make_phonglookup_texture(shininess);
+    phongShininess = shininess;
+}
 
 void MATERIAL_DATA::Done(bool deletePhong) {
     if (phongTexture != 0 && deletePhong) {
@@ -21,9 +188,131 @@ void MATERIAL_DATA::Done(bool deletePhong) {
         normalTexture = 0;
     }
     bumpPicture = nullptr;
-    std::memset(maps, 0, sizeof maps);
-    // Program passes are built only by the program generators, which also
-    // release their programs here once they exist.
-    std::memset(passes, 0, sizeof passes);
+    std::memset(static_cast<void*>(maps), 0, sizeof maps);
+    ReleasePasses();
+}
+
+void MATERIAL_DATA::ReleasePasses() {
+    for (int32_t i = 0; i < numPasses && i < kMaxPasses; ++i) {
+        MTLPASS& pass = passes[i];
+        if (pass.fragmentProgram != nullptr) {
+            gl->FreeProgram(pass.fragmentProgram);
+            pass.fragmentProgram = nullptr;
+        }
+        if (pass.vertexProgram != nullptr) {
+            gl->FreeProgram(pass.vertexProgram);
+            pass.vertexProgram = nullptr;
+        }
+    }
+    std::memset(static_cast<void*>(passes), 0, sizeof passes);
     numPasses = 0;
+}
+
+bool Q5GL::MaterialChanged(MATERIAL_DATA* md) {
+    if (md->IsChanged() != MATERIAL_DATA::kUnchanged)
+        return true;
+    MATERIAL3D* m = md->mtl;
+    for (int k = 0; k < kMapCount; ++k) {
+        const MAPSTATE& snapshot = md->maps[k];
+        const MAP3D& map = m->maps[k];
+        TPicture* picture = IsPicture(m, k);
+        if (!SamePlacement(snapshot, map) || snapshot.hasPicture != (picture != nullptr) ||
+            snapshot.picture != picture || AmountChangesText(snapshot.amount, map.amount))
+            return true;
+    }
+    // Only the bump programs depend on the lights' types.
+    if (md->maps[kMapBump].hasPicture) {
+        for (int32_t i = 0; i < MATERIAL_DATA::kMaxLightTypes; ++i)
+            if (md->lightTypes[i] != md->SceneLightType(i))
+                return true;
+    }
+    return false;
+}
+
+bool Q5GL::NeedsNoProgram(const MATERIAL_DATA* md) {
+    const uint32_t used = md->mtl->mapsInUse & ~kReflectionInUse;
+    if (used == 0)
+        return true;
+    // A full diffuse map that also tints the specular light is exactly what
+    // the fixed-function passes draw.
+    const MAPSTATE& diffuse = md->maps[kMapDiffuse];
+    return used == kDiffuseInUse && diffuse.amount >= float(kFullAmount) &&
+           (diffuse.flags & MAP3D::kDiffuseModulatesSpecular);
+}
+
+void Q5GL::PlanBumpPasses(MATERIAL_DATA* md) {
+    const bool reflection = md->maps[kMapReflection].hasPicture;
+    // Passes past the record's capacity would overrun it: one bump pass per
+    // light up to mMaxLights, and room for the reflection pass.
+    int32_t lights = md->lightCount < mMaxLights ? md->lightCount : mMaxLights;
+    const int32_t room = MATERIAL_DATA::kMaxPasses - (reflection ? 1 : 0);
+    if (lights > room)
+        lights = room;
+    md->numPasses = lights;
+    for (int32_t i = 0; i < lights; ++i) {
+        GenerateProgramForBumpPass(md, i);
+        md->passes[i].type = MTLPASS::kBump;
+    }
+    if (reflection) {
+        GenerateProgramForBumpPassReflection(md, md->numPasses);
+        ++md->numPasses;
+    }
+}
+
+void Q5GL::PlanUnbumpedPasses(MATERIAL_DATA* md) {
+    GenerateProgramForUnBumpPass(md);
+    md->numPasses = 1;
+    if (IsPicture(md->mtl, kMapReflection) != nullptr) {
+        MTLPASS& pass = md->passes[md->numPasses++];
+        pass.type = MTLPASS::kReflection;
+        pass.flags &= ~(MTLPASS::kAlphaFromOpacityMap | MTLPASS::kLitForPrograms);
+        pass.vertexProgram = nullptr;
+        pass.fragmentProgram = nullptr;
+    }
+}
+
+int32_t Q5GL::UpdateMTLInfo(MATERIAL_DATA* md) {
+    MATERIAL3D* m = md->mtl;
+    if (m->mapsInUse == 0 || !(mExtFlags & kExtFragmentProgram) ||
+        mMaxTextureImageUnits < kMinImageUnits)
+        return 0;
+    // The cache counts the lights of its owner, which need not have drawn a
+    // frame of its own: it sees this paint's lights, as it sees its render
+    // specification.
+    if (md->gl != this)
+        md->gl->mLightList = mLightList;
+    if (!MaterialChanged(md)) {
+        md->Update(false);
+        return md->numPasses;
+    }
+
+    md->Done(false);
+    md->Update(true);
+    for (int k = 0; k < kMapCount; ++k)
+        TakeSnapshot(md->maps[k], m->maps[k], IsPicture(m, k));
+    if (mProgramText == nullptr)
+        mProgramText = static_cast<char*>(std::calloc(kProgramTextSize, 1));
+
+    if (md->maps[kMapBump].hasPicture) {
+        PlanBumpPasses(md);
+    } else if (NeedsNoProgram(md)) {
+        if (md->numPasses != 0) {
+            md->Done(true);
+            md->numPasses = 0;
+        }
+        return 0;
+    } else {
+        PlanUnbumpedPasses(md);
+    }
+
+    // A pass without the programs it draws with would draw nothing sensible:
+    // the fixed-function passes draw the material instead. The snapshot
+    // stays, so the same layout is not planned again on every paint.
+    for (int32_t i = 0; i < md->numPasses; ++i) {
+        if (!md->passes[i].HasItsPrograms()) {
+            md->ReleasePasses();
+            break;
+        }
+    }
+    return md->numPasses;
 }

@@ -47,6 +47,9 @@ struct MAPSTATE {
     float voffset;
     uint16_t channel;
     bool hasPicture;
+    // The picture itself: the program texts depend on its alpha bit, so a
+    // replaced picture rebuilds them.
+    TPicture* picture;
 };
 
 struct MTLPASS {
@@ -69,18 +72,50 @@ struct MTLPASS {
     q5_PROGRAM* vertexProgram;
     q5_PROGRAM* fragmentProgram;
     uint32_t flags;
+
+    enum Type : int32_t { kReflection = 4, kBumpReflection = 5, kBump = 6, kUnbumped = 7 };
+    enum Flag : uint32_t { kAlphaFromOpacityMap = 1u << 31, kLitForPrograms = 1u << 30 };
+
+    // Index of code in fpParams, appended when absent.
+    int AddFPparam(FPPARAM code);
+    // 80 plus the index of code in vpParams, appended when absent.
+    int AddVPparam(VPPARAM code);
+    // Whether the programs this kind of pass draws with were all made.
+    bool HasItsPrograms() const;
 };
 
 struct MATERIAL_DATA {
     static constexpr int kMaxPasses = 10;
+    static constexpr int kMaxLightTypes = 10;
+    // IsChanged codes.
+    enum Change : int32_t {
+        kUnchanged = 0,
+        kShininess = 1,
+        kBumpGone = 2,
+        kBumpNew = 4,
+        kBumpReplaced = 8,
+        kLightCount = 16,
+    };
 
     MATERIAL_DATA(Q5GL* driver, MATERIAL3D* material);
     ~MATERIAL_DATA();
     MATERIAL_DATA(const MATERIAL_DATA&) = delete;
     MATERIAL_DATA& operator=(const MATERIAL_DATA&) = delete;
 
+    // What changed since the last rebuild, as one of the Change codes.
+    int32_t IsChanged();
+    // Rebuilds the light-independent part when forced or changed.
+    void Update(bool force);
     // Releases the GL objects (the phong texture only with deletePhong).
     void Done(bool deletePhong);
+    // Releases every pass's programs and empties the passes.
+    void ReleasePasses();
+    // A phong texture for the material's shininess (an older one is kept).
+    void UpdatePhongTable();
+    // Number of lights of the scene being painted.
+    int32_t SceneLightCount() const;
+    // The type of light i of the scene, -1 past its end.
+    int32_t SceneLightType(int32_t i) const;
 
     MATERIAL3D* mtl;
     TPicture* bumpPicture;
@@ -93,4 +128,13 @@ struct MATERIAL_DATA {
     MTLPASS passes[kMaxPasses];
     int32_t numPasses;
     int32_t lightCount;
+    // The bump vertex programs depend on each light's type.
+    int32_t lightTypes[kMaxLightTypes];
 };
+
+// A 256 x 256 luminance-alpha texture: luminance s, alpha (t/255)^n; left
+// bound on the active unit. n is clamped to 0..128.
+GLuint make_phonglookup_texture(float n);
+
+// Shininess as the fixed pipeline takes it: 0..128, a NaN as 0.
+float ClampShininess(float shininess);

@@ -12,7 +12,8 @@ struct RVert {
 };
 
 // One per widget that had an overlay, in one process-wide list (newest
-// first). A record lives as long as its widget, or until the library goes.
+// first). A record goes when its widget is disposed or when the module is
+// unloaded, whichever comes first.
 struct TrackRecord {
     GtkWidget* widget;
     bool valid; // XOR lines are on screen

@@ -60,6 +60,19 @@ void Q5GL::SetProjectMatrix(float margin, float shift) {
     glFrustum(left, right, bottom, top, zNear, zFar);
 }
 
+float Q5GL::DepthMargin() {
+    q5_CAMERA* camera = viewport != nullptr ? viewport->camera : nullptr;
+    if (camera == nullptr)
+        return 0.0f;
+    const double nearDistance = camera->nearDistance;
+    float margin = float(std::fabs(nearDistance - camera->farDistance) / 200.0);
+    // A margin past the near plane would put it behind the eye: a mirrored
+    // frustum, or GL_INVALID_VALUE from glFrustum.
+    if (margin > nearDistance)
+        margin = float(nearDistance * 0.33);
+    return margin;
+}
+
 void LoadMatrix(const MATRIX3D& matrix) {
     GLdouble aligned[16];
     std::memcpy(aligned, &matrix, sizeof aligned);

@@ -10,7 +10,7 @@
 #include <csetjmp>
 #include <gtk/gtk.h>
 
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 namespace q5gl {
 // Widget data keys set on the host widget once the embedded window exists.

@@ -2,6 +2,8 @@
 // tests built on it.
 #include "geometry/affine_parts.h"
 
+#include <cmath>
+
 #include "geometry/polar_decomp.h"
 
 void MtoH(const MATRIX3D* m, double (&h)[4][4]) {
@@ -31,11 +33,51 @@ float matrix_sign(HMatrix h) {
     return polar_decomp(h, Q, S) < 0.0 ? -1.0f : 1.0f;
 }
 
+namespace {
+
+double BlockDeterminant(HMatrix m) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+// For a singular block the rank-deficient branches may leave a reflection as
+// the orthogonal factor Q while the sign stays +1, and its quaternion is then
+// no rotation at all. The stretch S = U K U^T has a null direction v, so Q S
+// equals Q (I - 2 v v^T) S: that product is a rotation and the same
+// decomposition. Returns the rotation's quaternion, or leaves `q` alone when
+// the factor already is one.
+void TurnSingularReflection(HMatrix h, Quat& q) {
+    HMatrix Q, S, U;
+    if (polar_decomp(h, Q, S) != 0.0 || BlockDeterminant(Q) >= 0.0)
+        return;
+    const HVect k = spect_decomp(S, U);
+    const double factors[3] = {std::fabs(k.x), std::fabs(k.y), std::fabs(k.z)};
+    int null = 0;
+    for (int j = 1; j < 3; ++j)
+        if (factors[j] < factors[null])
+            null = j;
+    const double v[3] = {U[0][null], U[1][null], U[2][null]};
+    HMatrix turned;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            turned[i][j] = Q[i][j];
+    for (int i = 0; i < 3; ++i) {
+        const double qv = Q[i][0] * v[0] + Q[i][1] * v[1] + Q[i][2] * v[2];
+        for (int j = 0; j < 3; ++j)
+            turned[i][j] = Q[i][j] - 2.0 * qv * v[j];
+    }
+    q = Qt_FromMatrix(turned);
+}
+
+} // namespace
+
 void MATRIX3D::AffineDecompose(AFFINEPARTS& parts) const {
     HMatrix h;
     MtoH(this, h);
     HAFFINEPARTS published;
     decomp_affine(h, &published);
+    TurnSingularReflection(h, published.q);
     Convert(published, parts);
     // The published rotation is that of the column-vector matrix, the
     // transpose of this one: its inverse is the rotation in our convention.

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "geometry/gems_types.h"
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 enum EulerOrder {
     // Static axes.

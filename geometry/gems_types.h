@@ -5,7 +5,7 @@
 // (MtoH converts). Quat is (x, y, z, w) with w the real part.
 #pragma once
 
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 struct Quat {
     double x;

@@ -92,8 +92,7 @@ void MATRIX3D::NoRotate() {}
 
 void MATRIX3D::NoScale() {
     for (int r = 0; r < 3; ++r) {
-        POINT3D axis(static_cast<float>(m[r][0]), static_cast<float>(m[r][1]),
-                     static_cast<float>(m[r][2]));
+        POINT3D axis{float(m[r][0]), float(m[r][1]), float(m[r][2])};
         axis.Normalize();
         m[r][0] = axis.x;
         m[r][1] = axis.y;

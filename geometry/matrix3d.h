@@ -17,7 +17,7 @@
 
 #include "geometry/point3d.h"
 #include "geometry/quat.h"
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 struct AFFINEPARTS;
 struct q5_STREAM;
@@ -133,7 +133,8 @@ struct Q5_EXPORT MATRIX3D {
     // Decompose rejects leaves e as it was.
     void GetRotate(POINT3D& e) const;
     void GetRotate(_point3d& e) const;
-    // The rotation of AffineDecompose.
+    // The rotation of AffineDecompose: a unit quaternion, also for a
+    // singular block (see there).
     void GetRotate(QUAT& q) const;
     void GetRotate(ANGLEAXIS& a) const;
     // The angles in the Euler order `type` selects (see convEulTypes).
@@ -147,6 +148,10 @@ struct Q5_EXPORT MATRIX3D {
     int Decompose(_point3d* t, _point3d* r, _point3d* s, _point3d* sh, _point4d* p) const;
     int Decompose(POINT3D* t, POINT3D* r, POINT3D* s, POINT3D* sh, POINT4D* p) const;
     // The polar decomposition into translation, rotation, stretch and sign.
+    // q is always a rotation (a unit quaternion). For a singular block (rank
+    // 2 or less) f is +1 and the rotation is one of those that, with the
+    // stretch, rebuild the block: it is free about the block's null
+    // directions.
     void AffineDecompose(AFFINEPARTS& parts) const;
     // SetScale(k), a mirror when f < 0, the rotation q, the translation t;
     // the stretch rotation u is not used.

@@ -5,7 +5,7 @@
 
 #include "geometry/matrix3d.h"
 #include "geometry/point3d.h"
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 #pragma pack(push, 1)
 

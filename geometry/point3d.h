@@ -9,7 +9,7 @@
 
 #include <type_traits>
 
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 struct QUAT;
 struct q5_STREAM;

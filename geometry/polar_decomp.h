@@ -5,7 +5,7 @@
 #pragma once
 
 #include "geometry/gems_types.h"
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 // AB = A B (3x3 blocks).
 Q5_EXPORT void mat_mult(HMatrix A, HMatrix B, HMatrix AB);

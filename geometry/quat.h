@@ -13,7 +13,7 @@
 #pragma once
 
 #include "geometry/point3d.h"
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 struct MATRIX3D;
 struct ANGLEAXIS;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "geometry/matrix3d.h"
-#include "plugin/host_stream.h"
+#include "common/host_stream.h"
 
 namespace {
 constexpr int kStreamFailed = -8;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_stream.h"
+#include "common/host_stream.h"
 
 namespace host {
 

@@ -10,10 +10,6 @@ namespace host {
 
 const char* const kCubeFaceNames[6] = {"posx", "negx", "posy", "negy", "posz", "negz"};
 
-uint8_t Luminance(uint8_t r, uint8_t g, uint8_t b) {
-    return uint8_t((299u * r + 587u * g + 114u * b + 500u) / 1000u);
-}
-
 namespace {
 struct PictureTag {
     static constexpr const char kName[] = "picture";
@@ -190,9 +186,21 @@ Ref<Picture> Picture::To24Bit() const {
     Ref<Picture> copy = Create(Width(), Height(), 24);
     if (!copy)
         return nullptr;
-    for (int32_t y = 0; y < Height(); ++y)
-        for (int32_t x = 0; x < Width(); ++x)
-            copy->SetPixel(x, y, Pixel(x, y));
+    const std::size_t width = std::size_t(Width());
+    for (int32_t row = 0; row < Height(); ++row) {
+        const uint8_t* in = MemoryRow(row);
+        uint8_t* out = copy->MemoryRow(row);
+        if (Bits() == 24) {
+            std::memcpy(out, in, width * 3);
+            continue;
+        }
+        const std::size_t step = std::size_t(Bits() / 8);
+        for (std::size_t x = 0; x < width; ++x, in += step, out += 3) {
+            out[0] = in[0];
+            out[1] = in[step == 1 ? 0 : 1];
+            out[2] = in[step == 1 ? 0 : 2];
+        }
+    }
     copy->CopyDescriptionFrom(*this, TPicture::kHasAlpha | TPicture::kAlphaIsTransparency |
                                          TPicture::kPremultiplied);
     return copy;

@@ -30,7 +30,9 @@ inline bool operator==(const Colour8& p, const Colour8& q) {
 
 // Grey value of a colour: Rec. 601 luma weights, rounded to nearest,
 // (299 R + 587 G + 114 B) / 1000. Alpha does not enter.
-uint8_t Luminance(uint8_t r, uint8_t g, uint8_t b);
+inline uint8_t Luminance(uint8_t r, uint8_t g, uint8_t b) {
+    return uint8_t((299u * r + 587u * g + 114u * b + 500u) / 1000u);
+}
 inline uint8_t Luminance(Colour8 c) { return Luminance(c.r, c.g, c.b); }
 
 // Names of the six cube faces, in the order of the face query's bits and of

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <strings.h>
+#include <vector>
 
 #include "host/slot_table.h"
 #include "plugin/diagnostics.h"
@@ -68,6 +69,7 @@ struct StandIn {
 };
 
 int live = 0;
+std::vector<int32_t> capsAsked;
 
 StandIn* Self(const void* object) { return reinterpret_cast<StandIn*>(const_cast<void*>(object)); }
 
@@ -90,6 +92,7 @@ const char* InterfaceName(const void* object) { return Self(object)->profile.nam
 int32_t InterfaceVersion(const void* object) { return Self(object)->profile.version; }
 
 int32_t Caps(const void* object, int32_t code) {
+    capsAsked.push_back(code);
     const int32_t index = code - kFirstLayoutCode;
     return index >= 0 && index < 3 ? Self(object)->profile.layout[index] : 0;
 }
@@ -109,6 +112,10 @@ const SlotTable<StandInTag, kDriverPositions>& Table() {
 }
 
 } // namespace
+
+const std::vector<int32_t>& StandInCapsAsked() { return capsAsked; }
+
+void ClearStandInCapsAsked() { capsAsked.clear(); }
 
 StandInProfile SoftwareDriverProfile() {
     StandInProfile profile;

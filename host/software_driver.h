@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/services.h"
 
@@ -29,6 +30,9 @@ StandInProfile SoftwareDriverProfile();
 DRIVER3D* CreateStandInDriver(const StandInProfile& profile);
 // Stand-ins alive in this process.
 int LiveStandInDrivers();
+// The GetCaps codes that stand-ins were asked, oldest first.
+const std::vector<int32_t>& StandInCapsAsked();
+void ClearStandInCapsAsked();
 
 // Creates a stand-in for the profile's name (compared ignoring case).
 Services::DriverFactory StandInFactory(StandInProfile profile);

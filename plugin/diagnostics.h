@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 class DRIVER3D;
 struct TSCENE3D;

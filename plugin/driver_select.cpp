@@ -15,9 +15,13 @@ const char kVersionNotValid[] = "Driver version not valid, please recompile driv
 // The deepest fallback: the named driver, then the software driver.
 constexpr int kMaxDepth = 1;
 
+// All three answers are asked before any is judged: a driver may count on
+// hearing every question.
 bool IsProperlyCompiled(DRIVER3D* driver) {
-    return driver->GetCaps(18) == kLayoutCheck18 && driver->GetCaps(19) == kLayoutCheck19 &&
-           driver->GetCaps(20) == kLayoutCheck20;
+    const int32_t answer18 = driver->GetCaps(18);
+    const int32_t answer19 = driver->GetCaps(19);
+    const int32_t answer20 = driver->GetCaps(20);
+    return answer18 == kLayoutCheck18 && answer19 == kLayoutCheck19 && answer20 == kLayoutCheck20;
 }
 
 bool HasName(DRIVER3D* driver, const char* name) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host_call.h"
+#include "common/host_call.h"
 #include "layout.h"
 
 struct q5_LIST {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "host_call.h"
+#include "common/host_call.h"
 
 struct POINT3D;
 struct q5_LIST;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 #include "plugin/q5_types.h"
 #include "text/locale_text.h"
 

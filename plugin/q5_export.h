@@ -1,5 +1,5 @@
-// Visibility of the plug-in's exported interface. The library is built with
-// hidden visibility; only what is marked Q5_EXPORT is seen by the host.
+// Moved to common/, below the libraries. Kept here so that plug-in code that
+// still names this place builds; new code includes common/q5_export.h.
 #pragma once
 
-#define Q5_EXPORT __attribute__((visibility("default")))
+#include "common/q5_export.h"

@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "layout.h"
-#include "q5_export.h"
+#include "common/q5_export.h"
 #include "q5_types.h"
 
 #pragma pack(push, 1)

@@ -1,12 +1,16 @@
 #!/bin/sh
-# Installs the Debian packages that the build and the tests need.
+# Installs the Debian packages that the build and the tests need; with
+# --bench also the benchmark set (the report's plot and its script).
 # Idempotent and silent when everything is already installed.
 set -eu
 
 PACKAGES="build-essential cmake pkg-config clang-format
 libgtk2.0-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth xfonts-base x11-utils g++-multilib"
+xvfb xauth xfonts-base x11-utils g++-multilib clang"
+if [ "${1:-}" = "--bench" ]; then
+    PACKAGES="$PACKAGES gnuplot-nox python3"
+fi
 
 missing=""
 for p in $PACKAGES; do

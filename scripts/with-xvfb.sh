@@ -26,7 +26,7 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset $extra 3>"$numfi
     >"$fifo_dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 # The server goes with this script, also when it is interrupted.
-trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$fifo_dir"' EXIT
+trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$fifo_dir"' EXIT
 trap 'exit 130' INT HUP TERM
 
 i=0

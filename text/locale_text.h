@@ -11,7 +11,7 @@
 
 #include <cwchar>
 
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 // Nothing when either pointer is null; otherwise converts `source` into
 // `target`, writing at most 1024 wide characters; the terminator is written

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 struct q5_STREAM;
 

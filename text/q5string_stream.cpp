@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plugin/host_stream.h"
+#include "common/host_stream.h"
 #include "text/q5string.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cwchar>
 
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 Q5_EXPORT char* NewStr(const char* s);
 Q5_EXPORT wchar_t* NewStr(const wchar_t* s);

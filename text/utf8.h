@@ -5,7 +5,7 @@
 
 #include <cwchar>
 
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 // Decodes the sequence at `s` into `code` and returns the bytes taken. A
 // following byte gives its low 6 bits whatever its high bits; a sequence cut

@@ -9,7 +9,7 @@
 
 #include <cwchar>
 
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 
 // True when `name` matches the wildcard `pattern`.
 Q5_EXPORT bool CmpNameExW(const wchar_t* pattern, const wchar_t* name);

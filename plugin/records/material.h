@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "geometry/point3d.h"
-#include "plugin/host_call.h"
+#include "common/host_call.h"
 #include "plugin/layout.h"
 #include "plugin/records/picture.h"
 

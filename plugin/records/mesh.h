@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "geometry/point3d.h"
-#include "plugin/host_call.h"
+#include "common/host_call.h"
 #include "plugin/layout.h"
 
 struct MATERIAL3D;

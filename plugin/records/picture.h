@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "plugin/host_call.h"
+#include "common/host_call.h"
 #include "plugin/layout.h"
-#include "plugin/q5_export.h"
+#include "common/q5_export.h"
 #include "text/q5string.h"
 
 struct TEXTURE_DATA;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_call.h"
+#include "common/host_call.h"
 #include "plugin/layout.h"
 
 #pragma pack(push, 1)

@@ -5,7 +5,7 @@
 
 #include "geometry/matrix3d.h"
 #include "geometry/point3d.h"
-#include "plugin/host_call.h"
+#include "common/host_call.h"
 #include "plugin/layout.h"
 
 struct TSCENE3D;

@@ -41,7 +41,7 @@ inline Q5GL* AsGL(DRIVER3D* driver) { return static_cast<Q5GL*>(driver); }
 // by its position (46) in the virtual table.
 inline bool CallReAttach(DRIVER3D* driver, GtkWidget* widget) {
     void** table;
-    std::memcpy(&table, driver, sizeof table);
+    std::memcpy(&table, static_cast<const void*>(driver), sizeof table);
     return reinterpret_cast<bool (*)(DRIVER3D*, GtkWidget*)>(table[46])(driver, widget);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <gdk/gdkx.h>
+#include <sstream>
 
 #include "tests/context/context_fixture.h"
 
@@ -36,10 +37,13 @@ template <typename OnLine>
         return ::testing::AssertionFailure() << "no pixels read";
     for (size_t i = 0; i < before.size(); ++i) {
         const uint32_t expected = on(i) ? before[i] ^ kXorWhite : before[i];
-        if (after[i] != expected)
-            return ::testing::AssertionFailure()
-                   << "pixel " << i << ": expected 0x" << std::hex << expected << ", observed 0x"
-                   << after[i] << " (before 0x" << before[i] << ")";
+        if (after[i] != expected) {
+            // One stream: the failure's own operator<< would drop std::hex.
+            std::ostringstream text;
+            text << "pixel " << i << std::hex << ": expected 0x" << expected << ", observed 0x"
+                 << after[i] << " (before 0x" << before[i] << ")";
+            return ::testing::AssertionFailure() << text.str();
+        }
     }
     return ::testing::AssertionSuccess();
 }
@@ -88,7 +92,8 @@ TEST_F(PrivateDisplayTest, XorLineCoordinatesAreTruncatedTowardsZero) {
     EXPECT_EQ(start.Read()[0], beforeStart ^ kXorWhite);
 }
 
-// A GtkLayout draws into its bin window, which covers the layout's own.
+// A GtkLayout without a GL window: the line lands in its bin window, which
+// covers the layout's own.
 TEST_F(PrivateDisplayTest, XorLineOnALayoutGoesToItsBinWindow) {
     GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWidget* layout = gtk_layout_new(nullptr, nullptr);
@@ -145,6 +150,54 @@ TEST_F(PrivateDisplayTest, ADestroyedWidgetsLinesFlagGoesWithIt) {
     TestWindow other(20, 20);
     driver->get()->SetDynamicsUp(other.area());
     EXPECT_TRUE(driver->get()->DynamicsValid(other.area()));
+}
+
+// On a GtkLayout the GL window is a sibling of the bin window, stacked above
+// it; the line still shows over the frame, where the bin window's pixels put
+// it, scrolled or not.
+TEST_F(PrivateDisplayTest, XorLineOnALayoutShowsOverTheRenderedFrame) {
+    struct Row {
+        const char* comment;
+        double scrollX, scrollY;
+    };
+    const Row rows[] = {{"not scrolled", 0.0, 0.0}, {"scrolled", 15.0, 6.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.comment);
+        GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWidget* layout = gtk_layout_new(nullptr, nullptr);
+        gtk_widget_set_size_request(layout, 100, 80);
+        gtk_layout_set_size(GTK_LAYOUT(layout), 300, 300);
+        gtk_container_add(GTK_CONTAINER(top), layout);
+        gtk_widget_show_all(top);
+        TestWindow::Pump();
+        gtk_adjustment_set_value(gtk_layout_get_hadjustment(GTK_LAYOUT(layout)), row.scrollX);
+        gtk_adjustment_set_value(gtk_layout_get_vadjustment(GTK_LAYOUT(layout)), row.scrollY);
+        TestWindow::Pump();
+        {
+            auto d = NewDriver();
+            ASSERT_EQ(d->get()->Attach(layout, nullptr, nullptr, 0), 1);
+            glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ASSERT_EQ(d->get()->Present(nullptr, nullptr), 1);
+            TestWindow::Pump();
+            // What is on screen in the layout's area: row 40 of its window.
+            const Strip screen = StripOf(gtk_widget_get_window(layout), 0, 40, 100, 1);
+            const std::vector<uint32_t> before = screen.Read();
+            const uint32_t frame = (51u << 16) | (102u << 8) | 153u;
+            ASSERT_EQ(before[50], frame) << std::hex << before[50];
+
+            // In the bin window's pixels, which scroll with the layout.
+            const float x = float(row.scrollX), y = float(row.scrollY);
+            const POINT3D from = {20.0f + x, 40.0f + y, 0.0f}, to = {70.0f + x, 40.0f + y, 0.0f};
+            Draw(d->get(), layout, from, to);
+            EXPECT_TRUE(
+                Toggled(before, screen.Read(), [](size_t i) { return i >= 20 && i <= 70; }));
+            Draw(d->get(), layout, from, to);
+            EXPECT_EQ(screen.Read(), before);
+        }
+        gtk_widget_destroy(top);
+        TestWindow::Pump();
+    }
 }
 
 TEST_F(PrivateDisplayTest, LinesOnScreenFlagsArePerWidgetAndProcessWide) {

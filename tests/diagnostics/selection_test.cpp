@@ -1,7 +1,9 @@
 // Choosing and removing drivers through the reference host: the plug-in's
 // driver comes through its entry, the host's software driver and the test
 // drivers are the host's own stand-ins.
+#include <algorithm>
 #include <clocale>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -186,6 +188,33 @@ TEST_F(Selection, ChooseDriverIntoAnEmptySlot) {
         if (slot != nullptr)
             slot->Release();
         EXPECT_EQ(host::LiveStandInDrivers(), 0) << r.description;
+    }
+}
+
+// The three layout values are all asked, in order, before they are compared.
+TEST_F(Selection, AllThreeLayoutValuesAreAskedEvenWhenTheFirstIsWrong) {
+    const struct {
+        const char* description;
+        int32_t layout[3];
+        bool reported;
+    } rows[] = {
+        {"first wrong", {311, 812, 336}, true}, {"second wrong", {312, 813, 336}, true},
+        {"third wrong", {312, 812, 0}, true},   {"all wrong", {0, 0, 0}, true},
+        {"all right", {312, 812, 336}, false},
+    };
+    for (const auto& r : rows) {
+        host::StandInProfile odd = Profile("Odd Build");
+        std::copy(std::begin(r.layout), std::end(r.layout), odd.layout);
+        UseDrivers({host::SoftwareDriverProfile(), odd});
+        host::ClearStandInCapsAsked();
+        const std::size_t dialogsBefore = dialogs.Shown().size();
+        DRIVER3D* slot = nullptr;
+        EXPECT_TRUE(ChooseDriver(&slot, "Odd Build")) << r.description;
+        EXPECT_EQ(host::StandInCapsAsked(), (std::vector<int32_t>{18, 19, 20})) << r.description;
+        EXPECT_EQ(dialogs.Shown().size() - dialogsBefore, r.reported ? 1u : 0u) << r.description;
+        ASSERT_NE(slot, nullptr) << r.description;
+        EXPECT_STREQ(slot->GetInterfaceName(), "Odd Build") << r.description << ": kept";
+        slot->Release();
     }
 }
 

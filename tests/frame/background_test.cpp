@@ -2,6 +2,37 @@
 #include "tests/frame/frame_fixture.h"
 
 #include <GL/gl.h>
+#include <dlfcn.h>
+#include <vector>
+
+// A recorder on glClear and glBegin, exported by this program so that the
+// plug-in's calls land here: a clear and a quad of two equal colours leave
+// the same pixels, only the calls tell them apart.
+namespace {
+bool gRecording = false;
+std::vector<GLbitfield> gClears;
+std::vector<GLenum> gBegins;
+
+template <typename Fn> Fn Real(const char* name) {
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) void glClear(GLbitfield mask) {
+    static const auto real = Real<void (*)(GLbitfield)>("glClear");
+    if (gRecording)
+        gClears.push_back(mask);
+    real(mask);
+}
+
+__attribute__((visibility("default"))) void glBegin(GLenum mode) {
+    static const auto real = Real<void (*)(GLenum)>("glBegin");
+    if (gRecording)
+        gBegins.push_back(mode);
+    real(mode);
+}
+} // extern "C"
 
 namespace frame {
 namespace {
@@ -57,10 +88,28 @@ TEST_F(Background, GradientRunsFromTheClearColourAtTheTopToTheSecondAtTheBottom)
 }
 
 TEST_F(Background, EqualSecondColourClearsPlainly) {
-    scene->Settings2().secondBackground = 0x00123456;
-    driver->Clear(0x00123456);
-    for (int y : {0, height / 2, height - 1})
-        EXPECT_TRUE(PixelNearRgb(3, y, {0x56, 0x34, 0x12, 0}, 0));
+    const GLbitfield colourAndDepth = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+    const struct {
+        const char* what;
+        uint32_t second;
+        std::vector<GLbitfield> clears;
+        std::vector<GLenum> begins;
+    } rows[] = {
+        {"equal: one plain clear", 0x00123456, {colourAndDepth}, {}},
+        {"different: depth, then the gradient quad", 0x00654321, {GL_DEPTH_BUFFER_BIT}, {GL_QUADS}},
+    };
+    for (const auto& r : rows) {
+        scene->Settings2().secondBackground = r.second;
+        gClears.clear();
+        gBegins.clear();
+        gRecording = true;
+        driver->Clear(0x00123456);
+        gRecording = false;
+        EXPECT_EQ(gClears, r.clears) << r.what;
+        EXPECT_EQ(gBegins, r.begins) << r.what;
+        EXPECT_TRUE(PixelNearRgb(3, GlRow(0), {0x56, 0x34, 0x12, 0}, 1)) << r.what << ": top row";
+    }
+    EXPECT_TRUE(DriverErrors().empty());
 }
 
 } // namespace

@@ -15,25 +15,15 @@ using q5test::GetInteger;
 using q5test::GetMatrix;
 using q5test::IsEnabled;
 
-using q5test::FrameMargin;
-
 struct SubView {
     bool on = false;
     float shiftX = 0, shiftY = 0, zoomX = 1, zoomY = 1;
 };
 
-// The frame rules' projection for the camera, the view size and a sub-view.
-Matrix ExpectedPerspective(host::Camera& camera, int width, int height, const SubView& s) {
-    host::Camera::Window window;
-    window.width = width;
-    window.height = height;
-    window.subView = s.on;
-    window.shiftX = s.shiftX;
-    window.shiftY = s.shiftY;
-    window.zoomX = s.zoomX;
-    window.zoomY = s.zoomY;
-    return q5test::ExpectedFrameProjection(*camera.Record(), window);
-}
+// The six figures of a glFrustum call.
+struct Planes {
+    double left, right, bottom, top, nearPlane, farPlane;
+};
 
 class Projection : public FrameTest {
 protected:
@@ -46,17 +36,47 @@ protected:
     }
 };
 
+// The figures worked by hand for the fixture's 64 x 48 view and a half
+// field of view of 0.4 (tan 0.4 = 0.42279322). Near 10, far 1000: margin
+// 990 / 200 = 4.95, so d = near plane = 5.05, far plane 1004.95, and the half
+// extents t = 5.05 tan 0.4 = 2.13510575 across and u = 0.75 t = 1.60132932
+// up. Near 1: 999 / 200 = 4.995 is more than 1, so the margin is 0.33, d =
+// 0.67, far 1000.33, t = 0.28327146, u = 0.21245359.
 TEST_F(Projection, PerspectiveFromTheCameraWithTheFrameMargin) {
+    const double t = 2.13510575, u = 1.60132932;
+    const double t1 = 0.28327146, u1 = 0.21245359;
     struct Case {
         const char* what;
         double nearDistance, farDistance;
         SubView subView;
+        Planes planes;
     } cases[] = {
-        {"margin |near - far| / 200", 10, 1000, {}},
-        {"margin larger than near: near x 0.33", 1, 1000, {}},
-        {"sub-view shifted and zoomed", 10, 1000, {true, 0.5f, 0.0f, 2.0f, 2.0f}},
-        {"sub-view shifted up", 10, 1000, {true, 0.0f, 0.25f, 1.0f, 1.0f}},
-        {"sub-view with zoom x 0: no division", 10, 1000, {true, 0.5f, 0.5f, 0.0f, 4.0f}},
+        {"margin |near - far| / 200", 10, 1000, {}, {-t, t, -u, u, 5.05, 1004.95}},
+        {"margin larger than near: near x 0.33", 1, 1000, {}, {-t1, t1, -u1, u1, 0.67, 1000.33}},
+        // (-t - 0.5 t) / 2, (t - 0.5 t) / 2, -u / 2, u / 2
+        {"sub-view shifted and zoomed",
+         10,
+         1000,
+         {true, 0.5f, 0.0f, 2.0f, 2.0f},
+         {-0.75 * t, 0.25 * t, -u / 2, u / 2, 5.05, 1004.95}},
+        // -u + 0.25 u, u + 0.25 u
+        {"sub-view shifted up",
+         10,
+         1000,
+         {true, 0.0f, 0.25f, 1.0f, 1.0f},
+         {-t, t, -0.75 * u, 1.25 * u, 5.05, 1004.95}},
+        // (-t + 0.5 t) / 0.5, (t + 0.5 t) / 0.5, (-u - 0.5 u) / 2, (u - 0.5 u) / 2
+        {"sub-view shifted back, zoomed out across",
+         10,
+         1000,
+         {true, -0.5f, -0.5f, 0.5f, 2.0f},
+         {-t, 3 * t, -0.75 * u, 0.25 * u, 5.05, 1004.95}},
+        // Shifted by half each way and not divided by the zoom y of 4.
+        {"sub-view with zoom x 0: no division",
+         10,
+         1000,
+         {true, 0.5f, 0.5f, 0.0f, 4.0f},
+         {-1.5 * t, 0.5 * t, -0.5 * u, 1.5 * u, 5.05, 1004.95}},
     };
     for (const Case& c : cases) {
         CameraSpec spec;
@@ -65,7 +85,8 @@ TEST_F(Projection, PerspectiveFromTheCameraWithTheFrameMargin) {
         UseCamera(spec);
         ApplySubView(c.subView);
         driver->Clear(0);
-        EXPECT_TRUE(MatrixNear(ExpectedPerspective(*camera, width, height, c.subView),
+        const Planes& f = c.planes;
+        EXPECT_TRUE(MatrixNear(Frustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane),
                                GetMatrix(GL_PROJECTION_MATRIX)))
             << c.what;
     }
@@ -78,13 +99,11 @@ TEST_F(Projection, SubViewShiftAndZoomGiveTheQuarterExtents) {
     UseCamera(spec);
     ApplySubView({true, 0.5f, 0.0f, 2.0f, 2.0f});
     driver->Clear(0);
-    const float margin = FrameMargin(spec.nearDistance, spec.farDistance);
-    const double d = spec.nearDistance - margin;
-    const float t = float(d * std::tan(spec.halfFieldOfView));
-    const float u = t * float(height) / float(width);
-    EXPECT_TRUE(
-        MatrixNear(Frustum(-0.75 * t, 0.25 * t, -u / 2.0, u / 2.0, d, spec.farDistance + margin),
-                   GetMatrix(GL_PROJECTION_MATRIX), 1e-5));
+    // Near 10, far 1000: planes 5.05 and 1004.95, t = 2.13510575 and
+    // u = 1.60132932 (see above).
+    const double t = 2.13510575, u = 1.60132932;
+    EXPECT_TRUE(MatrixNear(Frustum(-0.75 * t, 0.25 * t, -u / 2.0, u / 2.0, 5.05, 1004.95),
+                           GetMatrix(GL_PROJECTION_MATRIX), 1e-5));
 }
 
 TEST_F(Projection, OrthographicBoxAndExplicitSubViewRectangle) {
@@ -94,17 +113,13 @@ TEST_F(Projection, OrthographicBoxAndExplicitSubViewRectangle) {
     spec.farDistance = 402;
     UseCamera(spec);
     driver->Clear(0);
-    const float margin = FrameMargin(spec.nearDistance, spec.farDistance); // 2.0
-    EXPECT_TRUE(MatrixNear(Ortho(-spec.halfWidth, spec.halfWidth, -spec.halfHeight, spec.halfHeight,
-                                 spec.nearDistance - margin, spec.farDistance + margin),
-                           GetMatrix(GL_PROJECTION_MATRIX)));
+    // Margin 400 / 200 = 2: depth from 0 to 404; half width 8, half height 6.
+    EXPECT_TRUE(MatrixNear(Ortho(-8, 8, -6, 6, 0, 404), GetMatrix(GL_PROJECTION_MATRIX)));
 
     camera->SetOrthoRect(-1.0f, 3.0f, -2.0f, 5.0f);
     driver->subView = 1;
     driver->Clear(0);
-    EXPECT_TRUE(MatrixNear(
-        Ortho(-1.0, 3.0, -5.0, 2.0, spec.nearDistance - margin, spec.farDistance + margin),
-        GetMatrix(GL_PROJECTION_MATRIX)));
+    EXPECT_TRUE(MatrixNear(Ortho(-1.0, 3.0, -5.0, 2.0, 0, 404), GetMatrix(GL_PROJECTION_MATRIX)));
 }
 
 TEST_F(Projection, ModelViewIsTheCameraTurnedHalfAboutY) {

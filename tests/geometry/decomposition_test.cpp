@@ -218,6 +218,43 @@ TEST(AffineDecompose, EqualStretchFactors) {
     }
 }
 
+// A singular block still gives a rotation: a unit quaternion that, with the
+// stretch factors, rebuilds a block scaled along its own axes and turned.
+TEST(AffineDecompose, SingularBlocksGiveARotation) {
+    struct Row {
+        const char* what;
+        POINT3D scale;
+        POINT3D turn; // Euler triple, applied after the scale
+    } rows[] = {
+        {"rank 1", {2, 0, 0}, {0, 0, 0}},
+        {"rank 1, turned", {2, 0, 0}, {0, 0, 0.7f}},
+        {"rank 1 on y, turned", {0, 3, 0}, {0.3f, -0.5f, 1.1f}},
+        {"rank 1, mirrored", {-2, 0, 0}, {0, 0, 0}},
+        {"rank 2", {2, 3, 0}, {0, 0, 0}},
+        {"rank 2, turned", {2, 3, 0}, {0.4f, 0.2f, -0.9f}},
+        {"rank 2, one axis mirrored", {-2, 3, 0}, {0, 0, 0}},
+        {"rank 2, mirrored and turned", {0, -1.5f, 4}, {1.2f, 0.1f, 0.6f}},
+    };
+    for (const Row& r : rows) {
+        MATRIX3D m = Scaled(r.scale.x, r.scale.y, r.scale.z);
+        MATRIX3D turn;
+        turn.SetRotate(r.turn);
+        m.Transform(turn);
+        m.Offset(POINT3D(1, -2, 3));
+        AFFINEPARTS parts;
+        m.AffineDecompose(parts);
+        EXPECT_NEAR(parts.q.Length(), 1.0, 1e-6) << r.what;
+        EXPECT_EQ(parts.f, 1.0f) << r.what << ": a singular block is not flipped";
+        QUAT viaGetRotate;
+        m.GetRotate(viaGetRotate);
+        EXPECT_TRUE(QuatNear(viaGetRotate, parts.q.x, parts.q.y, parts.q.z, parts.q.w, 0))
+            << r.what;
+        MATRIX3D back;
+        back.AffineCompose(parts);
+        EXPECT_TRUE(MatrixNear(back, m, 1e-5)) << r.what;
+    }
+}
+
 TEST(AffineDecompose, ConversionsBetweenThePartRecords) {
     HAFFINEPARTS h{{1.5, 2, 3, 9}, {0.1, 0.2, 0.3, 0.9}, {0, 0, 0, 1}, {4, 5, 6, 9}, -1};
     AFFINEPARTS a;

@@ -9,7 +9,7 @@
 #include "host/host_stream.h"
 #include "host/slot_table.h"
 #include "plugin/host_list.h"
-#include "plugin/host_stream.h"
+#include "common/host_stream.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/slot_table.h"
 #include "plugin/host_list.h"
 #include "plugin/host_services.h"
-#include "plugin/host_stream.h"
+#include "common/host_stream.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // build they are compiled in (the 64-bit build, and -m32 through CTest).
 #include "plugin/host_list.h"
 #include "plugin/host_services.h"
-#include "plugin/host_stream.h"
+#include "common/host_stream.h"
 #include "plugin/q5_driver.h"
 #include "plugin/q5_interface.h"
 #include "plugin/records/records.h"

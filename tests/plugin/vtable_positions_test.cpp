@@ -230,9 +230,10 @@ TEST_F(LiveDriver, FramePositionsReachTheirOperations) {
 
     // Drawing operations of later stages answer "not offered" in their slots.
     EXPECT_EQ(CallPosition<int32_t>(d, 17, nullptr, nullptr), -4); // PaintSolid
-    EXPECT_EQ(CallPosition<int32_t>(d, 18, nullptr, 0ul, 0u), -4); // PaintWired
-    EXPECT_EQ(CallPosition<int32_t>(d, 22, nullptr), -4);          // PaintLines
-    EXPECT_EQ(CallPosition<int32_t>(d, 45, nullptr), -4);          // PaintSprite
+    // Primitive drawing answers "not done" for a missing object or sprite.
+    EXPECT_EQ(CallPosition<int32_t>(d, 18, nullptr, 0ul, 0u), 0); // PaintWired
+    EXPECT_EQ(CallPosition<int32_t>(d, 22, nullptr), 0);          // PaintLines
+    EXPECT_EQ(CallPosition<int32_t>(d, 45, nullptr), 0);          // PaintSprite
     driver->Release();
 }
 

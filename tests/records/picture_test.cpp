@@ -109,20 +109,23 @@ TEST(Picture, ReferencesCountThroughThePositionsAndTheLastReleaseDestroys) {
 }
 
 TEST(Picture, To24BitDropsAlphaAndTheAlphaFlags) {
-    Ref<Picture> p = Gradient(3, 2, 32);
-    p->SetFlags(TPicture::kHasAlpha | TPicture::kAlphaIsTransparency | TPicture::kAlwaysDirect);
-    p->SetName(L"leaf");
-    Ref<Picture> copy = Ref<Picture>::Adopt(Picture::From(p->Record()->To24Bit()));
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->Bits(), 24);
-    EXPECT_EQ(copy->Flags(), uint32_t(TPicture::kAlwaysDirect));
-    EXPECT_EQ(copy->Name(), L"leaf");
-    for (int32_t y = 0; y < 2; ++y)
-        for (int32_t x = 0; x < 3; ++x) {
-            Colour8 c = p->Pixel(x, y);
-            c.a = 255;
-            EXPECT_EQ(copy->Pixel(x, y), c);
-        }
+    // Widths of 3 and 5 leave padding at the end of 8- and 24-bit rows.
+    for (const Depth d : {Depth{8, 5}, Depth{24, 3}, Depth{32, 3}}) {
+        Ref<Picture> p = Gradient(d.width, 2, d.bits);
+        p->SetFlags(TPicture::kHasAlpha | TPicture::kAlphaIsTransparency | TPicture::kAlwaysDirect);
+        p->SetName(L"leaf");
+        Ref<Picture> copy = Ref<Picture>::Adopt(Picture::From(p->Record()->To24Bit()));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->Bits(), 24);
+        EXPECT_EQ(copy->Flags(), uint32_t(TPicture::kAlwaysDirect));
+        EXPECT_EQ(copy->Name(), L"leaf");
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < d.width; ++x) {
+                Colour8 c = p->Pixel(x, y);
+                c.a = 255;
+                EXPECT_EQ(copy->Pixel(x, y), c) << d.bits << " bits at " << x << "," << y;
+            }
+    }
 }
 
 TEST(PictureCopy, GreyModeGivesTheLuminanceOfAColour) {

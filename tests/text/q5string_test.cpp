@@ -191,7 +191,8 @@ TEST_F(WideString, CopiesOwnTheirCharacters) {
     EXPECT_TRUE(HoldsBlock(c, L"name"));
     EXPECT_NE(c.GetBuffer(), a.GetBuffer());
     const wchar_t* before = c.GetBuffer();
-    c = c;
+    const q5_STRING& same = c;
+    c = same;
     EXPECT_EQ(c.GetBuffer(), before) << "self-assignment changes nothing";
     c = q5_STRING();
     EXPECT_TRUE(HoldsBlock(c, L""));

@@ -7,7 +7,7 @@
 
 #include "alloc_hooks.h"
 #include "host/host_stream.h"
-#include "plugin/host_stream.h"
+#include "common/host_stream.h"
 #include "text/q5string.h"
 
 namespace {
@@ -196,7 +196,7 @@ private:
     }
     uint8_t Next() { return position_ < bytes_.size() ? bytes_[position_++] : 0; }
 
-    void* const* vtable_ = table_; // first, as a host object's table pointer
+    [[maybe_unused]] void* const* vtable_ = table_; // first: a host object's table pointer
     void* table_[64] = {};
     std::vector<uint8_t> bytes_;
     std::size_t position_ = 0;

@@ -168,6 +168,8 @@ int BytesPerTexel(GLenum format) {
     case GL_RGB:
     case GL_BGR:
         return 3;
+    case GL_LUMINANCE_ALPHA:
+        return 2;
     default:
         return 1;
     }

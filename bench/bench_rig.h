@@ -1,0 +1,64 @@
+// One driver for a whole benchmark program, attached to a realised GTK
+// window as a host attaches it, on the display of scripts/with-xvfb.sh.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtk/gtk.h>
+
+#include "drvOpenGL/Q5GL.h"
+#include "host/camera.h"
+#include "host/scene.h"
+#include "host/services.h"
+#include "host/viewport.h"
+
+extern "C" intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param);
+
+namespace bench {
+
+struct Rig {
+    host::Services services;
+    GtkWidget* window = nullptr;
+    host::Ref<host::Scene> scene = host::Scene::Create();
+    host::Ref<host::Camera> camera = host::Camera::Perspective(
+        {0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.5, 1.0, 100.0);
+    host::Viewport viewport{scene.get(), camera.get()};
+    Q5GL* gl = nullptr;
+
+    bool Start(int width, int height) {
+        int argc = 0;
+        char** argv = nullptr;
+        if (!gtk_init_check(&argc, &argv))
+            return false;
+        services.GetMessages().SetEcho(false);
+        Q5DLLFunc(0x1001, reinterpret_cast<wchar_t*>(services.Api()), this);
+        char name[] = "viewport_OPENGL";
+        gl = static_cast<Q5GL*>(reinterpret_cast<q5_DRIVER*>(
+            Q5DLLFunc(0x10002, reinterpret_cast<wchar_t*>(name), nullptr)));
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWidget* area = gtk_drawing_area_new();
+        gtk_widget_set_size_request(area, width, height);
+        gtk_container_add(GTK_CONTAINER(window), area);
+        gtk_widget_show_all(window);
+        gtk_widget_realize(area);
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        return gl != nullptr && gl->Attach(area, viewport.Record(), nullptr, 0) == 1;
+    }
+};
+
+// The program's rig, started on first use with a drawing area of this size;
+// the program stops when there is no display or no GL context.
+inline Rig& TheRig(int width = 64, int height = 64) {
+    static Rig* rig = [width, height] {
+        auto* r = new Rig;
+        if (!r->Start(width, height)) {
+            std::fprintf(stderr, "benchmark: no display or no GL context\n");
+            std::exit(1);
+        }
+        return r;
+    }();
+    return *rig;
+}
+
+} // namespace bench
