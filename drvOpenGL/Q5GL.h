@@ -103,9 +103,6 @@ public:
     int32_t DoAttach(GtkWidget* widget, q5_VIEWPORT* viewport, q5_DRIVER* share, uint32_t flags);
     bool InitContext();
     void DeAttach(bool destroy);
-    // Destroys the embedded window (glWindow.cpp); the widget's data keys go
-    // when they still name it.
-    void DestroyEmbeddedWindow();
 
     // --- activation and presentation (glActivate.cpp) ---
     int32_t Activate(bool on);

@@ -108,6 +108,14 @@ void DestroyEmbeddedWindow(Q5GL& gl) {
         XSync(gl.mDisplay, False);
         gdk_error_trap_pop();
     }
+    // No DestroyNotify reaches GDK for a foreign window it selected nothing
+    // on: tell it, so that it drops the wrapper from its table, and drop the
+    // reference that gdk_window_foreign_new gave us.
+    if (gl.mGdkWindow != nullptr) {
+        if (!GDK_WINDOW_DESTROYED(gl.mGdkWindow))
+            gdk_window_destroy_notify(gl.mGdkWindow);
+        g_object_unref(gl.mGdkWindow);
+    }
     gl.mWindow = 0;
     gl.mGdkWindow = nullptr;
 }
@@ -263,10 +271,8 @@ int32_t Q5GL::Attach(GtkWidget* w, q5_VIEWPORT* v, q5_DRIVER* share, uint32_t fl
 
 int32_t Q5GL::DoAttach(GtkWidget* newWidget, q5_VIEWPORT* newViewport, q5_DRIVER* share, uint32_t) {
     if (newWidget != widget) {
-        if (widget != nullptr) {
+        if (widget != nullptr)
             DeAttach(true);
-            DestroyEmbeddedWindow(); // the next one goes under the new widget
-        }
         widget = newWidget;
         if (newWidget != nullptr) {
             mShareDriver = share;

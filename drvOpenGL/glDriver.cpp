@@ -23,9 +23,6 @@ Q5GL::~Q5GL() {
         Activate(true); // reports pending GL errors in our context
         DeAttach(true);
     }
-    // A host that makes a new driver for the same widget would otherwise
-    // pile up windows under it.
-    DestroyEmbeddedWindow();
     if (mColormap != 0) {
         XFreeColormap(mDisplay, mColormap);
         mColormap = 0;

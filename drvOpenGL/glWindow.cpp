@@ -1,10 +1,7 @@
 // Window-system helpers and the crash guards of context creation.
 #include "drvOpenGL/glWindow.h"
 
-#include "drvOpenGL/Q5GL.h"
-
 #include <csignal>
-#include <initializer_list>
 #include <gdk/gdkx.h>
 
 namespace {
@@ -97,34 +94,3 @@ bool x_error_pending(Display* display) {
 void set_segv_return(sigjmp_buf* buffer) { gSegvReturn = buffer; }
 
 void clear_x_error_seen() { gXErrorSeen = 0; }
-
-void Q5GL::DestroyEmbeddedWindow() {
-    if (mGdkWindow != nullptr) {
-        gdk_window_remove_filter(mGdkWindow, filterFunc, widget);
-        if (widget != nullptr && g_object_get_data(G_OBJECT(widget), q5gl::kKeyEmbeddedGdkWindow) ==
-                                     static_cast<gpointer>(mGdkWindow)) {
-            for (const char* key : {q5gl::kKeyEmbeddedWindowDepth, q5gl::kKeyEmbeddedGdkWindow,
-                                    q5gl::kKeyFilterFunc, q5gl::kKeyEmbeddedWindow})
-                g_object_set_data(G_OBJECT(widget), key, nullptr);
-        }
-    }
-    // A widget destroyed before its driver took the window with it: GDK has
-    // marked ours destroyed and X has no window under that id any more.
-    const bool alive = mGdkWindow == nullptr || !GDK_WINDOW_DESTROYED(mGdkWindow);
-    if (mWindow != 0 && alive) {
-        gdk_error_trap_push();
-        XDestroyWindow(mDisplay, mWindow);
-        XSync(mDisplay, False);
-        gdk_error_trap_pop();
-    }
-    // GDK drops its own reference to a foreign window when it hears of its
-    // end; we destroyed it, so we tell it. The reference that
-    // gdk_window_foreign_new gave us is ours to drop.
-    if (mGdkWindow != nullptr) {
-        if (alive)
-            gdk_window_destroy_notify(mGdkWindow);
-        g_object_unref(mGdkWindow);
-    }
-    mGdkWindow = nullptr;
-    mWindow = 0;
-}

@@ -101,4 +101,22 @@ TEST_F(AttachCycles, AThousandDriversLeaveNoWindowContextOrMemory) {
     }
 }
 
+// The GDK wrapper of the embedded window goes with the driver: GDK hears of
+// no end of a foreign window on its own, and the wrapper would stay in its
+// table with the reference it was made with.
+TEST_F(AttachCycles, TheEmbeddedWindowsGdkWrapperIsFinalizedWithItsDriver) {
+    DRIVER3D* driver = plugin.NewDriver();
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(driver->Attach(window->area(), viewport->Record(), nullptr, 0), 1);
+    auto* wrapper =
+        static_cast<GObject*>(g_object_get_data(G_OBJECT(window->area()), "embedded_gdk_window"));
+    ASSERT_NE(wrapper, nullptr);
+    bool finalized = false;
+    g_object_weak_ref(
+        wrapper, [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &finalized);
+    driver->Release();
+    q5test::TestWindow::Pump();
+    EXPECT_TRUE(finalized) << "the embedded window's GdkWindow outlived its driver";
+}
+
 } // namespace
