@@ -5,12 +5,13 @@
 # (scripts/sanitize/valgrind.supp).
 #   scripts/memcheck.sh [ctest name regex]
 # The default regex is every test of the context, frame and textures groups
-# and the hardening group's GL tests; MEMCHECK_JOBS sets the parallel runs
-# (default: the number of cores).
+# and two GL tests of the hardening group (the cycle tests are left to the
+# sanitized suite: a thousand cycles under valgrind take minutes).
+# MEMCHECK_JOBS sets the parallel runs (default: the number of cores).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-regex=${1:-'^(context|frame|textures|hardening_(attach|texture|four|refused))_'}
+regex=${1:-'^(context|frame|textures|hardening_(four_views|refused_upload))_'}
 jobs=${MEMCHECK_JOBS:-$(nproc)}
 BUILD_DIR=$build "$root/scripts/build.sh"
 

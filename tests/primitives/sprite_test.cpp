@@ -22,7 +22,7 @@ protected:
     void TearDown() override {
         if (driver != nullptr) {
             driver->SetBkImage(nullptr);
-            for (host::Picture* p : loaded_)
+            for (const host::Ref<host::Picture>& p : loaded_)
                 driver->LoadTexture(p->Record(), false, 0, false);
         }
         loaded_.clear();
@@ -35,7 +35,7 @@ protected:
     }
     void Load(host::Picture& picture) {
         ASSERT_TRUE(driver->LoadTexture(picture.Record(), true, 0, false));
-        loaded_.push_back(&picture);
+        loaded_.push_back(host::Ref<host::Picture>::Share(&picture)); // alive until unloaded
     }
     // A 16 x 16 pixel sprite around kCentre, corners from the top left on,
     // showing `picture` (or none).
@@ -49,7 +49,7 @@ protected:
     }
 
     host::Ref<host::Material> material_;
-    std::vector<host::Picture*> loaded_;
+    std::vector<host::Ref<host::Picture>> loaded_;
 };
 
 TEST_F(Sprites, BlendByThePictureFlagsOverNearerFacesAndGiveTheBlendStateBack) {
