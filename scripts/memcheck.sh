@@ -13,10 +13,18 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 regex=${1:-'^(context|frame|textures|hardening_(four_views|refused_upload))_'}
 jobs=${MEMCHECK_JOBS:-$(nproc)}
+# Not under memcheck: a test that faults on purpose inside a GL call (its
+# invalid write is the point), one that replaces the global allocator, which
+# memcheck cannot follow, and one that reads LD_LIBRARY_PATH, which valgrind
+# extends.
+exclude='ContextTest\.FaultDuringCreationEndsInOsSignalHit|^context_(overlay_records|arb_fallback)\.'
+
 BUILD_DIR=$build "$root/scripts/build.sh"
 
+# --keep-debuginfo: Mesa unloads its libraries before the leak report; their
+# names stay in the stacks, where the suppressions look for them.
 options="--error-exitcode=97 --leak-check=full --errors-for-leak-kinds=definite \
---show-leak-kinds=definite --num-callers=40 --child-silent-after-fork=yes"
+--show-leak-kinds=definite --num-callers=40 --child-silent-after-fork=yes --keep-debuginfo=yes"
 supp="$root/scripts/sanitize/valgrind.supp"
 # ctest runs each test case in its own process under the command set here.
 cmake -S "$root" -B "$build" -DMEMORYCHECK_COMMAND="$(command -v valgrind)" \
@@ -37,7 +45,7 @@ if ! "$root/scripts/with-xvfb.sh" -- valgrind $options --suppressions="$supp" \
 fi
 
 cd "$build"
-"$root/scripts/with-xvfb.sh" -- ctest -T memcheck -R "$regex" -j "$jobs" --timeout 900 \
+"$root/scripts/with-xvfb.sh" -- ctest -T memcheck -R "$regex" -E "$exclude" -j "$jobs" --timeout 900 \
     >"$log_dir/ctest.log" 2>&1 || status=1
 grep -E "tests passed|Memory checking results|^[A-Za-z ]+ - [0-9]+$" "$log_dir/ctest.log" >&2 || true
 
