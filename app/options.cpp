@@ -63,6 +63,8 @@ void PrintUsage() {
         "  --layout stretch|tile|centre   how the picture covers the view (default: stretch)\n"
         "  --nearest            nearest-texel filtering of the background picture\n"
         "  --text TEXT          the line of text drawn at the top left\n"
+        "  --no-object          leave out the lit, textured object in the middle\n"
+        "  --no-bumps           paint the object without its bump map\n"
         "\n"
         "Without a DISPLAY, q5view runs on an X server of its own (Xvfb).\n");
 }
@@ -76,6 +78,10 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
             o->help = true;
         } else if (std::strcmp(arg, "--info") == 0) {
             o->infoOnly = true;
+        } else if (std::strcmp(arg, "--no-object") == 0) {
+            o->object = false;
+        } else if (std::strcmp(arg, "--no-bumps") == 0) {
+            o->bumps = false;
         } else if (std::strcmp(arg, "--nearest") == 0) {
             o->layout |= 0x80;
         } else if (std::strcmp(arg, "--plugin") == 0 && (v = value()) != nullptr) {

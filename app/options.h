@@ -18,6 +18,8 @@ struct Options {
     uint32_t colour = 0x00402010;   // 0x00BBGGRR, the top of the frame
     uint32_t gradient = 0x00C08040; // the bottom; equal to colour: no gradient
     std::string text;               // empty: a line naming the driver
+    bool object = true;             // paint the lit, textured object
+    bool bumps = true;              // with its bump map
 };
 
 // Parses argv; false with a message in `error` on a bad option.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <gtk/gtk.h>
 
+#include "app/showcase.h"
 #include "host/camera.h"
 #include "host/glyph_lists.h"
 #include "host/picture.h"
@@ -121,6 +122,7 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
     camera->SetWindowSize(options.width, options.height);
     host::Viewport viewport(scene.get(), camera.get());
     viewport.SetBackgroundLayout(options.layout);
+    Showcase showcase(*scene, options.bumps);
 
     int status = 0;
     {
@@ -140,7 +142,11 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
         driver->SetSize(options.width, options.height);
         if (background)
             driver->SetBkImage(background->Record());
+        if (options.object)
+            showcase.Load(*driver);
         driver->Clear(options.colour);
+        if (options.object && showcase.Paint(*driver) != 1)
+            std::fprintf(stderr, "q5view: the object was not painted\n");
         const std::wstring text =
             options.text.empty() ? DefaultText(driver) : host::FromUtf8(options.text);
         tagRECT rect{10, 10, options.width - 10, 30};
@@ -150,6 +156,8 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
         driver->Present(nullptr, nullptr);
         if (background)
             driver->SetBkImage(nullptr);
+        if (options.object)
+            showcase.Unload(*driver);
 
         std::string error;
         if (frame->Save(options.outputPath, &error)) {

@@ -29,6 +29,10 @@ NAME = re.compile(r"^BM_(?P<subject>[A-Za-z0-9]+)_(?P<variant>[A-Za-z0-9]+)(?P<a
 GOALS = [
     ("ResizedCopy", "Host", r".*", 0.2, "at least 5 times faster than the float resampler"),
     ("LoadTexture", "NoCopy", r".*", 1.05, "the no-copy upload costs what the bare upload costs"),
+    ("PaintSolid", "Driver", r"/kind:\d+/grid:708/width:640(/.*)?", 1.05,
+     "a million lit triangles at 640 x 480 cost what the bare loop costs"),
+    ("PaintSolid", "Driver", r"/kind:\d+/grid:708/width:1(/.*)?", 1.10,
+     "a million lit triangles at 1 x 1 cost at most a tenth more than the bare loop"),
 ]
 RATIO_TICS_WIDE = (0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100)
 RATIO_TICS_NARROW = (0.5, 0.8, 0.9, 0.95, 1, 1.05, 1.1, 1.25, 1.5, 2)

@@ -17,7 +17,9 @@
 //   glMaterial.cpp    fixed-function material
 //   glColor.cpp       the current colour, texture enabling
 //   glTxt*.cpp        textures, cube maps, derived maps
+//   glPass*.cpp       solid painting: pass planning, set-up, drawing (glPaintSolid.cpp)
 //   glPrograms.cpp    the GPU program cache and its text buffer
+//   glOptimize.cpp    the coordinate sets of a bump pass
 //   glMaterialData.cpp the material cache and its pass planning
 //   glProgramsUnbump.cpp, glProgramsBump.cpp  the program generators
 //   glProgParams.cpp  the programs' environment parameter values
@@ -44,9 +46,11 @@ struct q5_LIST;
 struct TEXTURE_DATA;
 struct MATERIAL_DATA;
 struct MTLPASS;
-struct q5_PROGRAM;
+struct SHADEINFO;
+struct GLPASS;
 enum FPPARAM : int32_t;
 enum VPPARAM : int32_t;
+struct q5_PROGRAM;
 
 // Saved blending and depth state (PushBlendContext / PopBlendContext).
 struct BLENDCONTEXT {
@@ -210,6 +214,33 @@ public:
     bool LoadNormalMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height);
     void* CreateNormalMap(q5_PICTURE* heightField, float amount);
 
+    // --- solid painting (glPassPlan.cpp, glPassSetup.cpp, glPassDraw.cpp, glPaintSolid.cpp) ---
+    int32_t PaintSolid(TOBJ3D* object, const RENDER_SPEC* spec) override;
+    // The material face record `face` paints with: its polygon's entry of the
+    // material table, else the object's default material.
+    static MATERIAL3D* FaceMaterial(const TOBJ3D* obj, int face);
+    void GetPassRange(int first, int& end, SHADEINFO& si);
+    int32_t GetNumPasses(SHADEINFO& si, GLPASS* passes);
+    int32_t InitPass(SHADEINFO& si, GLPASS* p);
+    int32_t DonePass(SHADEINFO& si, GLPASS* p);
+    void SetUpLighting(SHADEINFO& si, const GLPASS& p, float alpha);
+    void SetUpBlending(const SHADEINFO& si, const GLPASS& p);
+    void BindPassTextures(MATERIAL3D* m, const MTLPASS& mp);
+    void UploadVertexParams(const MTLPASS& mp);
+    void UploadFragmentParams(MATERIAL3D* m, const MTLPASS& mp);
+    int32_t Pass(int first, int end, SHADEINFO& si, GLPASS* p);
+    void Pass_01(SHADEINFO& si, int first, int end);
+    void Pass_02(SHADEINFO& si, int first, int end, int channel);
+    void Pass_03(SHADEINFO& si, int first, int end);
+    void Pass_UNI(SHADEINFO& si, int first, int end, unsigned tangents, MTLPASS* mp);
+    static const uint16_t* GetTriV(const TOBJ3D* obj, int face);
+    void ComputeReflectionMatrix(MATRIX3D& out);
+    static void FlipMatrix(MATRIX3D& matrix);
+    // The host's progress context lets the paint go on.
+    bool MayGoOn();
+    // Unit 0 without the cube map and coordinate generation a load leaves.
+    void StartFromPlainUnit();
+
     // --- program cache (glPrograms.cpp) ---
     static constexpr std::size_t kProgramTextSize = 4096;
     // The driver whose cache this one uses: the end of the mShareDriver chain.
@@ -240,6 +271,11 @@ public:
     void PlanBumpPasses(MATERIAL_DATA* md);
     void PlanUnbumpedPasses(MATERIAL_DATA* md);
 
+    // --- program generators (glProgramsUnbump.cpp, glProgramsBump.cpp) ---
+    void GenerateProgramForUnBumpPass(MATERIAL_DATA* md);
+    void GenerateProgramForBumpPass(MATERIAL_DATA* md, int light);
+    void GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n);
+
     // --- program environment parameters (glProgParams.cpp) ---
     void FPParamValue(FPPARAM code, MATERIAL3D* material, const MTLPASS& pass, GLfloat value[4]);
     void VPParamValue(VPPARAM code, const MTLPASS& pass, GLfloat value[4]);
@@ -248,10 +284,9 @@ public:
     const LIGHT3D* PassLight(const MTLPASS& pass);
     POINT3D AmbientEmissiveTerm(MATERIAL3D* material);
 
-    // --- program generators (glProgramsUnbump.cpp, glProgramsBump.cpp) ---
-    void GenerateProgramForUnBumpPass(MATERIAL_DATA* md);
-    void GenerateProgramForBumpPass(MATERIAL_DATA* md, int light);
-    void GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n);
+    // --- bump and bump-reflection programs (glProgramsBump.cpp) ---
+    // Writes dst.xyz = src normalised (src.w is used as scratch).
+    void AddNormalize(const char* dst, const char* src);
 
     // --- not offered by this driver (glDriver.cpp) ---
     int32_t PaintClipWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;

@@ -248,6 +248,13 @@ void Q5GL::PlanBumpPasses(MATERIAL_DATA* md) {
     const int32_t room = MATERIAL_DATA::kMaxPasses - (reflection ? 1 : 0);
     if (lights > room)
         lights = room;
+    // Without a light pass the reflection alone would be drawn opaque: the
+    // fixed-function passes draw the material instead, with their own
+    // reflection pass, as they do for the material without a reflection.
+    if (lights <= 0) {
+        md->numPasses = 0;
+        return;
+    }
     md->numPasses = lights;
     for (int32_t i = 0; i < lights; ++i) {
         GenerateProgramForBumpPass(md, i);

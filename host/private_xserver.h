@@ -23,6 +23,7 @@ public:
 
     // ":N"
     const std::string& Display() const { return display_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     PrivateXServer() = default;

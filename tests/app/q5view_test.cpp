@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -87,7 +88,8 @@ TEST(Q5View, DrawsABackgroundPictureFromAnImageFile) {
     ASSERT_TRUE(picture->Save(image.path, &error)) << error;
     std::string output;
     ASSERT_EQ(RunQ5View("--size 64x48 --colour 000000 --gradient 000000 --background " +
-                            image.path + " --layout centre --nearest --text x --out " + out.path,
+                            image.path + " --layout centre --nearest --no-object --text x --out " +
+                            out.path,
                         &output),
               0)
         << output;
@@ -98,6 +100,43 @@ TEST(Q5View, DrawsABackgroundPictureFromAnImageFile) {
     EXPECT_EQ(frame->Pixel(24, 20), (host::Colour8{250, 200, 10, 255}));
     EXPECT_EQ(frame->Pixel(60, 44), (host::Colour8{0, 0, 0, 255}));
     EXPECT_EQ(frame->Pixel(23, 24), (host::Colour8{0, 0, 0, 255}));
+}
+
+TEST(Q5View, PaintsALitTexturedObjectInTheMiddle) {
+    TempFile out(".png");
+    std::string output;
+    ASSERT_EQ(
+        RunQ5View("--size 160x120 --colour 000000 --gradient 000000 --text x --out " + out.path,
+                  &output),
+        0)
+        << output;
+    EXPECT_EQ(output.find("OpenGL error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("not painted"), std::string::npos) << output;
+    std::string error;
+    auto frame = host::Picture::Load(out.path, &error);
+    ASSERT_TRUE(frame) << error;
+    // Both colours of the checker show, warm (red over blue) and cool, in
+    // more than one shade each: textured and lit.
+    int warm = 0, cool = 0;
+    std::set<int> warmShades, coolShades;
+    for (int y = 30; y < 90; ++y)
+        for (int x = 40; x < 120; ++x) {
+            const host::Colour8 c = frame->Pixel(x, y);
+            if (c.r > c.b + 40) {
+                ++warm;
+                warmShades.insert(c.r);
+            } else if (c.b > c.r + 40) {
+                ++cool;
+                coolShades.insert(c.b);
+            }
+        }
+    EXPECT_GT(warm, 200);
+    EXPECT_GT(cool, 200);
+    EXPECT_GT(warmShades.size(), 10u);
+    EXPECT_GT(coolShades.size(), 10u);
+    // The corners keep the background.
+    EXPECT_EQ(frame->Pixel(159, 119), (host::Colour8{0, 0, 0, 255}));
+    EXPECT_EQ(frame->Pixel(0, 119), (host::Colour8{0, 0, 0, 255}));
 }
 
 TEST(Q5View, RunsOnItsOwnServerWithoutADisplay) {
@@ -111,6 +150,38 @@ TEST(Q5View, RunsOnItsOwnServerWithoutADisplay) {
 TEST(Q5View, RefusesBadOptions) {
     for (const char* arguments : {"--size 0x10", "--colour 12345", "--layout diagonal", "--bogus"})
         EXPECT_EQ(RunQ5View(arguments), 2) << arguments;
+}
+
+TEST(Q5View, TheObjectShowsItsBumps) {
+    // The same frame with and without the bump map.
+    host::Ref<host::Picture> frames[2];
+    for (int bumps = 0; bumps < 2; ++bumps) {
+        TempFile out(".png");
+        std::string output;
+        ASSERT_EQ(
+            RunQ5View(std::string("--size 160x120 --colour 000000 --gradient 000000 --text x ") +
+                          (bumps ? "" : "--no-bumps ") + "--out " + out.path,
+                      &output),
+            0)
+            << output;
+        EXPECT_EQ(output.find("OpenGL error"), std::string::npos) << output;
+        std::string error;
+        frames[bumps] = host::Picture::Load(out.path, &error);
+        ASSERT_TRUE(frames[bumps]) << error;
+    }
+    // Brightness steps between neighbours inside the object: the checker's
+    // edges and the smooth shading show in both frames, the bumps only in
+    // one.
+    long steps[2] = {0, 0};
+    for (int f = 0; f < 2; ++f)
+        for (int y = 20; y < 120; ++y)
+            for (int x = 0; x + 1 < 160; ++x) {
+                const host::Colour8 a = frames[f]->Pixel(x, y), b = frames[f]->Pixel(x + 1, y);
+                steps[f] += std::abs((a.r + a.g + a.b) - (b.r + b.g + b.b));
+            }
+    EXPECT_GT(steps[1], steps[0] * 3 / 2) << "without bumps " << steps[0] << ", with " << steps[1];
+    for (const auto& frame : frames)
+        EXPECT_EQ(frame->Pixel(159, 119), (host::Colour8{0, 0, 0, 255}));
 }
 
 } // namespace

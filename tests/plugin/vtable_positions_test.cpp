@@ -228,9 +228,8 @@ TEST_F(LiveDriver, FramePositionsReachTheirOperations) {
     EXPECT_FALSE(glIsTexture(name));
     EXPECT_EQ(CallPosition<int32_t>(d, 43, DNOTIFY_SCENE_DONE, 0u), 1); // Notify
 
-    // Drawing operations of later stages answer "not offered" in their slots.
-    EXPECT_EQ(CallPosition<int32_t>(d, 17, nullptr, nullptr), -4); // PaintSolid
-    // Primitive drawing answers "not done" for a missing object or sprite.
+    // The drawing operations answer "not done" for a missing object or sprite.
+    EXPECT_EQ(CallPosition<int32_t>(d, 17, nullptr, nullptr), 0); // PaintSolid
     EXPECT_EQ(CallPosition<int32_t>(d, 18, nullptr, 0ul, 0u), 0); // PaintWired
     EXPECT_EQ(CallPosition<int32_t>(d, 22, nullptr), 0);          // PaintLines
     EXPECT_EQ(CallPosition<int32_t>(d, 45, nullptr), 0);          // PaintSprite

@@ -189,23 +189,31 @@ TEST_F(MaterialCache, ChangeCodes) {
     EXPECT_EQ(md.IsChanged(), 0);
 }
 
-TEST_F(MaterialCache, ABumpMaterialFallsBackToFixedFunctionWithoutBumpPrograms) {
+TEST_F(MaterialCache, ABumpMaterialTakesOneBumpPassPerLight) {
     AddLight();
     AddLight();
     auto material = NewMaterial();
     material->SetMap(kMapDiffuse, MapPicture().get(), 0.5f);
     material->SetMap(kMapBump, MapPicture().get());
     MATERIAL_DATA& md = Cache(*material);
-    EXPECT_EQ(gl().UpdateMTLInfo(&md), 0);
-    EXPECT_EQ(md.numPasses, 0);
+    EXPECT_EQ(gl().UpdateMTLInfo(&md), 2);
+    EXPECT_EQ(md.numPasses, 2);
     EXPECT_EQ(md.lightCount, 2);
     EXPECT_NE(md.phongTexture, 0u);
     EXPECT_TRUE(md.maps[kMapBump].hasPicture);
-    EXPECT_EQ(ProgramCount(), 0u) << "no program is kept for passes that cannot draw";
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(md.passes[i].type, MTLPASS::kBump);
+        EXPECT_EQ(md.passes[i].light, i);
+        EXPECT_TRUE(md.passes[i].HasItsPrograms());
+    }
+    // Two point lights share the vertex program; only the first light adds
+    // the constant colour, so the fragment programs differ.
+    EXPECT_EQ(md.passes[1].vertexProgram, md.passes[0].vertexProgram);
+    EXPECT_EQ(ProgramCount(), 3u);
     // Nothing changed: the same answer without planning again.
-    md.passes[0].light = kMarker;
-    EXPECT_EQ(gl().UpdateMTLInfo(&md), 0);
-    EXPECT_EQ(md.passes[0].light, kMarker);
+    md.passes[0].coordSets = kMarker;
+    EXPECT_EQ(gl().UpdateMTLInfo(&md), 2);
+    EXPECT_EQ(md.passes[0].coordSets, kMarker);
 }
 
 TEST_F(MaterialCache, BumpPassesNeverRunPastTheTenPassRecords) {
@@ -418,7 +426,8 @@ TEST_F(MaterialCache, SceneDoneDestroysTheCachesAndTheirGLNamesASharingDriverKee
     const GLuint program = u.passes[0].fragmentProgram->id;
     const GLuint phong = b.phongTexture, normal = b.normalTexture;
     ASSERT_NE(phong, 0u);
-    EXPECT_EQ(ProgramCount(), 1u) << "in the root's list";
+    // The unbumped fragment program and the bump pass's two.
+    EXPECT_EQ(ProgramCount(), 3u) << "in the root's list";
 
     DRIVER3D& sharingView = sharing;
     EXPECT_EQ(sharingView.Notify(DNOTIFY_SCENE_DONE, 0), 0);

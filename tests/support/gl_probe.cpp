@@ -41,6 +41,18 @@ namespace {
     return Compare(x, y, expected, tolerance, false);
 }
 
+int ChannelTolerance() {
+    GLint bits = 8;
+    glGetIntegerv(GL_RED_BITS, &bits);
+    if (bits <= 0 || bits > 8)
+        bits = 8;
+    return 2 * (256 >> bits);
+}
+
+::testing::AssertionResult PixelMatches(int x, int y, Rgba expected) {
+    return PixelNearRgb(x, y, expected, ChannelTolerance());
+}
+
 GLint GetInteger(GLenum name) {
     GLint value = 0;
     glGetIntegerv(name, &value);

@@ -21,6 +21,13 @@ Rgba ReadPixel(int x, int y);
 // Like PixelNear, ignoring alpha.
 ::testing::AssertionResult PixelNearRgb(int x, int y, Rgba expected, int tolerance = 1);
 
+// Tolerance of one colour channel for values worked out from GL's rules:
+// two steps of the framebuffer's red-channel precision (rounding of the
+// result and of the arithmetic before it), in 0..255 units.
+int ChannelTolerance();
+// PixelNearRgb with ChannelTolerance.
+::testing::AssertionResult PixelMatches(int x, int y, Rgba expected);
+
 GLint GetInteger(GLenum name);
 GLfloat GetFloat(GLenum name);
 bool IsEnabled(GLenum capability);

@@ -1,0 +1,488 @@
+// Bump-mapped materials painted through the plug-in, compared with what the
+// bump programs compute for the same light, normal map and phong table
+// (bump_oracle), and the state the passes leave.
+#include "tests/painting/paint_fixture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "drvOpenGL/glMaterialData.h"
+#include "tests/bump/bump_oracle.h"
+#include "tests/support/gl_state.h"
+
+namespace {
+
+using bumptest::BumpFragment;
+using bumptest::BumpVertex;
+using bumptest::Corner;
+using bumptest::FromPoint;
+using bumptest::ProgramLight;
+using bumptest::Terms;
+using bumptest::Vec3;
+using bumptest::VertexOut;
+using q5test::Rgba;
+
+constexpr uint8_t kFlatTexel[3] = {128, 128, 255};
+const POINT3D kDiffuse{0.8f, 0.6f, 0.4f};
+const POINT3D kSpecular{0.3f, 0.3f, 0.3f};
+constexpr float kShininess = 10.0f;
+// The orthographic camera of the painting tests.
+const Vec3 kEye{0, 0, 10};
+
+class BumpPaint : public painting::PaintTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(painting::PaintTest::SetUp());
+        // Mesa's GL without the fragment programs would draw the fixed passes.
+        ASSERT_NE(std::string(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)))
+                      .find("GL_ARB_fragment_program"),
+                  std::string::npos);
+    }
+
+    // A grey picture whose pixel (x, y), y from the top, has height h(x, y).
+    host::Ref<host::Picture> HeightField(int size, const std::function<uint8_t(int, int)>& h) {
+        host::Ref<host::Picture> picture = host::Picture::Create(size, size, 24);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const uint8_t v = h(x, y);
+                picture->SetPixel(x, y, host::Colour8{v, v, v, 255});
+            }
+        return picture;
+    }
+
+    // A bump-mapped material without other maps, its bump picture loaded.
+    host::Ref<host::Material> BumpMaterial(host::Ref<host::Picture> field, float amount = 1.0f) {
+        host::Ref<host::Material> m = NewMaterial(kDiffuse);
+        m->SetSpecular(kSpecular).SetShininess(kShininess);
+        m->SetMap(kMapBump, Loaded(field, kMapBump).get(), amount);
+        return m;
+    }
+
+    // A plane of side 8 facing +z, `cells` x `cells` quads, the material's.
+    host::Ref<host::Mesh> Plane(host::Material& m, int cells) {
+        host::MeshBuilder b = host::shapes::Plane(8.0f, 8.0f, cells, cells);
+        b.SetDefaultMaterial(&m);
+        host::Ref<host::Mesh> mesh = b.Build();
+        EXPECT_NE(mesh.get(), nullptr) << b.Error();
+        return mesh;
+    }
+
+    // The world point on z = 0 at the centre of window pixel (x, y), under
+    // the frame's orthographic matrices.
+    Vec3 WorldOf(int x, int y) {
+        const frame::Matrix m = frame::Multiply(q5test::GetMatrix(GL_PROJECTION_MATRIX),
+                                                q5test::GetMatrix(GL_MODELVIEW_MATRIX));
+        GLint view[4];
+        glGetIntegerv(GL_VIEWPORT, view);
+        const double nx = (x + 0.5 - view[0]) / view[2] * 2.0 - 1.0;
+        const double ny = (y + 0.5 - view[1]) / view[3] * 2.0 - 1.0;
+        // nx = m0 X + m4 Y + m12, ny = m1 X + m5 Y + m13 (w = 1, z = 0).
+        const double det = m[0] * m[5] - m[4] * m[1];
+        const double bx = nx - m[12], by = ny - m[13];
+        return {(bx * m[5] - m[4] * by) / det, (m[0] * by - bx * m[1]) / det, 0.0};
+    }
+
+    // What one bump pass computes at world point p of the painted mesh: the
+    // vertex outputs of the face that holds p, interpolated.
+    VertexOut Interpolated(host::Mesh& mesh, Vec3 p, const ProgramLight& light) {
+        const TOBJ3D* record = mesh.Record();
+        for (uint32_t f = 0; f < mesh.FaceCount(); ++f) {
+            Vec3 v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = FromPoint(record->vertices[mesh.FaceVertex(f, c)]);
+            const double d =
+                (v[1].y - v[2].y) * (v[0].x - v[2].x) + (v[2].x - v[1].x) * (v[0].y - v[2].y);
+            const double w0 =
+                ((v[1].y - v[2].y) * (p.x - v[2].x) + (v[2].x - v[1].x) * (p.y - v[2].y)) / d;
+            const double w1 =
+                ((v[2].y - v[0].y) * (p.x - v[2].x) + (v[0].x - v[2].x) * (p.y - v[2].y)) / d;
+            const double w2 = 1.0 - w0 - w1;
+            if (w0 < 0 || w1 < 0 || w2 < 0)
+                continue;
+            EXPECT_NE(record->tangents, nullptr) << "the bump pass made no tangents";
+            const TangentRecord t =
+                record->tangents != nullptr ? record->tangents[f] : TangentRecord{};
+            VertexOut out[3];
+            for (int c = 0; c < 3; ++c) {
+                const Corner corner{v[c], {0, 0, 1}, FromPoint(t.a), FromPoint(t.b)};
+                out[c] = BumpVertex(corner, kEye, light);
+            }
+            return bumptest::Blend(out[0], out[1], out[2], w0, w1, w2);
+        }
+        ADD_FAILURE() << "no face under " << p.x << ", " << p.y;
+        return {};
+    }
+
+    // The texel of the material's normal map that covers (u, v), as GL
+    // holds it.
+    std::array<uint8_t, 3> NormalTexel(host::Material& m, double u, double v) {
+        const MATERIAL_DATA* md = m.Record()->driverCache;
+        EXPECT_NE(md, nullptr);
+        if (md == nullptr || md->normalTexture == 0)
+            return {0, 0, 0};
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, md->normalTexture);
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        std::vector<uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+        const int s = std::min(int(u * w), w - 1), t = std::min(int(v * h), h - 1);
+        const uint8_t* texel = &rgba[(std::size_t(t) * std::size_t(w) + std::size_t(s)) * 4];
+        return {texel[0], texel[1], texel[2]};
+    }
+
+    static Terms MaterialTerms(POINT3D constant = {0, 0, 0}) {
+        return {FromPoint(kDiffuse), FromPoint(kSpecular), FromPoint(constant), kShininess};
+    }
+
+    static Rgba ToRgba(Vec3 c) {
+        return painting::ToRgba(POINT3D{float(c.x), float(c.y), float(c.z)});
+    }
+    static Vec3 Saturated(Vec3 c) {
+        auto one = [](double v) { return v < 0 ? 0.0 : v > 1 ? 1.0 : v; };
+        return {one(c.x), one(c.y), one(c.z)};
+    }
+    static double Brightness(const Rgba& c) { return c.r + c.g + c.b; }
+};
+
+ProgramLight PointAt(Vec3 position, Vec3 colour = {1, 1, 1}) {
+    ProgramLight light;
+    light.position = position;
+    light.colour = colour;
+    return light;
+}
+
+LIGHT3D PointRecord(const ProgramLight& l) {
+    return host::PointLight({float(l.position.x), float(l.position.y), float(l.position.z)},
+                            {float(l.colour.x), float(l.colour.y), float(l.colour.z)});
+}
+
+// Pixels spread over the plane (which covers x, y in 16 .. 47 and 8 .. 39).
+const int kProbes[][2] = {{18, 10}, {24, 30}, {32, 24}, {37, 28}, {44, 12}, {45, 37}};
+
+TEST_F(BumpPaint, FlatFieldUnderAPointLightShowsThePhongTableTerms) {
+    host::Ref<host::Material> m = BumpMaterial(HeightField(16, [](int, int) { return 90; }));
+    host::Ref<host::Mesh> mesh = Plane(*m, 1);
+    const ProgramLight light = PointAt({1.5, 1.0, 3.0}, {1.0, 0.9, 0.8});
+    scene->AddLight(PointRecord(light));
+    scene->SetAmbientLight({0.1f, 0.1f, 0.1f});
+    m->SetAmbient({0.5f, 0.5f, 0.5f});
+    const POINT3D constant{0.05f, 0.05f, 0.05f}; // ambient x scene ambient
+    StartFrame();
+    ASSERT_EQ(PaintAll(*mesh), 1);
+
+    for (const auto& probe : kProbes) {
+        const Vec3 p = WorldOf(probe[0], probe[1]);
+        const VertexOut in = Interpolated(*mesh, p, light);
+        const Rgba expected = ToRgba(BumpFragment(in, kFlatTexel, MaterialTerms(constant), true));
+        EXPECT_TRUE(q5test::PixelMatches(probe[0], probe[1], expected))
+            << "world " << p.x << ", " << p.y;
+    }
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
+}
+
+struct RampCase {
+    const char* name;
+    std::function<uint8_t(int, int)> heights; // of picture pixel (x, y), y from the top
+    Vec3 light;                               // on the side the normal leans to
+};
+
+void PrintTo(const RampCase& c, std::ostream* os) { *os << c.name; }
+
+class BumpRamp : public BumpPaint, public ::testing::WithParamInterface<RampCase> {};
+
+// A ramp leans the normal away from its rise: a light on that side lights
+// the plane more than over a flat field, the light on the other side less.
+// Along u the normal map's green channel carries the lean, along v its red.
+TEST_P(BumpRamp, TiltsTheNormalAwayFromItsRise) {
+    const RampCase& c = GetParam();
+    const auto flat = [](int, int) { return uint8_t(90); };
+    for (const double side : {1.0, -1.0}) {
+        double shades[2] = {};
+        for (int field = 0; field < 2; ++field) {
+            host::Ref<host::Material> m =
+                BumpMaterial(HeightField(16, field == 0 ? flat : c.heights));
+            m->SetSpecular({0, 0, 0});
+            host::Ref<host::Mesh> mesh = Plane(*m, 1);
+            LIGHT3D* record = scene->AddLight(
+                PointRecord(PointAt({c.light.x * side, c.light.y * side, c.light.z})));
+            StartFrame();
+            ASSERT_EQ(PaintAll(*mesh), 1);
+            // Inside the ramp, away from the wrap of its last row and column.
+            constexpr int kX = 30, kY = 22;
+            shades[field] = Brightness(q5test::ReadPixel(kX, kY));
+            // The pass's own arithmetic with the normal map's texel there.
+            const Vec3 p = WorldOf(kX, kY);
+            const std::array<uint8_t, 3> texel = NormalTexel(*m, (p.x + 4) / 8, (p.y + 4) / 8);
+            const Terms terms{FromPoint(kDiffuse), {0, 0, 0}, {0, 0, 0}, kShininess};
+            const ProgramLight light = PointAt({c.light.x * side, c.light.y * side, c.light.z});
+            EXPECT_TRUE(q5test::PixelMatches(
+                kX, kY,
+                ToRgba(BumpFragment(Interpolated(*mesh, p, light), texel.data(), terms, true))))
+                << "texel " << int(texel[0]) << ", " << int(texel[1]) << ", " << int(texel[2]);
+            scene->RemoveLight(record);
+            NextFrame();
+        }
+        if (side > 0)
+            EXPECT_GT(shades[1], shades[0] + 6) << "light on the lean's side";
+        else
+            EXPECT_LT(shades[1], shades[0] - 6) << "light on the rise's side";
+    }
+}
+
+const RampCase kRamps[] = {
+    {"rising along u, leaning to -x", [](int x, int) { return uint8_t(12 * x); }, {-6, 0, 2}},
+    {"rising along v, leaning to -y",
+     [](int, int y) { return uint8_t(12 * (15 - y)); },
+     {0, -6, 2}},
+};
+INSTANTIATE_TEST_SUITE_P(Directions, BumpRamp, ::testing::ValuesIn(kRamps));
+
+TEST_F(BumpPaint, TwoLightsAddTheirPasses) {
+    host::Ref<host::Material> m = BumpMaterial(HeightField(16, [](int, int) { return 0; }));
+    host::Ref<host::Mesh> mesh = Plane(*m, 1);
+    const ProgramLight first = PointAt({-2.0, -1.0, 3.0}, {0.6, 0.3, 0.2});
+    const ProgramLight second = PointAt({2.5, 1.5, 2.0}, {0.2, 0.5, 0.6});
+    scene->AddLight(PointRecord(first));
+    scene->AddLight(PointRecord(second));
+    StartFrame();
+    ASSERT_EQ(PaintAll(*mesh), 1);
+
+    for (const auto& probe : kProbes) {
+        const Vec3 p = WorldOf(probe[0], probe[1]);
+        // The first pass is drawn plain and clamped; the second added with
+        // (GL_SRC_ALPHA, GL_ONE) and alpha 1.
+        const Vec3 one = Saturated(
+            BumpFragment(Interpolated(*mesh, p, first), kFlatTexel, MaterialTerms(), true));
+        const Vec3 two = Saturated(
+            BumpFragment(Interpolated(*mesh, p, second), kFlatTexel, MaterialTerms(), false));
+        EXPECT_TRUE(q5test::PixelMatches(probe[0], probe[1], ToRgba(one + two)))
+            << "world " << p.x << ", " << p.y;
+    }
+}
+
+TEST_F(BumpPaint, ASpotLightIsDarkOutsideItsOuterConeAndFullInsideItsInnerCone) {
+    host::Ref<host::Material> m = BumpMaterial(HeightField(16, [](int, int) { return 0; }));
+    // The cone is weighed per vertex: a fine grid shows its edge.
+    host::Ref<host::Mesh> mesh = Plane(*m, 32);
+    ProgramLight spot = PointAt({0.0, 0.0, 4.0}, {1.0, 1.0, 1.0});
+    spot.kind = ProgramLight::kSpot;
+    spot.towardsLight = {0, 0, 1};
+    spot.outerCone = 0.8f; // edge at radius 4 tan 0.4 = 1.69
+    spot.innerCone = 0.4f; // full to radius 4 tan 0.2 = 0.81
+    scene->AddLight(
+        host::SpotLight({0, 0, 4}, {0, 0, -1}, spot.outerCone, spot.innerCone, {1, 1, 1}));
+    StartFrame();
+    ASSERT_EQ(PaintAll(*mesh), 1);
+
+    ProgramLight full = spot;
+    full.kind = ProgramLight::kPoint;
+    const struct {
+        double x, y;
+        bool lit;
+    } points[] = {{0.0, 0.0, true},
+                  {0.3, -0.4, true},
+                  {2.5, 0.0, false},
+                  {-2.0, -2.0, false},
+                  {0.0, 3.0, false}};
+    for (const auto& at : points) {
+        const auto [px, py] = PixelOf({float(at.x), float(at.y), 0.0f});
+        const Vec3 p = WorldOf(px, py);
+        const Rgba expected = at.lit ? ToRgba(BumpFragment(Interpolated(*mesh, p, full), kFlatTexel,
+                                                           MaterialTerms(), true))
+                                     : Rgba{0, 0, 0, 255};
+        EXPECT_TRUE(q5test::PixelMatches(px, py, expected)) << "world " << p.x << ", " << p.y;
+    }
+}
+
+// Six faces of distinct colours, named as the host names cube faces.
+struct CubeFace {
+    const wchar_t* name;
+    host::Colour8 colour;
+};
+const CubeFace kCubeFaces[] = {
+    {L"posx", {200, 0, 0, 255}},   {L"negx", {0, 200, 0, 255}},   {L"posy", {0, 0, 200, 255}},
+    {L"negy", {200, 200, 0, 255}}, {L"posz", {200, 0, 200, 255}}, {L"negz", {0, 200, 200, 255}},
+};
+
+host::Ref<host::Picture> ColouredCube() {
+    std::vector<host::Ref<host::Picture>> faces;
+    for (const CubeFace& face : kCubeFaces) {
+        faces.push_back(host::Picture::Filled(4, 4, 24, face.colour));
+        faces.back()->SetName(face.name);
+    }
+    for (std::size_t i = faces.size() - 1; i > 0; --i)
+        faces[i - 1]->SetNext(faces[i]);
+    return faces.front();
+}
+
+// The host's cube face for world direction d (its major axis).
+const CubeFace& FaceAlong(Vec3 d) {
+    const double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
+    if (ax >= ay && ax >= az)
+        return kCubeFaces[d.x > 0 ? 0 : 1];
+    if (ay >= az)
+        return kCubeFaces[d.y > 0 ? 2 : 3];
+    return kCubeFaces[d.z > 0 ? 4 : 5];
+}
+
+struct MirrorCase {
+    const char* name;
+    POINT3D eye;
+    POINT3D up;
+    double tilt = 0.0; // the mirror's object matrix: a rotation about x
+};
+
+void PrintTo(const MirrorCase& c, std::ostream* os) { *os << c.name; }
+
+class BumpMirror : public BumpPaint, public ::testing::WithParamInterface<MirrorCase> {};
+
+// A black material whose only light is the reflection: the light pass adds
+// nothing, the reflection pass adds the cube map x the reflection amount.
+// The same mirror without a bump map is drawn by the fixed reflection pass,
+// which must show the same face of the cube.
+TEST_P(BumpMirror, ShowsTheFaceTheReflectedViewSelectsAtTheReflectionAmount) {
+    const MirrorCase& c = GetParam();
+    frame::CameraSpec camera;
+    camera.orthographic = true;
+    camera.eye = c.eye;
+    camera.up = c.up;
+    ASSERT_NO_FATAL_FAILURE(UseCamera(camera));
+    const float amount = 0.5f;
+    host::Ref<host::Picture> cube = Loaded(ColouredCube(), kMapReflection);
+    host::Ref<host::Material> bumped = BumpMaterial(HeightField(8, [](int, int) { return 40; }));
+    host::Ref<host::Material> fixed = NewMaterial({0, 0, 0});
+    for (host::Material* m : {bumped.get(), fixed.get()}) {
+        m->SetDiffuse({0, 0, 0}).SetSpecular({0, 0, 0}).SetAmbient({0, 0, 0});
+        m->SetMap(kMapReflection, cube.get(), amount);
+    }
+    scene->AddLight(PointRecord(PointAt({0.0, 0.0, 5.0})));
+
+    // Straight at the mirror's centre the perturbed normal is the flat
+    // texel's, nearly the plane's: R = 2 (N.E) N - E, looked up in GL's cube
+    // as (R.x, -R.z, R.y), where the host's face for world direction R lies.
+    MATRIX3D object;
+    object.SetRotateX(c.tilt);
+    const Vec3 e = bumptest::Normalized(FromPoint(c.eye));
+    const Vec3 n = bumptest::Normalized(
+        FromPoint(object.VectorTransform(POINT3D{-1.0f / 255, 1.0f / 255, 1.0f})));
+    const Vec3 r = n * (2.0 * bumptest::Dot(n, e)) - e;
+    const CubeFace& face = FaceAlong(r);
+    const Rgba expected{q5test::ToByte(face.colour.r * amount / 255.0),
+                        q5test::ToByte(face.colour.g * amount / 255.0),
+                        q5test::ToByte(face.colour.b * amount / 255.0), 255};
+
+    Rgba seen[2];
+    int index = 0;
+    for (host::Material* m : {bumped.get(), fixed.get()}) {
+        host::Ref<host::Mesh> mesh = Plane(*m, 1);
+        StartFrame();
+        driver->SetMatrix(nullptr);
+        driver->SetMatrix(&object);
+        ASSERT_EQ(PaintAll(*mesh), 1);
+        const auto [x, y] = PixelOf({0, 0, 0});
+        seen[index++] = q5test::ReadPixel(x, y);
+        if (m == bumped.get()) {
+            EXPECT_TRUE(q5test::PixelMatches(x, y, expected)) << "bump reflection of " << c.name;
+            ASSERT_NE(m->Record()->driverCache, nullptr);
+            EXPECT_EQ(m->Record()->driverCache->numPasses, 2) << "one light pass, one reflection";
+        }
+        NextFrame();
+    }
+    EXPECT_TRUE(std::abs(seen[0].r - seen[1].r) <= q5test::ChannelTolerance() &&
+                std::abs(seen[0].g - seen[1].g) <= q5test::ChannelTolerance() &&
+                std::abs(seen[0].b - seen[1].b) <= q5test::ChannelTolerance())
+        << "bump reflection " << q5test::Describe(seen[0]) << ", fixed reflection "
+        << q5test::Describe(seen[1]);
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
+}
+
+const MirrorCase kMirrors[] = {
+    {"camera straight above", {0, 0, 10}, {0, 1, 10}},
+    {"camera low on the +x side", {10, 0, 3}, {0, 0, 1}},
+    {"camera low on the -y side", {0, -10, 2}, {0, 0, 1}},
+    // The object matrix reaches the program as the world basis.
+    {"mirror turned about x, towards +y", {0, 0, 10}, {0, 1, 10}, -0.5},
+    {"mirror turned about x, towards -y", {0, 0, 10}, {0, 1, 10}, 0.5},
+};
+INSTANTIATE_TEST_SUITE_P(Cameras, BumpMirror, ::testing::ValuesIn(kMirrors));
+
+TEST_F(BumpPaint, AMirrorWithoutLightsFallsBackToTheFixedPasses) {
+    host::Ref<host::Picture> cube = Loaded(ColouredCube(), kMapReflection);
+    host::Ref<host::Material> m = BumpMaterial(HeightField(8, [](int, int) { return 40; }));
+    m->SetMap(kMapReflection, cube.get(), 0.5f);
+    host::Ref<host::Mesh> mesh = Plane(*m, 1);
+    StartFrame();
+    ASSERT_EQ(PaintAll(*mesh), 1);
+    ASSERT_NE(m->Record()->driverCache, nullptr);
+    EXPECT_EQ(m->Record()->driverCache->numPasses, 0);
+    // Unlit the fixed pass is black; the fixed reflection adds half of the
+    // face straight above looks at, as it does for any mirror.
+    host::Ref<host::Material> plain = NewMaterial({0, 0, 0});
+    plain->SetDiffuse({0, 0, 0}).SetSpecular({0, 0, 0}).SetAmbient({0, 0, 0});
+    plain->SetMap(kMapReflection, cube.get(), 0.5f);
+    const Rgba seenBumped = [&] {
+        const auto [x, y] = PixelOf({0, 0, 0});
+        return q5test::ReadPixel(x, y);
+    }();
+    NextFrame();
+    host::Ref<host::Mesh> other = Plane(*plain, 1);
+    StartFrame();
+    ASSERT_EQ(PaintAll(*other), 1);
+    const auto [x, y] = PixelOf({0, 0, 0});
+    EXPECT_TRUE(q5test::PixelMatches(x, y, seenBumped));
+    EXPECT_GT(seenBumped.r + seenBumped.g + seenBumped.b, 100) << "the reflection is drawn";
+}
+
+// What any paint may leave as the last pass set it: the matrix mode at
+// GL_TEXTURE with the texture matrices loaded, the blend factors, the alpha
+// function (its test is off) and, after an added pass, depth function
+// GL_LEQUAL. Programs, their enables, bound textures and enables are not.
+std::set<std::string> LeftByAPaint() {
+    std::set<std::string> left = {"GL_MATRIX_MODE", "GL_BLEND_SRC", "GL_BLEND_DST",
+                                  "GL_ALPHA_TEST_FUNC", "GL_DEPTH_FUNC"};
+    for (int u = 0; u < 8; ++u)
+        left.insert("unit " + std::to_string(u) + " GL_TEXTURE_MATRIX");
+    return left;
+}
+
+class BumpState : public BumpPaint, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BumpState, PassesLeaveNoProgramTextureOrBlendStateBehind) {
+    const bool reflection = GetParam();
+    host::Ref<host::Material> m =
+        BumpMaterial(HeightField(16, [](int x, int) { return uint8_t(8 * x); }));
+    if (reflection)
+        m->SetMap(kMapReflection, Loaded(ColouredCube(), kMapReflection).get(), 0.5f);
+    host::Ref<host::Mesh> mesh = Plane(*m, 2);
+    scene->AddLight(PointRecord(PointAt({1.0, 1.0, 3.0})));
+    scene->AddLight(PointRecord(PointAt({-1.0, 2.0, 3.0})));
+    StartFrame();
+    // A load leaves its texture bound, a cube map with coordinate
+    // generation on; the paint is compared with the frame's own state.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glDisable(GL_TEXTURE_CUBE_MAP);
+    for (GLenum gen : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R})
+        glDisable(gen);
+    const q5test::GlStateSnapshot before = q5test::GlStateSnapshot::Take();
+    ASSERT_EQ(PaintAll(*mesh), 1);
+    ASSERT_NE(m->Record()->driverCache, nullptr);
+    EXPECT_EQ(m->Record()->driverCache->numPasses, reflection ? 3 : 2);
+    EXPECT_TRUE(q5test::SameGlState(before, q5test::GlStateSnapshot::Take(), LeftByAPaint()));
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
+}
+
+INSTANTIATE_TEST_SUITE_P(LightPassesAndReflection, BumpState, ::testing::Bool());
+
+} // namespace
