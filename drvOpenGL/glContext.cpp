@@ -112,6 +112,14 @@ void DestroyEmbeddedWindow(Q5GL& gl) {
         XSync(gl.mDisplay, False);
         gdk_error_trap_pop();
     }
+    // No DestroyNotify reaches GDK for a foreign window it selected nothing
+    // on: tell it, so that it drops the wrapper from its table, and drop the
+    // reference that gdk_window_foreign_new gave us.
+    if (gl.mGdkWindow != nullptr) {
+        if (!GDK_WINDOW_DESTROYED(gl.mGdkWindow))
+            gdk_window_destroy_notify(gl.mGdkWindow);
+        g_object_unref(gl.mGdkWindow);
+    }
     gl.mWindow = 0;
     gl.mGdkWindow = nullptr;
 }

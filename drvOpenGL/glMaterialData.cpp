@@ -198,7 +198,9 @@ void MATERIAL_DATA::Done(bool deletePhong) {
 }
 
 void MATERIAL_DATA::ReleasePasses() {
-    for (int32_t i = 0; i < numPasses && i < kMaxPasses; ++i) {
+    // Every slot, not only the counted ones: a pass whose programs were made
+    // before it was counted would otherwise lose them to the clearing below.
+    for (int32_t i = 0; i < kMaxPasses; ++i) {
         MTLPASS& pass = passes[i];
         if (pass.fragmentProgram != nullptr) {
             gl->FreeProgram(pass.fragmentProgram);

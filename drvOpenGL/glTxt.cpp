@@ -173,6 +173,12 @@ void GiveBackPixels(TPicture* picture, TEXTURE_DATA& record, bool direct, TPictu
     }
 }
 
+bool ExceedsMaxTextureSize(const TEXTURE_DATA& record) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    return record.width > maxSize || record.height > maxSize;
+}
+
 void ReportLoadError(Q5GL& gl, GLenum error) {
     char message[64];
     std::snprintf(message, sizeof message, "glTexImage2D failed [Error Code:%d]", int(error));
@@ -263,6 +269,7 @@ bool Q5GL::_LoadTexture(TPicture* picture, int32_t kind, bool load, bool direct)
 // and reports what GL said. References are the caller's business.
 bool Q5GL::UploadSlot(TPicture* picture, TEXTURE_DATA& record, int32_t slot, bool direct) {
     TEXTURE_DATA::Slot& entry = record.texture[slot];
+    GLenum refused = GL_NO_ERROR;
     record.format = GL_BGR;
     record.components = 3;
     record.pixels = picture->bits;
@@ -310,7 +317,12 @@ bool Q5GL::UploadSlot(TPicture* picture, TEXTURE_DATA& record, int32_t slot, boo
                                record.format, GL_UNSIGNED_BYTE, record.pixels);
             } else {
                 UploadDirect(*this, record);
-                glGetError(); // errors of a direct upload are not reported
+                // Errors of a direct upload are not reported (old GL refuses
+                // sizes that are no power of two), except a picture larger
+                // than GL takes at all: that map would silently be empty.
+                const GLenum directError = glGetError();
+                if (directError != GL_NO_ERROR && ExceedsMaxTextureSize(record))
+                    refused = directError;
             }
         }
 
@@ -319,7 +331,7 @@ bool Q5GL::UploadSlot(TPicture* picture, TEXTURE_DATA& record, int32_t slot, boo
         record.pixels = nullptr;
     }
 
-    const GLenum error = glGetError();
+    const GLenum error = refused != GL_NO_ERROR ? refused : glGetError();
     ResetSelectionCache(*this);
     if (error != GL_NO_ERROR)
         ReportLoadError(*this, error);

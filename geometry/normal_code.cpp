@@ -13,8 +13,13 @@ double FoldFullTurn(double angle) { return angle >= kTwoPi ? angle - kTwoPi : an
 
 // Rounds a non-negative step count to the nearest integer. The count is
 // taken through 64 bits and only its low 16 bits are kept by the caller, so
-// that large step numbers wrap instead of overflowing an int.
-uint32_t StepCount(double steps) { return uint32_t(int64_t(steps + 0.5)); }
+// that large step numbers wrap instead of overflowing an int. A NaN angle (a
+// NaN component) counts no steps: converting it would be undefined.
+uint32_t StepCount(double steps) {
+    if (!(steps >= 0.0 && steps < 9.0e18))
+        return 0;
+    return uint32_t(int64_t(steps + 0.5));
+}
 } // namespace
 
 unsigned POINT3D::EncodeNormal(unsigned steps) const {

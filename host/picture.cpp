@@ -1,5 +1,6 @@
 #include "host/picture.h"
 
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 
@@ -60,6 +61,15 @@ int gLivePictures = 0;
 
 bool ValidBits(int bits) { return bits == 8 || bits == 24 || bits == 32; }
 
+// The stride is an int and the image size a 32-bit field of the header: a
+// picture whose bytes they cannot count would get too small a pixel block.
+bool Addressable(int32_t width, int32_t height, int bits) {
+    const int64_t strideBits = int64_t(width) * bits + 31;
+    if (strideBits > INT32_MAX)
+        return false;
+    return uint64_t(strideBits / 32 * 4) * uint64_t(height) <= UINT32_MAX;
+}
+
 bool SameNameIgnoringCase(const wchar_t* name, const char* face) {
     for (; *face != 0; ++name, ++face) {
         if (*name == 0 || std::towlower(wint_t(*name)) != wint_t(*face))
@@ -100,7 +110,7 @@ int32_t Picture::Release() {
 }
 
 Ref<Picture> Picture::Create(int32_t width, int32_t height, int bits) {
-    if (width <= 0 || height <= 0 || !ValidBits(bits))
+    if (width <= 0 || height <= 0 || !ValidBits(bits) || !Addressable(width, height, bits))
         return nullptr;
     return Ref<Picture>::Adopt(new Picture(width, height, bits));
 }

@@ -10,6 +10,7 @@
 // Pictures returned by 25, 34 and 45 carry one reference for the caller.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ public:
     // 24; 8, 24 or 32 force that depth (32 without the alpha flag when the
     // file has none). Named after the file. Null, with `error` set, on failure.
     static Ref<Picture> Load(const std::string& path, std::string* error, int bits = 0);
+    // The same from the bytes of an image file in memory, named `name`.
+    static Ref<Picture> Decode(const uint8_t* bytes, std::size_t size, const std::string& name,
+                               std::string* error, int bits = 0);
     // Writes PNG, JPEG, BMP or TIFF, chosen by the file's extension.
     bool Save(const std::string& path, std::string* error) const;
 

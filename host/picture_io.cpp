@@ -45,49 +45,81 @@ void TakeError(GError* error, std::string* out, const std::string& fallback) {
         g_error_free(error);
 }
 
-} // namespace
-
-Ref<Picture> Picture::Load(const std::string& path, std::string* error, int bits) {
-    if (bits != 0 && bits != 8 && bits != 24 && bits != 32) {
-        if (error != nullptr)
-            *error = "unsupported bit count";
-        return nullptr;
-    }
-    GError* gerror = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &gerror);
-    if (pixbuf == nullptr) {
-        TakeError(gerror, error, "cannot read " + path);
-        return nullptr;
-    }
+// Takes the pixbuf's pixels into a new picture named `name`; the pixbuf stays
+// the caller's.
+Ref<Picture> FromPixbuf(GdkPixbuf* pixbuf, const std::string& name, std::string* error, int bits) {
     const bool fileAlpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
     if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
-        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
-        g_object_unref(pixbuf);
+        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels != (fileAlpha ? 4 : 3)) {
         if (error != nullptr)
-            *error = "unsupported pixel format in " + path;
+            *error = "unsupported pixel format in " + name;
         return nullptr;
     }
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
     const int32_t width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
     const int stride = gdk_pixbuf_get_rowstride(pixbuf);
     const guchar* data = gdk_pixbuf_get_pixels(pixbuf);
 
     if (bits == 0)
         bits = fileAlpha ? 32 : 24;
-    Ref<Picture> picture = Create(width, height, bits);
-    if (picture) {
-        for (int32_t y = 0; y < height; ++y) {
-            const guchar* p = data + std::size_t(y) * stride;
-            for (int32_t x = 0; x < width; ++x, p += channels)
-                picture->SetPixel(x, y, {p[0], p[1], p[2], fileAlpha ? p[3] : uint8_t(255)});
-        }
-        if (bits == 32 && fileAlpha)
-            picture->SetFlags(TPicture::kHasAlpha);
-        picture->SetName(FromUtf8(BaseName(path)));
-    } else if (error != nullptr) {
-        *error = "empty picture in " + path;
+    Ref<Picture> picture = Picture::Create(width, height, bits);
+    if (!picture) {
+        if (error != nullptr)
+            *error = "empty picture in " + name;
+        return nullptr;
     }
+    for (int32_t y = 0; y < height; ++y) {
+        const guchar* p = data + std::size_t(y) * stride;
+        for (int32_t x = 0; x < width; ++x, p += channels)
+            picture->SetPixel(x, y, {p[0], p[1], p[2], fileAlpha ? p[3] : uint8_t(255)});
+    }
+    if (bits == 32 && fileAlpha)
+        picture->SetFlags(TPicture::kHasAlpha);
+    picture->SetName(FromUtf8(name));
+    return picture;
+}
+
+bool SupportedBits(int bits, std::string* error) {
+    if (bits == 0 || bits == 8 || bits == 24 || bits == 32)
+        return true;
+    if (error != nullptr)
+        *error = "unsupported bit count";
+    return false;
+}
+
+} // namespace
+
+Ref<Picture> Picture::Load(const std::string& path, std::string* error, int bits) {
+    if (!SupportedBits(bits, error))
+        return nullptr;
+    GError* gerror = nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &gerror);
+    if (pixbuf == nullptr) {
+        TakeError(gerror, error, "cannot read " + path);
+        return nullptr;
+    }
+    Ref<Picture> picture = FromPixbuf(pixbuf, BaseName(path), error, bits);
     g_object_unref(pixbuf);
+    return picture;
+}
+
+Ref<Picture> Picture::Decode(const uint8_t* bytes, std::size_t size, const std::string& name,
+                             std::string* error, int bits) {
+    if (!SupportedBits(bits, error))
+        return nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GError* gerror = nullptr;
+    // Closing is needed after a failed write as well: the loader complains
+    // when it is finalised unclosed.
+    const bool written = size == 0 || gdk_pixbuf_loader_write(loader, bytes, size, &gerror);
+    const bool closed = gdk_pixbuf_loader_close(loader, written ? &gerror : nullptr);
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    Ref<Picture> picture;
+    if (pixbuf != nullptr)
+        picture = FromPixbuf(pixbuf, name, error, bits);
+    else
+        TakeError(gerror, error, "cannot read " + name);
+    g_object_unref(loader);
     return picture;
 }
 

@@ -85,7 +85,9 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     real(display, drawable);
 }
 
-Bool glXQueryVersion(Display* display, int* major, int* minor) {
+// The fault is the point: the sanitizers must let it reach the signal handler.
+__attribute__((no_sanitize("undefined"))) Bool glXQueryVersion(Display* display, int* major,
+                                                               int* minor) {
     static auto real = Next<Bool (*)(Display*, int*, int*)>("glXQueryVersion");
     if (recorder::Get().faultInQueryVersion)
         *gNowhere = 1;

@@ -133,6 +133,25 @@ TEST_F(PrivateDisplayTest, XorLineShowsOverTheRenderedFrame) {
     EXPECT_EQ(row.Read(), before);
 }
 
+// The flag belongs to the widget: once the widget is destroyed its record
+// goes, so a widget created later at the same address starts without lines.
+// Only the pointer is compared; the destroyed widget is not touched.
+TEST_F(PrivateDisplayTest, ADestroyedWidgetsLinesFlagGoesWithIt) {
+    auto driver = NewDriver();
+    GtkWidget* gone = nullptr;
+    {
+        TestWindow window(20, 20);
+        gone = window.area();
+        driver->get()->SetDynamicsUp(gone);
+        ASSERT_TRUE(driver->get()->DynamicsValid(gone));
+    }
+    TestWindow::Pump();
+    EXPECT_FALSE(driver->get()->DynamicsValid(gone));
+    TestWindow other(20, 20);
+    driver->get()->SetDynamicsUp(other.area());
+    EXPECT_TRUE(driver->get()->DynamicsValid(other.area()));
+}
+
 // On a GtkLayout the GL window is a sibling of the bin window, stacked above
 // it; the line still shows over the frame, where the bin window's pixels put
 // it, scrolled or not.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -169,6 +170,16 @@ TEST(NormalPacking, EncodesTheAxesAsDocumented) {
     for (const Row& row : rows)
         EXPECT_EQ(row.direction.EncodeNormal(65535), row.code)
             << row.direction.x << ", " << row.direction.y << ", " << row.direction.z;
+}
+
+// A direction read from a damaged file may hold NaN; its angles have no step
+// count, and it packs like a direction without length, as +z.
+TEST(NormalPacking, NotANumberPacksAsPlusZ) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const POINT3D directions[] = {{nan, 0, 1}, {0, 0, nan}, {1, 0, nan}, {nan, nan, nan}};
+    for (const POINT3D& d : directions)
+        for (unsigned steps : {65535u, 1000u})
+            EXPECT_EQ(d.EncodeNormal(steps), 0u) << d.x << ", " << d.y << ", " << d.z;
 }
 
 TEST(NormalPacking, DecodeInvertsEncodeWithinOneStep) {

@@ -53,7 +53,9 @@ TEST_F(ServicesTest, ListCreationGivesANewEmptyList) {
     q5_LIST* list = api->CreateList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Count(), 0u);
-    EXPECT_NE(api->CreateList(), list);
+    q5_LIST* second = api->CreateList();
+    EXPECT_NE(second, list);
+    second->Release();
     list->Release();
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -71,6 +73,28 @@ TEST(Picture, HeaderAndFieldsDescribeThePixels) {
     EXPECT_EQ(Picture::StrideFor(7, 24), 24); // 21 bytes padded to 24
     EXPECT_FALSE(Picture::Create(0, 3, 24));
     EXPECT_FALSE(Picture::Create(3, 3, 16));
+}
+
+// Sizes whose stride or image size do not fit the header's fields would get a
+// pixel block smaller than the rows the picture hands out.
+TEST(Picture, SizesTheHeaderCannotCountAreRefused) {
+    struct Case {
+        int32_t width, height;
+        int bits;
+    };
+    const Case cases[] = {
+        {65536, 65536, 32}, // 2^34 bytes: the image size wraps to 0
+        {70000000, 1, 32},  // the stride overflows an int
+        {INT32_MAX, 1, 8},  // the stride's padding overflows
+        {46341, 46341, 24}, // just past 2^32 bytes
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(Picture::Create(c.width, c.height, c.bits))
+            << c.width << " x " << c.height << " x " << c.bits;
+    // The largest row that still fits is a picture like any other.
+    Ref<Picture> wide = Picture::Create(1 << 20, 1, 32);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->Record()->header->sizeImage, uint32_t(4) << 20);
 }
 
 TEST(Picture, ReferencesCountThroughThePositionsAndTheLastReleaseDestroys) {
@@ -385,6 +409,49 @@ TEST_F(PictureFiles, JpegRoundTripsWithinItsLoss) {
     EXPECT_NEAR(c.r, 200, 4);
     EXPECT_NEAR(c.g, 100, 4);
     EXPECT_NEAR(c.b, 50, 4);
+}
+
+TEST_F(PictureFiles, DecodingBytesGivesWhatLoadingTheFileGives) {
+    Ref<Picture> p = Gradient(5, 3, 32);
+    std::string error;
+    const std::string path = File("g.png");
+    ASSERT_TRUE(p->Save(path, &error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    for (int bits : {0, 8, 24, 32}) {
+        Ref<Picture> fromFile = Picture::Load(path, &error, bits);
+        Ref<Picture> decoded = Picture::Decode(bytes.data(), bytes.size(), "g.png", &error, bits);
+        ASSERT_TRUE(fromFile && decoded) << error;
+        EXPECT_EQ(decoded->Bits(), fromFile->Bits());
+        EXPECT_EQ(decoded->Flags(), fromFile->Flags());
+        EXPECT_EQ(decoded->Name(), L"g.png");
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 5; ++x)
+                ASSERT_EQ(decoded->Pixel(x, y), fromFile->Pixel(x, y)) << bits << " bits";
+    }
+}
+
+TEST_F(PictureFiles, UndecodableBytesAreReported) {
+    const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+    const uint8_t noise[] = {1, 2, 3, 4, 5};
+    struct Case {
+        const char* what;
+        const uint8_t* bytes;
+        std::size_t size;
+        int bits;
+    };
+    const Case cases[] = {
+        {"nothing", nullptr, 0, 0},
+        {"a cut PNG signature", png, sizeof png, 0},
+        {"bytes of no format", noise, sizeof noise, 0},
+        {"a depth no picture has", png, sizeof png, 16},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Picture::Decode(c.bytes, c.size, "x", &error, c.bits)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
 }
 
 TEST_F(PictureFiles, FailuresAreReported) {

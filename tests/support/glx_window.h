@@ -17,6 +17,8 @@ public:
     GlxWindow& operator=(const GlxWindow&) = delete;
 
     bool Ok() const { return context_ != nullptr; }
+    // Makes this window's context current again.
+    bool MakeCurrent() { return Ok() && glXMakeCurrent(display_, window_, context_); }
 
 private:
     Display* display_ = nullptr;
