@@ -131,19 +131,6 @@ private:
     std::vector<float> chunk_;
 };
 
-// Hash of the stream; false when the range cannot be drawn from arrays.
-bool HashRange(TOBJ3D* obj, int first, int end, const MeshLayout& layout, uint64_t& hash) {
-    CornerStream stream(obj, first, end, layout);
-    XXH3_state_t state;
-    XXH3_64bits_reset(&state);
-    const std::size_t cornerBytes = sizeof(float) * std::size_t(stream.Stride());
-    bool ok = true;
-    for (int n; (n = stream.Next(ok)) > 0;)
-        XXH3_64bits_update(&state, stream.Floats(), cornerBytes * std::size_t(n));
-    hash = XXH3_64bits_digest(&state);
-    return ok;
-}
-
 // Distinct vertices and the index of each corner, equal vertices merged
 // (bit for bit, so the indexed draw sends the very values of the corners).
 class VertexMerger {
@@ -217,7 +204,7 @@ bool MeshCache::Draw(TOBJ3D* obj, MATERIAL3D* material, int first, int end,
     mesh.material = material;
     if (mesh.validatedInPaint != paint_ || !mesh.built) {
         uint64_t hash = 0;
-        if (!HashRange(obj, first, end, layout, hash)) {
+        if (!HashMeshSources(obj, first, end, layout, hash)) {
             Release(mesh);
             meshes_.erase(Key{obj, first, end, layout});
             return false;
@@ -236,8 +223,7 @@ bool MeshCache::Draw(TOBJ3D* obj, MATERIAL3D* material, int first, int end,
     return true;
 }
 
-bool MeshCache::Build(CachedMesh& mesh, TOBJ3D* obj, int first, int end,
-                      const MeshLayout& layout) {
+bool MeshCache::Build(CachedMesh& mesh, TOBJ3D* obj, int first, int end, const MeshLayout& layout) {
     CornerStream stream(obj, first, end, layout);
     VertexMerger merger(stream.Stride(), 3 * std::size_t(end - first));
     bool ok = true;

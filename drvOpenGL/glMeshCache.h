@@ -55,6 +55,12 @@ struct CachedMesh {
     GLuint vertexCount = 0;
 };
 
+// Hash of what faces first .. end - 1 are drawn from in the layout: the face
+// records, corner order, the used polygons' index lists and the values they
+// reach. False when the range cannot be drawn from arrays (a polygon without
+// the coordinates the layout sends).
+bool HashMeshSources(TOBJ3D* obj, int first, int end, const MeshLayout& layout, uint64_t& hash);
+
 class MeshCache {
 public:
     explicit MeshCache(Q5GL& driver) : gl_(driver) {}

@@ -30,10 +30,10 @@ bool HasChannel(TOBJ3D* obj, int channel) {
 } // namespace
 
 bool Q5GL::MeshCacheCallsPresent() const {
-    return glGenBuffersARB != nullptr && glBindBufferARB != nullptr &&
-           glBufferDataARB != nullptr && glDeleteBuffersARB != nullptr &&
-           glClientActiveTextureARB != nullptr && glVertexAttribPointerARB != nullptr &&
-           glEnableVertexAttribArrayARB != nullptr && glDisableVertexAttribArrayARB != nullptr;
+    return glGenBuffersARB != nullptr && glBindBufferARB != nullptr && glBufferDataARB != nullptr &&
+           glDeleteBuffersARB != nullptr && glClientActiveTextureARB != nullptr &&
+           glVertexAttribPointerARB != nullptr && glEnableVertexAttribArrayARB != nullptr &&
+           glDisableVertexAttribArrayARB != nullptr;
 }
 
 void Q5GL::SetMeshCache(bool on) {
@@ -81,8 +81,8 @@ bool Q5GL::PassLayout(SHADEINFO& si, const GLPASS& p, q5gl::MeshLayout& layout) 
         return true; // normals and positions (the reflection pass too)
 
     // What the universal pass sends.
-    const bool tangents = universal ? (p.flags & GLPASS::kTangents) != 0
-                                    : p.kind != GLPASS::kUnbumped;
+    const bool tangents =
+        universal ? (p.flags & GLPASS::kTangents) != 0 : p.kind != GLPASS::kUnbumped;
     MTLPASS* const mp = p.mtlpass;
     if (tangents && obj->tangents == nullptr)
         obj->MakeTangents();

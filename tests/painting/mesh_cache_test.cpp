@@ -30,9 +30,8 @@ struct CubeFace {
 
 host::Ref<host::Picture> CubeChain() {
     const CubeFace faces[6] = {
-        {L"posx", {200, 0, 0, 255}},   {L"negx", {0, 200, 0, 255}},
-        {L"posy", {0, 0, 200, 255}},   {L"negy", {200, 200, 0, 255}},
-        {L"posz", {0, 120, 240, 255}}, {L"negz", {200, 0, 200, 255}},
+        {L"posx", {200, 0, 0, 255}},   {L"negx", {0, 200, 0, 255}},   {L"posy", {0, 0, 200, 255}},
+        {L"negy", {200, 200, 0, 255}}, {L"posz", {0, 120, 240, 255}}, {L"negz", {200, 0, 200, 255}},
     };
     std::vector<host::Ref<host::Picture>> chain;
     for (const CubeFace& face : faces) {
@@ -110,9 +109,10 @@ protected:
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << differing << " pixels differ, the first at (" << first % width << ", "
-           << first / width << "): " << int(expected[4 * first]) << "," << int(expected[4 * first + 1])
-           << "," << int(expected[4 * first + 2]) << " against " << int(seen[4 * first]) << ","
-           << int(seen[4 * first + 1]) << "," << int(seen[4 * first + 2]);
+           << first / width << "): " << int(expected[4 * first]) << ","
+           << int(expected[4 * first + 1]) << "," << int(expected[4 * first + 2]) << " against "
+           << int(seen[4 * first]) << "," << int(seen[4 * first + 1]) << ","
+           << int(seen[4 * first + 2]);
 }
 
 struct CacheCase {
@@ -142,9 +142,7 @@ std::vector<POINT3D> CornerColours(int count) {
 constexpr int kSlices = 12, kStacks = 8;
 constexpr int kSphereVertices = 2 + kSlices * (kStacks - 1);
 
-void OneLight(MeshCache& t) {
-    t.AddFrontLight({0.7f, 0.7f, 0.7f});
-}
+void OneLight(MeshCache& t) { t.AddFrontLight({0.7f, 0.7f, 0.7f}); }
 
 const CacheCase kCases[] = {
     {"Untextured", false, [](MeshCache& t, host::Material&, host::MeshBuilder&) { OneLight(t); },
@@ -252,6 +250,7 @@ INSTANTIATE_TEST_SUITE_P(PassKinds, CachedFramesTest, ::testing::ValuesIn(kCases
 struct Change {
     const char* name;
     std::function<void(TOBJ3D*)> apply;
+    bool coloured = false; // the plane has corner colours
 };
 
 void PrintTo(const Change& c, std::ostream* out) { *out << c.name; }
@@ -265,7 +264,9 @@ TEST_P(ChangedArrays, AreDrawnOnTheNextPaint) {
                      MAP3D::kDiffuseModulatesSpecular);
     host::MeshBuilder b = host::shapes::Plane(8, 6, 4, 3);
     b.SetDefaultMaterial(material.get());
-    b.SmoothNormals();
+    b.SmoothNormals().AlwaysPublishCornerOrder();
+    if (GetParam().coloured)
+        b.SetVertexColours(CornerColours(5 * 4));
     host::Ref<host::Mesh> mesh = b.Build();
     ASSERT_TRUE(mesh) << b.Error();
     AddFrontLight();
@@ -308,6 +309,19 @@ const Change kChanges[] = {
          std::memcpy(record + 5, moved, 12);
          *obj->normalEntries[normal[1]].normal = POINT3D{0.0f, 0.6f, 0.8f};
      }},
+    {"CornerOrder",
+     [](TOBJ3D* obj) {
+         // The first face of the first quad spans its other half.
+         obj->cornerOrder[1] = 3;
+     }},
+    {"Colours",
+     [](TOBJ3D* obj) {
+         for (int i = 0; i < 4; ++i)
+             obj->colours[i] = POINT3D{1.0f, 0.0f, 1.0f};
+     },
+     true},
+    {"ColourIndices", [](TOBJ3D* obj) { obj->colourIndices[0][0] = obj->colourIndices[0][2]; },
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(HostArrays, ChangedArrays, ::testing::ValuesIn(kChanges),
