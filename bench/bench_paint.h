@@ -87,13 +87,11 @@ public:
         for (int i = 0; i < count; ++i) {
             const float a = float(i) * 0.7f;
             const float c = 1.0f / float(count);
-            scene->AddLight(host::DirectionalLight({0.3f * std::cos(a), 0.3f * std::sin(a), -1},
-                                                   {c, c, c}));
+            scene->AddLight(
+                host::DirectionalLight({0.3f * std::cos(a), 0.3f * std::sin(a), -1}, {c, c, c}));
         }
     }
-    void SetCache(bool on) {
-        gl->SetParam(Q5GL::kParamMeshCache, on ? 1 : 0, Q5_VALUE_UNSIGNED);
-    }
+    void SetCache(bool on) { gl->SetParam(Q5GL::kParamMeshCache, on ? 1 : 0, Q5_VALUE_UNSIGNED); }
 
     // Clear (the default state, projection, view and lights) and an object
     // with the identity matrix, at 640 x 480 or 1 x 1.
@@ -356,7 +354,8 @@ inline void ProgramLoop(TOBJ3D* obj, uint32_t first, uint32_t end, const MTLPASS
             const uint16_t k = face.corners[c];
             for (int i = 0; i < count; ++i)
                 gl.glMultiTexCoord2fvARB(GLenum(GL_TEXTURE0 + i),
-                                         sets[i].coords + 2 * std::size_t(sets[i].indices[face.polygon][k]));
+                                         sets[i].coords +
+                                             2 * std::size_t(sets[i].indices[face.polygon][k]));
             glNormal3fv(&obj->normalEntries[face.normal[c]].normal->x);
             glVertex3fv(&obj->vertices[vertices[k]].x);
         }

@@ -200,6 +200,8 @@ bool MeshCache::Draw(TOBJ3D* obj, MATERIAL3D* material, int first, int end,
                      const MeshLayout& layout) {
     if (end <= first)
         return true;
+    if (end - first < kMinFaces)
+        return false;
     CachedMesh& mesh = meshes_[Key{obj, first, end, layout}];
     mesh.material = material;
     if (mesh.validatedInPaint != paint_ || !mesh.built) {

@@ -63,6 +63,10 @@ bool HashMeshSources(TOBJ3D* obj, int first, int end, const MeshLayout& layout, 
 
 class MeshCache {
 public:
+    // Ranges of fewer faces stay immediate: the arrays' set-up, the lookup
+    // and the hash of a draw cost more than sending so few triangles.
+    static constexpr int kMinFaces = 256;
+
     explicit MeshCache(Q5GL& driver) : gl_(driver) {}
     ~MeshCache() = default; // the owner releases the buffers with its context current
     MeshCache(const MeshCache&) = delete;

@@ -99,9 +99,8 @@ bool HashMeshSources(TOBJ3D* obj, int first, int end, const MeshLayout& layout, 
     const uint8_t* records =
         reinterpret_cast<const uint8_t*>(obj->faces) + kFaceRecordSize * std::size_t(first);
     h.Block(records, kFaceRecordSize * faces);
-    const uint16_t* order = obj->cornerOrder != nullptr
-                                ? obj->cornerOrder + 3 * std::size_t(first)
-                                : nullptr;
+    const uint16_t* order =
+        obj->cornerOrder != nullptr ? obj->cornerOrder + 3 * std::size_t(first) : nullptr;
     if (order != nullptr)
         h.Block(order, 3 * sizeof(uint16_t) * faces);
 

@@ -139,7 +139,7 @@ std::vector<POINT3D> CornerColours(int count) {
 }
 
 // A sphere's vertex count: both poles, and slices x (stacks - 1) rings.
-constexpr int kSlices = 12, kStacks = 8;
+constexpr int kSlices = 24, kStacks = 16;
 constexpr int kSphereVertices = 2 + kSlices * (kStacks - 1);
 
 void OneLight(MeshCache& t) { t.AddFrontLight({0.7f, 0.7f, 0.7f}); }
@@ -262,11 +262,11 @@ TEST_P(ChangedArrays, AreDrawnOnTheNextPaint) {
     host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
     material->SetMap(kMapDiffuse, Map(Checker(16), kMapDiffuse).get(), 1.0f,
                      MAP3D::kDiffuseModulatesSpecular);
-    host::MeshBuilder b = host::shapes::Plane(8, 6, 4, 3);
+    host::MeshBuilder b = host::shapes::Plane(8, 6, 16, 12);
     b.SetDefaultMaterial(material.get());
     b.SmoothNormals().AlwaysPublishCornerOrder();
     if (GetParam().coloured)
-        b.SetVertexColours(CornerColours(5 * 4));
+        b.SetVertexColours(CornerColours(17 * 13));
     host::Ref<host::Mesh> mesh = b.Build();
     ASSERT_TRUE(mesh) << b.Error();
     AddFrontLight();
@@ -331,8 +331,10 @@ TEST_F(MeshCache, BuffersGoWithTheSceneAndTheParameter) {
     EXPECT_EQ(driver->GetParam(kCacheParam, 0, Q5_VALUE_UNSIGNED), 0) << "off by default";
     host::Ref<host::Material> red = NewMaterial({1, 0, 0});
     host::Ref<host::Material> blue = NewMaterial({0, 0, 1});
-    host::MeshBuilder b = host::shapes::Plane(8, 6, 2, 1);
-    b.SetPolygonMaterial(0, red.get()).SetPolygonMaterial(1, blue.get());
+    // Two ranges of 256 faces.
+    host::MeshBuilder b = host::shapes::Plane(8, 6, 16, 16);
+    for (uint32_t q = 0; q < 256; ++q)
+        b.SetPolygonMaterial(q, q < 128 ? red.get() : blue.get());
     host::Ref<host::Mesh> mesh = b.Build();
     ASSERT_TRUE(mesh) << b.Error();
     AddFrontLight();
