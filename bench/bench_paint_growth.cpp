@@ -63,7 +63,7 @@ void Ranges(benchmark::State& state, bool cached) {
         rig.EndFrame();
     }
     rig.SetCache(false);
-    state.SetItemsProcessed(state.iterations() * ranges);
+    state.counters["items"] = double(ranges);
 }
 
 void BM_PaintRanges_Driver(benchmark::State& state) { Ranges(state, false); }
@@ -109,7 +109,7 @@ void BM_PaintRanges_Bare(benchmark::State& state) {
         glDisable(GL_CULL_FACE);
         rig.EndFrame();
     }
-    state.SetItemsProcessed(state.iterations() * ranges);
+    state.counters["items"] = double(ranges);
 }
 
 void Lights(benchmark::State& state, bool bare) {
@@ -129,7 +129,7 @@ void Lights(benchmark::State& state, bool bare) {
             benchmark::DoNotOptimize(rig.Paint(mesh));
         rig.EndFrame();
     }
-    state.SetItemsProcessed(state.iterations() * lights);
+    state.counters["items"] = double(lights);
 }
 
 void BM_PaintLights_Driver(benchmark::State& state) { Lights(state, false); }

@@ -23,6 +23,8 @@ import sys
 import time
 
 BASELINES = ("Bare", "Plain")  # in order of preference
+RUN_SUFFIX = re.compile(r"/(?:repeats|min_time|min_warmup_time|iterations|threads):[^/]+"
+                        r"|/(?:real_time|manual_time|process_time)")
 NAME = re.compile(r"^BM_(?P<subject>[A-Za-z0-9]+)_(?P<variant>[A-Za-z0-9]+)(?P<args>/.*)?$")
 # Goals: (subject, variant, arguments as a regular expression, highest
 # ratio against the twin, what the goal says).
@@ -38,9 +40,9 @@ GOALS = [
 # regular expression, lowest speed-up, what the goal says); the speed-up is
 # the slower row's median over the faster one's, same arguments.
 SPEEDUPS = [
-    ("PaintSolid", "Cached", "Driver", r"/kind:\d+/lights:\d+/grid:708/width:640", 1.5,
+    ("PaintSolid", "Cached", "Driver", r"/kind:\d+/lights:\d+/grid:708/width:640(/.*)?", 1.5,
      "the static-mesh cache, hash included, at least 1.5 times faster on a million triangles at 640 x 480"),
-    ("PaintSolid", "Cached", "Driver", r"/kind:\d+/lights:\d+/grid:708/width:1", 3.0,
+    ("PaintSolid", "Cached", "Driver", r"/kind:\d+/lights:\d+/grid:708/width:1(/.*)?", 3.0,
      "the static-mesh cache, hash included, at least 3 times faster on a million triangles at 1 x 1"),
 ]
 # Shares: (subject and variant of the part, subject and variant of the
@@ -60,7 +62,10 @@ def split_name(name):
     m = NAME.match(name)
     if not m:
         return name, "", ""
-    return m.group("subject"), m.group("variant"), m.group("args") or ""
+    # Google Benchmark appends how a row was run (repetitions set in the
+    # program, real time); they are not arguments.
+    args = RUN_SUFFIX.sub("", m.group("args") or "")
+    return m.group("subject"), m.group("variant"), args
 
 
 def list_rows(program):
@@ -156,7 +161,7 @@ def load(json_dir):
             row.times[b.get("repetition_index", len(row.times))] = ms
             row.cpu.append(b["cpu_time"] * TO_MS[b.get("time_unit", "ns")] / 1000.0)
             for key, value in b.items():
-                if key == "triangles" or key == "items_per_second":
+                if key in ("triangles", "items", "items_per_second"):
                     row.counters.setdefault(key, []).append(value)
     info = os.path.join(json_dir, "run.json")
     if os.path.exists(info):
@@ -203,6 +208,8 @@ def work_of(row):
     """Triangles, else items, of one iteration (None when neither is known)."""
     if "triangles" in row.counters:
         return "triangles", statistics.median(row.counters["triangles"])
+    if "items" in row.counters:
+        return "items", statistics.median(row.counters["items"])
     if "items_per_second" in row.counters and row.cpu:
         # Google Benchmark's rates are per second of CPU time.
         items = [r * c for r, c in zip(row.counters["items_per_second"], row.cpu)]
@@ -238,14 +245,18 @@ def series_of(rows, kind):
 
 
 def affine_fit(points):
-    """Least-squares t = a + b w; (a, b, largest deviation of a point from
-    the line relative to its time)."""
+    """t = a + b w fitted by least squares of the relative deviations (so a
+    small work counts as much as a large one); (a, b, largest deviation of
+    a point from the line relative to its time)."""
     ws = [p[0] for p in points]
     ts = [p[1] for p in points]
-    mw, mt = statistics.mean(ws), statistics.mean(ts)
-    sww = sum((w - mw) ** 2 for w in ws)
-    b = sum((w - mw) * (t - mt) for w, t in zip(ws, ts)) / sww if sww else 0.0
-    a = mt - b * mw
+    k = [1.0 / (t * t) for t in ts]  # weights
+    s, sw, st = sum(k), sum(q * w for q, w in zip(k, ws)), sum(q * t for q, t in zip(k, ts))
+    sww = sum(q * w * w for q, w in zip(k, ws))
+    swt = sum(q * w * t for q, w, t in zip(k, ws, ts))
+    det = s * sww - sw * sw
+    b = (s * swt - sw * st) / det if det else 0.0
+    a = (st - b * sw) / s
     worst = max(abs(a + b * w - t) / t for w, t in zip(ws, ts))
     return a, b, worst
 
@@ -268,7 +279,7 @@ def growth(rows):
                        "sub-linear" if slope < 0.9 else "super-linear" if slope > 1.1
                        else "not linear")
             lines.append(f"| {name} | {kind} | {points[0][0]:.0f}–{points[-1][0]:.0f} | "
-                         f"{slope:.2f} | {fmt_ms(a)} + {b * 1000:.3g} µs × {kind[:-1]} | "
+                         f"{slope:.2f} | {fmt_ms(a)} + {fmt_ms(b)} × {kind[:-1]} | "
                          f"{worst * 100:.0f} % | {verdict} |")
     return lines
 
@@ -426,8 +437,8 @@ def report(args):
         md += ["Per series of rows that differ in their work per iteration (triangles, else "
                "the items a row counts: texels, pixels, points, ranges, lights): the slope of "
                "log time against log work (1: time proportional to work) and the straight "
-               "line t = a + b × work fitted to the medians, with the largest deviation of a "
-               "point from it. Growth is linear when every point lies within 10 % of the line.",
+               "line t = a + b × work fitted to the medians (least squares of the relative "
+               "deviations), with the largest deviation of a point from it. Growth is linear when every point lies within 10 % of the line.",
                "", "| Series | Work | From–to | Slope | Line | Deviation | Growth |",
                "|---|---|---:|---:|---|---:|---|"]
         md += lines
