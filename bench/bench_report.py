@@ -197,6 +197,13 @@ def fmt_ms(ms):
     return f"{ms * 1000:.1f} µs"
 
 
+def fmt_per_unit(ms):
+    """A cost per unit of work, down to nanoseconds."""
+    if abs(ms) >= 0.001 or ms == 0:
+        return fmt_ms(ms)
+    return f"{ms * 1e6:.2f} ns"
+
+
 def fmt_spread(row):
     lo, hi = row.spread()
     if math.isnan(lo):
@@ -279,7 +286,7 @@ def growth(rows):
                        "sub-linear" if slope < 0.9 else "super-linear" if slope > 1.1
                        else "not linear")
             lines.append(f"| {name} | {kind} | {points[0][0]:.0f}–{points[-1][0]:.0f} | "
-                         f"{slope:.2f} | {fmt_ms(a)} + {fmt_ms(b)} × {kind[:-1]} | "
+                         f"{slope:.2f} | {fmt_ms(a)} + {fmt_per_unit(b)} × {kind[:-1]} | "
                          f"{worst * 100:.0f} % | {verdict} |")
     return lines
 

@@ -116,7 +116,8 @@ bool Q5GL::PassLayout(SHADEINFO& si, const GLPASS& p, q5gl::MeshLayout& layout) 
 }
 
 bool Q5GL::DrawCachedPass(int first, int end, SHADEINFO& si, GLPASS* p) {
-    if (mMeshCache == nullptr || !MeshCacheCallsPresent())
+    if (mMeshCache == nullptr || !MeshCacheCallsPresent() ||
+        end - first < q5gl::MeshCache::kMinFaces)
         return false;
     MeshLayout layout;
     if (!PassLayout(si, *p, layout))
