@@ -3,6 +3,7 @@
 #include "drvOpenGL/glMeshCache.h"
 
 #include <cstring>
+#include <new>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -202,27 +203,36 @@ bool MeshCache::Draw(TOBJ3D* obj, MATERIAL3D* material, int first, int end,
         return true;
     if (end - first < kMinFaces)
         return false;
-    CachedMesh& mesh = meshes_[Key{obj, first, end, layout}];
-    mesh.material = material;
-    if (mesh.validatedInPaint != paint_ || !mesh.built) {
+    const Key key{obj, first, end, layout};
+    // No exception may reach the host: without memory for the hash, the
+    // merge or the map, the immediate pass draws the range.
+    try {
+        CachedMesh& mesh = meshes_[key];
+        mesh.material = material;
+        if (mesh.validatedInPaint == paint_ && mesh.built) {
+            DrawBuffers(mesh, layout);
+            return true;
+        }
         uint64_t hash = 0;
-        if (!HashMeshSources(obj, first, end, layout, hash)) {
-            Release(mesh);
-            meshes_.erase(Key{obj, first, end, layout});
-            return false;
-        }
-        if (!mesh.built || hash != mesh.hash) {
-            if (!Build(mesh, obj, first, end, layout)) {
-                Release(mesh);
-                meshes_.erase(Key{obj, first, end, layout});
-                return false;
-            }
+        if (HashMeshSources(obj, first, end, layout, hash) &&
+            ((mesh.built && hash == mesh.hash) || Build(mesh, obj, first, end, layout))) {
             mesh.hash = hash;
+            mesh.validatedInPaint = paint_;
+            DrawBuffers(mesh, layout);
+            return true;
         }
-        mesh.validatedInPaint = paint_;
+    } catch (const std::bad_alloc&) {
     }
-    DrawBuffers(mesh, layout);
-    return true;
+    Forget(key);
+    return false;
+}
+
+void MeshCache::Forget(const Key& key) {
+    const auto it = meshes_.find(key);
+    if (it == meshes_.end())
+        return;
+    Release(it->second);
+    meshes_.erase(it);
 }
 
 bool MeshCache::Build(CachedMesh& mesh, TOBJ3D* obj, int first, int end, const MeshLayout& layout) {
@@ -248,6 +258,10 @@ bool MeshCache::Build(CachedMesh& mesh, TOBJ3D* obj, int first, int end, const M
                         GL_STATIC_DRAW_ARB);
     gl_.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     gl_.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    // The pass's checks left no error behind; one now is the upload's (out
+    // of memory): the immediate pass draws the range instead.
+    if (glGetError() != GL_NO_ERROR)
+        return false;
     mesh.indexCount = GLsizei(indices.size());
     mesh.vertexCount = GLuint(vertices.size() / std::size_t(stream.Stride()));
     mesh.built = true;

@@ -90,6 +90,8 @@ private:
 
     bool Build(CachedMesh& mesh, TOBJ3D* obj, int first, int end, const MeshLayout& layout);
     void Release(CachedMesh& mesh);
+    // Frees the key's buffers and drops it.
+    void Forget(const Key& key);
     void DrawBuffers(const CachedMesh& mesh, const MeshLayout& layout);
 
     Q5GL& gl_;
