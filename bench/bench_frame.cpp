@@ -1,8 +1,10 @@
-// A whole frame without objects, as a host draws it: RenderPhase(0), SetSize,
-// Clear with a two-colour gradient (which sets up the projection, the view
-// and eight lights), RenderPhase(1), a read-back picture and Present; beside
-// a bare GL loop doing the same GL work on the driver's context and window.
-// Arguments: width, height of the frame. Needs a display.
+// A whole frame as a host draws it: RenderPhase(0), SetSize, Clear with a
+// two-colour gradient (which sets up the projection, the view and eight
+// lights), RenderPhase(1), a read-back picture and Present; without objects
+// (Frame) and with one lit object of 100,352 triangles (FrameObject), whose
+// ratio gives the share of the frame's set-up. Beside each, a bare GL loop
+// doing the same GL work on the driver's context and window. Arguments:
+// width, height of the frame. Needs a display.
 #include <benchmark/benchmark.h>
 
 #include <GL/glx.h>
@@ -12,6 +14,10 @@
 
 #include "bench/bench_rig.h"
 #include "host/light.h"
+#include "host/material.h"
+#include "host/mesh.h"
+#include "host/render_spec.h"
+#include "host/shapes.h"
 #include "host/picture.h"
 
 namespace {
@@ -43,20 +49,89 @@ void Frames(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_Frame_Driver(benchmark::State& state) {
+// The object of FrameObject: a lit, untextured plane facing the camera.
+struct Object {
+    host::Ref<host::Material> material = host::Material::Create({0.8f, 0.6f, 0.4f});
+    host::Ref<host::Mesh> mesh;
+};
+
+Object& TheObject() {
+    static Object* object = [] {
+        auto* o = new Object;
+        FrameRig().scene->AddMaterial(o->material.get());
+        o->mesh = host::shapes::Plane(8, 6, 224, 224).SetDefaultMaterial(o->material.get()).Build();
+        return o;
+    }();
+    return *object;
+}
+
+void DriverFrames(benchmark::State& state, host::Mesh* mesh) {
     Rig& rig = FrameRig();
     const int width = int(state.range(0)), height = int(state.range(1));
     host::Ref<host::Picture> picture = host::Picture::Create(width, height, 24);
     DRIVER3D* driver = rig.gl;
+    MATRIX3D identity;
+    identity.IdentityMatrix();
+    const RENDER_SPEC spec = host::MakeRenderSpec(0, mesh != nullptr ? mesh->FaceCount() : 0);
     for (auto _ : state) {
         driver->RenderPhase(RPHASE_BEGIN);
         driver->SetSize(width, height);
         driver->Clear(kTop);
+        if (mesh != nullptr) {
+            driver->SetMatrix(&identity);
+            benchmark::DoNotOptimize(driver->PaintSolid(mesh->Record(), &spec));
+            driver->SetMatrix(nullptr);
+        }
         driver->RenderPhase(RPHASE_END);
         driver->SetImage(picture->Record());
         driver->Present(nullptr, nullptr);
     }
     Frames(state);
+    if (mesh != nullptr)
+        state.counters["triangles"] = double(mesh->FaceCount());
+}
+
+void BM_Frame_Driver(benchmark::State& state) { DriverFrames(state, nullptr); }
+void BM_FrameObject_Driver(benchmark::State& state) { DriverFrames(state, TheObject().mesh.get()); }
+
+// The plane as the fixed-function pass draws it: flat shading (the scene
+// asks for no smooth shading), lit, culled, the material's colours.
+void BareObject(host::Mesh& mesh) {
+    TOBJ3D* obj = mesh.Record();
+    const MATERIAL3D* m = TheObject().material->Record();
+    const GLfloat diffuse[4] = {m->diffuse.x, m->diffuse.y, m->diffuse.z, 1.0f};
+    const GLfloat black[4] = {0, 0, 0, 1};
+    glPushMatrix();
+    glShadeModel(GL_FLAT);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_LIGHTING);
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, black);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m->shininess);
+    static const uint16_t plainCorners[3] = {0, 1, 2};
+    const uint8_t* records = reinterpret_cast<const uint8_t*>(obj->faces);
+    glBegin(GL_TRIANGLES);
+    for (uint32_t f = 0; f < mesh.FaceCount(); ++f) {
+        uint32_t polygon;
+        std::memcpy(&polygon, records + 17 * std::size_t(f), 4);
+        const uint16_t* corners =
+            obj->cornerOrder != nullptr ? obj->cornerOrder + 3 * std::size_t(f) : plainCorners;
+        const uint32_t* vertices = obj->polygonVertices[polygon];
+        for (int c = 0; c < 3; ++c) {
+            glNormal3fv(&obj->faceNormals[f].x);
+            glVertex3fv(&obj->vertices[vertices[corners[c]]].x);
+        }
+    }
+    glEnd();
+    glGetError();
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glShadeModel(GL_SMOOTH);
+    glPopMatrix();
 }
 
 void Colour(uint32_t c) {
@@ -67,8 +142,9 @@ void Colour(uint32_t c) {
 // The GL work of the frame above, call for call where a call has an effect,
 // with one glGetError after each stage (the driver checks after every group
 // of calls: that is its own cost). The frustum's values differ from the
-// camera's; its cost does not.
-void BM_Frame_Bare(benchmark::State& state) {
+// camera's; its cost does not. With a mesh, the object is drawn as the
+// fixed-function pass draws it, under the identity object matrix.
+void BareFrames(benchmark::State& state, host::Mesh* mesh) {
     Rig& rig = FrameRig();
     const int width = int(state.range(0)), height = int(state.range(1));
     host::Ref<host::Picture> picture = host::Picture::Create(width, height, 24);
@@ -156,6 +232,8 @@ void BM_Frame_Bare(benchmark::State& state) {
         }
         glEnable(GL_NORMALIZE);
         glGetError();
+        if (mesh != nullptr)
+            BareObject(*mesh);
         // Read-back into the picture, upright, then the swap.
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, buffer.data());
@@ -166,10 +244,17 @@ void BM_Frame_Bare(benchmark::State& state) {
         glXSwapBuffers(display, drawable);
     }
     Frames(state);
+    if (mesh != nullptr)
+        state.counters["triangles"] = double(mesh->FaceCount());
 }
+
+void BM_Frame_Bare(benchmark::State& state) { BareFrames(state, nullptr); }
+void BM_FrameObject_Bare(benchmark::State& state) { BareFrames(state, TheObject().mesh.get()); }
 
 BENCHMARK(BM_Frame_Bare)->Args({640, 480})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_Driver)->Args({640, 480})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameObject_Bare)->Args({640, 480})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameObject_Driver)->Args({640, 480})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

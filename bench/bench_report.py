@@ -23,16 +23,33 @@ import sys
 import time
 
 BASELINES = ("Bare", "Plain")  # in order of preference
+RUN_SUFFIX = re.compile(r"/(?:repeats|min_time|min_warmup_time|iterations|threads):[^/]+"
+                        r"|/(?:real_time|manual_time|process_time)")
 NAME = re.compile(r"^BM_(?P<subject>[A-Za-z0-9]+)_(?P<variant>[A-Za-z0-9]+)(?P<args>/.*)?$")
 # Goals: (subject, variant, arguments as a regular expression, highest
 # ratio against the twin, what the goal says).
 GOALS = [
     ("ResizedCopy", "Host", r".*", 0.2, "at least 5 times faster than the float resampler"),
     ("LoadTexture", "NoCopy", r".*", 1.05, "the no-copy upload costs what the bare upload costs"),
-    ("PaintSolid", "Driver", r"/kind:\d+/grid:708/width:640(/.*)?", 1.05,
+    ("PaintSolid", "Driver", r"/kind:\d+/lights:\d+/grid:708/width:640(/.*)?", 1.05,
      "a million lit triangles at 640 x 480 cost what the bare loop costs"),
-    ("PaintSolid", "Driver", r"/kind:\d+/grid:708/width:1(/.*)?", 1.10,
+    ("PaintSolid", "Driver", r"/kind:\d+/lights:\d+/grid:708/width:1(/.*)?", 1.10,
      "a million lit triangles at 1 x 1 cost at most a tenth more than the bare loop"),
+]
+# Speed-ups: (subject, faster variant, slower variant, arguments as a
+# regular expression, lowest speed-up, what the goal says); the speed-up is
+# the slower row's median over the faster one's, same arguments.
+SPEEDUPS = [
+    ("PaintSolid", "Cached", "Driver", r"/kind:\d+/lights:\d+/grid:708/width:640(/.*)?", 1.5,
+     "the static-mesh cache, hash included, at least 1.5 times faster on a million triangles at 640 x 480"),
+    ("PaintSolid", "Cached", "Driver", r"/kind:\d+/lights:\d+/grid:708/width:1(/.*)?", 3.0,
+     "the static-mesh cache, hash included, at least 3 times faster on a million triangles at 1 x 1"),
+]
+# Shares: (subject and variant of the part, subject and variant of the
+# whole, highest share, what the goal says), same arguments.
+SHARES = [
+    (("Frame", "Driver"), ("FrameObject", "Driver"), 0.01,
+     "frame set-up (the frame without objects) under 1 % of a frame with a 100k-triangle object"),
 ]
 RATIO_TICS_WIDE = (0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100)
 RATIO_TICS_NARROW = (0.5, 0.8, 0.9, 0.95, 1, 1.05, 1.1, 1.25, 1.5, 2)
@@ -45,7 +62,10 @@ def split_name(name):
     m = NAME.match(name)
     if not m:
         return name, "", ""
-    return m.group("subject"), m.group("variant"), m.group("args") or ""
+    # Google Benchmark appends how a row was run (repetitions set in the
+    # program, real time); they are not arguments.
+    args = RUN_SUFFIX.sub("", m.group("args") or "")
+    return m.group("subject"), m.group("variant"), args
 
 
 def list_rows(program):
@@ -141,7 +161,7 @@ def load(json_dir):
             row.times[b.get("repetition_index", len(row.times))] = ms
             row.cpu.append(b["cpu_time"] * TO_MS[b.get("time_unit", "ns")] / 1000.0)
             for key, value in b.items():
-                if key == "triangles" or key == "items_per_second":
+                if key in ("triangles", "items", "items_per_second"):
                     row.counters.setdefault(key, []).append(value)
     info = os.path.join(json_dir, "run.json")
     if os.path.exists(info):
@@ -177,6 +197,13 @@ def fmt_ms(ms):
     return f"{ms * 1000:.1f} µs"
 
 
+def fmt_per_unit(ms):
+    """A cost per unit of work, down to nanoseconds."""
+    if abs(ms) >= 0.001 or ms == 0:
+        return fmt_ms(ms)
+    return f"{ms * 1e6:.2f} ns"
+
+
 def fmt_spread(row):
     lo, hi = row.spread()
     if math.isnan(lo):
@@ -188,6 +215,8 @@ def work_of(row):
     """Triangles, else items, of one iteration (None when neither is known)."""
     if "triangles" in row.counters:
         return "triangles", statistics.median(row.counters["triangles"])
+    if "items" in row.counters:
+        return "items", statistics.median(row.counters["items"])
     if "items_per_second" in row.counters and row.cpu:
         # Google Benchmark's rates are per second of CPU time.
         items = [r * c for r, c in zip(row.counters["items_per_second"], row.cpu)]
@@ -222,8 +251,27 @@ def series_of(rows, kind):
     return {k: sorted(v) for k, v in series.items() if len({p[0] for p in v}) >= 2}
 
 
+def affine_fit(points):
+    """t = a + b w fitted by least squares of the relative deviations (so a
+    small work counts as much as a large one); (a, b, largest deviation of
+    a point from the line relative to its time)."""
+    ws = [p[0] for p in points]
+    ts = [p[1] for p in points]
+    k = [1.0 / (t * t) for t in ts]  # weights
+    s, sw, st = sum(k), sum(q * w for q, w in zip(k, ws)), sum(q * t for q, t in zip(k, ts))
+    sww = sum(q * w * w for q, w in zip(k, ws))
+    swt = sum(q * w * t for q, w, t in zip(k, ws, ts))
+    det = s * sww - sw * sw
+    b = (s * swt - sw * st) / det if det else 0.0
+    a = (st - b * sw) / s
+    worst = max(abs(a + b * w - t) / t for w, t in zip(ws, ts))
+    return a, b, worst
+
+
 def growth(rows):
-    """Log-log slope of time against work for each series; 1 is linear."""
+    """Per series: the log-log slope of time against work (1: proportional)
+    and a straight-line fit t = a + b w (linear when every point lies within
+    10 % of the line and b is not negative)."""
     lines = []
     for kind in ("triangles", "items"):
         for name, points in sorted(series_of(rows, kind).items()):
@@ -232,10 +280,14 @@ def growth(rows):
             mx, my = statistics.mean(xs), statistics.mean(ys)
             slope = (sum((x - mx) * (y - my) for x, y in zip(xs, ys)) /
                      sum((x - mx) ** 2 for x in xs))
-            verdict = ("linear" if 0.9 <= slope <= 1.1 else
-                       "sub-linear" if slope < 0.9 else "super-linear")
+            a, b, worst = affine_fit(points)
+            linear = worst <= 0.10 and b >= 0
+            verdict = ("linear" if linear else
+                       "sub-linear" if slope < 0.9 else "super-linear" if slope > 1.1
+                       else "not linear")
             lines.append(f"| {name} | {kind} | {points[0][0]:.0f}–{points[-1][0]:.0f} | "
-                         f"{slope:.2f} | {verdict} |")
+                         f"{slope:.2f} | {fmt_ms(a)} + {fmt_per_unit(b)} × {kind[:-1]} | "
+                         f"{worst * 100:.0f} % | {verdict} |")
     return lines
 
 
@@ -351,13 +403,51 @@ def report(args):
                                   f"{'met' if ratio <= limit else 'not met'} |")
     if goal_lines:
         md += ["", "## Goals", "", "| Row | Goal | Ratio | |", "|---|---|---:|---|"] + goal_lines
+    index = {(r.subject, r.variant, r.args): r for r in rows if r.times}
+    speed_lines = []
+    for subject, fast, slow, pattern, limit, text in SPEEDUPS:
+        for r in rows:
+            if r.subject == subject and r.variant == fast and r.times and re.fullmatch(pattern, r.args):
+                twin = index.get((subject, slow, r.args))
+                if twin is None:
+                    continue
+                speedup = twin.median / r.median
+                paired = [1 / x for x in paired_ratios(r, twin)]
+                rng = f"{min(paired):.2f}–{max(paired):.2f}" if paired else "—"
+                speed_lines.append(f"| {label(r)} | {fmt_ms(r.median)} | {slow} {fmt_ms(twin.median)} | "
+                                   f"≥ {limit:g}: {text} | **{speedup:.2f}** | {rng} | "
+                                   f"{'met' if speedup >= limit else 'not met'} |")
+    if speed_lines:
+        md += ["", "## Speed-ups", "",
+               "The slower row's median over the faster row's (range: of repetitions with the "
+               "same index).", "",
+               "| Row | Time | Against | Goal | Speed-up | Range | |",
+               "|---|---:|---:|---|---:|---:|---|"] + speed_lines
+    share_lines = []
+    for (ps, pv), (ws, wv), limit, text in SHARES:
+        for whole in rows:
+            if whole.subject == ws and whole.variant == wv and whole.times:
+                part = index.get((ps, pv, whole.args))
+                if part is None:
+                    continue
+                share = part.median / whole.median
+                share_lines.append(f"| {ps} {pv}{whole.args} over {label(whole)} | "
+                                   f"{fmt_ms(part.median)} / {fmt_ms(whole.median)} | "
+                                   f"< {limit * 100:g} %: {text} | **{share * 100:.1f} %** | "
+                                   f"{'met' if share < limit else 'not met'} |")
+    if share_lines:
+        md += ["", "## Shares", "", "| Part over whole | Times | Goal | Share | |",
+               "|---|---:|---|---:|---|"] + share_lines
     md += ["", "## Growth", ""]
     lines = growth(rows)
     if lines:
-        md += ["Slope of log time against log work per iteration (triangles, else the "
-               "items a row counts: texels, pixels, points); 1 is linear, 0.9–1.1 counted as "
-               "linear.", "", "| Series | Work | From–to | Slope | Growth |",
-               "|---|---|---:|---:|---|"]
+        md += ["Per series of rows that differ in their work per iteration (triangles, else "
+               "the items a row counts: texels, pixels, points, ranges, lights): the slope of "
+               "log time against log work (1: time proportional to work) and the straight "
+               "line t = a + b × work fitted to the medians (least squares of the relative "
+               "deviations), with the largest deviation of a point from it. Growth is linear when every point lies within 10 % of the line.",
+               "", "| Series | Work | From–to | Slope | Line | Deviation | Growth |",
+               "|---|---|---:|---:|---|---:|---|"]
         md += lines
     else:
         md.append("No series of rows with different work per iteration.")

@@ -34,6 +34,7 @@
 #include <gtk/gtk.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,10 @@ struct GLPASS;
 enum FPPARAM : int32_t;
 enum VPPARAM : int32_t;
 struct q5_PROGRAM;
+namespace q5gl {
+class MeshCache;
+struct MeshLayout;
+} // namespace q5gl
 
 // Saved blending and depth state (PushBlendContext / PopBlendContext).
 struct BLENDCONTEXT {
@@ -89,6 +94,10 @@ public:
         kExtTextureEnvCombine = 1u << 26,
     };
     static constexpr int32_t kInterfaceVersion = 145;
+    // SetParam/GetParam code of the static-mesh cache (value non-zero: on),
+    // and the configuration key that switches it on at attachment ("1").
+    static constexpr int32_t kParamMeshCache = 1100;
+    static constexpr const char* kMeshCacheKey = "Render\\OpenGLMeshCache";
 
     Q5GL();
     ~Q5GL();
@@ -237,6 +246,10 @@ public:
     void Pass_01(SHADEINFO& si, int first, int end);
     void Pass_02(SHADEINFO& si, int first, int end, int channel);
     void Pass_03(SHADEINFO& si, int first, int end);
+    // The reflection pass's texture matrix, cube map and coordinate
+    // generation, and their end.
+    void BeginReflection(SHADEINFO& si);
+    void EndReflection();
     void Pass_UNI(SHADEINFO& si, int first, int end, unsigned tangents, MTLPASS* mp);
     static const uint16_t* GetTriV(const TOBJ3D* obj, int face);
     void ComputeReflectionMatrix(MATRIX3D& out);
@@ -245,6 +258,21 @@ public:
     bool MayGoOn();
     // Unit 0 without the cube map and coordinate generation a load leaves.
     void StartFromPlainUnit();
+
+    // --- static-mesh cache (glPaintCached.cpp, glMeshCache.cpp) ---
+    // Draws the pass from the cache when it is on and can hold the pass's
+    // layout; false when the immediate pass must draw it.
+    bool DrawCachedPass(int first, int end, SHADEINFO& si, GLPASS* p);
+    // What the immediate pass would send per corner; false when it sends
+    // something arrays cannot carry (colours into the material).
+    bool PassLayout(SHADEINFO& si, const GLPASS& p, q5gl::MeshLayout& layout);
+    bool MeshCacheCallsPresent() const;
+    void SetMeshCache(bool on);
+    void ReadMeshCacheSetting();
+    void ReleaseMeshCache();
+    void DropMaterialMeshes(const MATERIAL3D* material);
+    // GL buffer names the cache holds.
+    std::size_t MeshCacheBuffers() const;
 
     // --- program cache (glPrograms.cpp) ---
     static constexpr std::size_t kProgramTextSize = 4096;
@@ -375,6 +403,9 @@ public:
     // The host widget that carries the keys naming mWindow, while it lives
     // (a weak pointer: GObject clears it when the widget is disposed).
     GtkWidget* mKeyedWidget = nullptr;
+
+    // The static-mesh cache; null while it is off.
+    std::unique_ptr<q5gl::MeshCache> mMeshCache;
 
     // Handle of the dynamically opened GL library, shared by all drivers.
     static void* mOpenGLModule;

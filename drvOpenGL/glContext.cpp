@@ -289,6 +289,7 @@ int32_t Q5GL::DoAttach(GtkWidget* newWidget, q5_VIEWPORT* newViewport, q5_DRIVER
             glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
             if (const GLubyte* vendor = glGetString(GL_VENDOR))
                 RememberVendor(reinterpret_cast<const char*>(vendor));
+            ReadMeshCacheSetting();
             if (const GLubyte* extensions = glGetString(GL_EXTENSIONS)) {
                 ProcessCommonExtensions(reinterpret_cast<const char*>(extensions));
                 ProcessPlatformExtensions(reinterpret_cast<const char*>(extensions));
@@ -343,6 +344,8 @@ void Q5GL::DeAttach(bool destroy) {
     if (!destroy)
         return;
     DropOwnCaches();
+    // The mesh buffers go with the context they live in.
+    ReleaseMeshCache();
     // A destroyed context must not stay current: GLX frees it as soon as
     // another one is made current, and a guard that saved it as the caller's
     // would then try to make a dead context current again.

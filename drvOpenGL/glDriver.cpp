@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "drvOpenGL/Q5GL.h"
+#include "drvOpenGL/glMeshCache.h"
 #include "drvOpenGL/glProgram.h"
 #include "plugin/host_list.h"
 #include "plugin/module.h"

@@ -17,4 +17,12 @@
     X(PFNGLVERTEXATTRIB3FVARBPROC, glVertexAttrib3fvARB)                                           \
     X(PFNGLPROGRAMENVPARAMETER4FARBPROC, glProgramEnvParameter4fARB)                               \
     X(PFNGLPROGRAMENVPARAMETER4FVARBPROC, glProgramEnvParameter4fvARB)                             \
-    X(PFNGLMULTITEXCOORD2FVARBPROC, glMultiTexCoord2fvARB)
+    X(PFNGLMULTITEXCOORD2FVARBPROC, glMultiTexCoord2fvARB)                                         \
+    X(PFNGLCLIENTACTIVETEXTUREARBPROC, glClientActiveTextureARB)                                   \
+    X(PFNGLGENBUFFERSARBPROC, glGenBuffersARB)                                                     \
+    X(PFNGLBINDBUFFERARBPROC, glBindBufferARB)                                                     \
+    X(PFNGLBUFFERDATAARBPROC, glBufferDataARB)                                                     \
+    X(PFNGLDELETEBUFFERSARBPROC, glDeleteBuffersARB)                                               \
+    X(PFNGLVERTEXATTRIBPOINTERARBPROC, glVertexAttribPointerARB)                                   \
+    X(PFNGLENABLEVERTEXATTRIBARRAYARBPROC, glEnableVertexAttribArrayARB)                           \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYARBPROC, glDisableVertexAttribArrayARB)

@@ -6,6 +6,7 @@
 #include "drvOpenGL/Q5GL.h"
 #include "drvOpenGL/glFiles.h"
 #include "drvOpenGL/glMaterialData.h"
+#include "drvOpenGL/glMeshCache.h"
 #include "drvOpenGL/glPass.h"
 
 namespace {
@@ -81,6 +82,8 @@ int32_t Q5GL::PaintSolid(TOBJ3D* obj, const RENDER_SPEC* rs) {
     si.scratchPass = &scratch;
     glShadeModel(si.smooth ? GL_SMOOTH : GL_FLAT);
     StartFromPlainUnit();
+    if (mMeshCache != nullptr)
+        mMeshCache->NewPaint();
 
     int culling = -1;
     bool allPassesDrawn = true;
@@ -125,7 +128,8 @@ int32_t Q5GL::PaintSolid(TOBJ3D* obj, const RENDER_SPEC* rs) {
             }
             InitPass(si, &passes[i]);
             CHKGL("*", 83, kFileRenderSolid);
-            Pass(start, rangeEnd, si, &passes[i]);
+            if (!DrawCachedPass(start, rangeEnd, si, &passes[i]))
+                Pass(start, rangeEnd, si, &passes[i]);
             DonePass(si, &passes[i]);
         }
         start = rangeEnd;

@@ -4,6 +4,7 @@
 
 #include "drvOpenGL/Q5GL.h"
 #include "drvOpenGL/glMaterialData.h"
+#include "drvOpenGL/glMeshCache.h"
 #include "plugin/host_list.h"
 #include "plugin/module.h"
 
@@ -88,6 +89,9 @@ int32_t Q5GL::SetParam(int32_t code, uintptr_t value, q5_VALUETYPE type) {
         glLineWidth(lineWidth);
         return 1;
     }
+    case kParamMeshCache:
+        SetMeshCache(number != 0);
+        return 1;
     default:
         return 0;
     }
@@ -110,6 +114,8 @@ int32_t Q5GL::GetParam(int32_t code, uintptr_t value, q5_VALUETYPE type) {
             return int32_t(uint32_t(lineWidth));
         return 0;
     }
+    case kParamMeshCache:
+        return mMeshCache != nullptr ? 1 : 0;
     default:
         return 0;
     }
@@ -138,6 +144,10 @@ uintptr_t Q5GL::GetDriverData(int32_t code, uint32_t value) {
 }
 
 int32_t Q5GL::Notify(DNOTIFY code, uint32_t value) {
+    // Mesh buffers live in each driver's own context, whoever owns the
+    // material caches.
+    if (code == DNOTIFY_SCENE_DONE)
+        ReleaseMeshCache();
     // A sharing driver owns the caches.
     if (mShareDriver != nullptr)
         return 0;
@@ -167,7 +177,10 @@ void Q5GL::OnSceneDone() {
 }
 
 int32_t Q5GL::OnMaterialDelete(MATERIAL3D* material) {
-    if (material != nullptr && material->driverCache != nullptr) {
+    if (material == nullptr)
+        return 0;
+    DropMaterialMeshes(material);
+    if (material->driverCache != nullptr) {
         MATERIAL_DATA* cache = material->driverCache;
         // Its GL names live in its owner's context; in another context the
         // same numbers name that context's own objects.

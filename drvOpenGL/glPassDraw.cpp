@@ -169,6 +169,26 @@ void Q5GL::Pass_02(SHADEINFO& si, int first, int end, int channel) {
 
 void Q5GL::Pass_03(SHADEINFO& si, int first, int end) {
     const float r = si.mtl->maps[kMapReflection].amount;
+    BeginReflection(si);
+
+    glBegin(GL_TRIANGLES);
+    glColor4f(r, r, r, 1.0f);
+    for (int f = first; f < end; ++f) {
+        const FaceCorners face(si, f);
+        if (!si.smooth)
+            glNormal3fv(face.FaceNormal());
+        for (int c = 0; c < 3; ++c) {
+            if (si.smooth)
+                glNormal3fv(face.Normal(c));
+            glVertex3fv(face.Position(c));
+        }
+    }
+    glEnd();
+
+    EndReflection();
+}
+
+void Q5GL::BeginReflection(SHADEINFO& si) {
     MATRIX3D reflection;
     ComputeReflectionMatrix(reflection);
     glMatrixMode(GL_TEXTURE);
@@ -186,21 +206,9 @@ void Q5GL::Pass_03(SHADEINFO& si, int first, int end) {
     glEnable(GL_TEXTURE_GEN_T);
     glEnable(GL_TEXTURE_GEN_R);
     CHKGL("DoReflectionPass", 1156, kFileRenderSolid);
+}
 
-    glBegin(GL_TRIANGLES);
-    glColor4f(r, r, r, 1.0f);
-    for (int f = first; f < end; ++f) {
-        const FaceCorners face(si, f);
-        if (!si.smooth)
-            glNormal3fv(face.FaceNormal());
-        for (int c = 0; c < 3; ++c) {
-            if (si.smooth)
-                glNormal3fv(face.Normal(c));
-            glVertex3fv(face.Position(c));
-        }
-    }
-    glEnd();
-
+void Q5GL::EndReflection() {
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
     glDisable(GL_TEXTURE_GEN_R);

@@ -1,0 +1,372 @@
+// The static-mesh cache (SetParam 1100): whole frames painted from its
+// buffers equal the immediate passes' frames bit for bit, a changed host
+// array is drawn on the next paint, and its buffer names go with the scene
+// and the parameter.
+#include "tests/painting/paint_fixture.h"
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <GL/glext.h>
+#include <GL/glx.h>
+#include <cstring>
+
+#include "drvOpenGL/Q5GL.h"
+
+namespace painting {
+namespace {
+
+using host::Colour8;
+using Frame = std::vector<uint8_t>;
+
+constexpr int32_t kCacheParam = Q5GL::kParamMeshCache;
+
+struct CubeFace {
+    const wchar_t* name;
+    Colour8 colour;
+};
+
+host::Ref<host::Picture> CubeChain() {
+    const CubeFace faces[6] = {
+        {L"posx", {200, 0, 0, 255}},   {L"negx", {0, 200, 0, 255}},   {L"posy", {0, 0, 200, 255}},
+        {L"negy", {200, 200, 0, 255}}, {L"posz", {0, 120, 240, 255}}, {L"negz", {200, 0, 200, 255}},
+    };
+    std::vector<host::Ref<host::Picture>> chain;
+    for (const CubeFace& face : faces) {
+        chain.push_back(host::Picture::Filled(8, 8, 24, face.colour));
+        chain.back()->SetName(face.name);
+    }
+    for (std::size_t i = chain.size() - 1; i > 0; --i)
+        chain[i - 1]->SetNext(chain[i]);
+    return chain.front();
+}
+
+// A picture with a different colour in every texel, so that a coordinate
+// off by one texel shows.
+host::Ref<host::Picture> Checker(int size) {
+    host::Ref<host::Picture> picture = host::Picture::Create(size, size, 24);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            picture->SetPixel(x, y, {uint8_t(x * 37), uint8_t(y * 53), uint8_t((x ^ y) * 29), 255});
+    return picture;
+}
+
+class MeshCache : public PaintTest {
+public:
+    // For the cases' dressing.
+    using PaintTest::AddFrontLight;
+    using PaintTest::scene;
+    host::Ref<host::Picture> Map(host::Ref<host::Picture> picture, int kind) {
+        return Loaded(picture, kind);
+    }
+
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(PaintTest::SetUp());
+        gl_ = static_cast<Q5GL*>(driver);
+        ASSERT_NE(gl_->glGenBuffersARB, nullptr) << "no GL buffers on this GL";
+        isBuffer_ = reinterpret_cast<PFNGLISBUFFERARBPROC>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glIsBufferARB")));
+        ASSERT_NE(isBuffer_, nullptr);
+    }
+
+    Frame PaintFrame(host::Mesh& mesh, bool cached, uint8_t flags = RENDER_SPEC::kTexturesOn) {
+        EXPECT_EQ(driver->SetParam(kCacheParam, cached ? 1 : 0, Q5_VALUE_UNSIGNED), 1);
+        StartFrame(0x203040);
+        EXPECT_EQ(PaintAll(mesh, flags), 1);
+        return ReadFrame();
+    }
+    Frame ReadFrame() {
+        Frame pixels(std::size_t(width) * height * 4);
+        glFinish();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+    // The GL buffer names that exist (the driver makes no other buffers).
+    int LiveBuffers() {
+        int live = 0;
+        for (GLuint name = 1; name <= 256; ++name)
+            live += isBuffer_(name) ? 1 : 0;
+        return live;
+    }
+    Q5GL* gl_ = nullptr;
+    PFNGLISBUFFERARBPROC isBuffer_ = nullptr;
+};
+
+// Where frames differ: the first differing pixel and how many differ.
+::testing::AssertionResult SameFrame(const Frame& expected, const Frame& seen, int width) {
+    if (expected.size() != seen.size())
+        return ::testing::AssertionFailure() << "frame sizes differ";
+    std::size_t differing = 0, first = 0;
+    for (std::size_t i = 0; i < expected.size(); i += 4) {
+        if (std::memcmp(&expected[i], &seen[i], 4) != 0 && differing++ == 0)
+            first = i / 4;
+    }
+    if (differing == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << differing << " pixels differ, the first at (" << first % width << ", "
+           << first / width << "): " << int(expected[4 * first]) << ","
+           << int(expected[4 * first + 1]) << "," << int(expected[4 * first + 2]) << " against "
+           << int(seen[4 * first]) << "," << int(seen[4 * first + 1]) << ","
+           << int(seen[4 * first + 2]);
+}
+
+struct CacheCase {
+    const char* name;
+    bool smooth;
+    // Dresses the material and the mesh builder; adds lights.
+    std::function<void(MeshCache&, host::Material&, host::MeshBuilder&)> dress;
+    bool cached; // false: the layout sends colours to the material
+};
+
+void PrintTo(const CacheCase& c, std::ostream* out) { *out << c.name; }
+
+class CachedFramesTest : public MeshCache, public ::testing::WithParamInterface<CacheCase> {};
+
+POINT3D CornerColour(int i) {
+    return {float(i % 5) / 4.0f, float(i % 7) / 6.0f, float(i % 3) / 2.0f};
+}
+
+std::vector<POINT3D> CornerColours(int count) {
+    std::vector<POINT3D> colours;
+    for (int i = 0; i < count; ++i)
+        colours.push_back(CornerColour(i));
+    return colours;
+}
+
+// A sphere's vertex count: both poles, and slices x (stacks - 1) rings.
+constexpr int kSlices = 24, kStacks = 16;
+constexpr int kSphereVertices = 2 + kSlices * (kStacks - 1);
+
+void OneLight(MeshCache& t) { t.AddFrontLight({0.7f, 0.7f, 0.7f}); }
+
+const CacheCase kCases[] = {
+    {"Untextured", false, [](MeshCache& t, host::Material&, host::MeshBuilder&) { OneLight(t); },
+     true},
+    {"UntexturedSmooth", true,
+     [](MeshCache& t, host::Material& m, host::MeshBuilder&) {
+         m.SetSpecular({0.5f, 0.5f, 0.5f}).SetShininess(20);
+         OneLight(t);
+     },
+     true},
+    {"DiffuseTexture", true,
+     [](MeshCache& t, host::Material& m, host::MeshBuilder&) {
+         m.SetMap(kMapDiffuse, t.Map(Checker(16), kMapDiffuse).get(), 1.0f,
+                  MAP3D::kDiffuseModulatesSpecular);
+         OneLight(t);
+     },
+     true},
+    {"ProgramPass", true,
+     [](MeshCache& t, host::Material& m, host::MeshBuilder&) {
+         m.SetMap(kMapDiffuse, t.Map(Checker(16), kMapDiffuse).get(), 0.5f);
+         m.SetMap(kMapSpecular, t.Map(Checker(8), kMapSpecular).get(), 1.0f);
+         OneLight(t);
+     },
+     true},
+    {"BumpOneLight", true,
+     [](MeshCache& t, host::Material& m, host::MeshBuilder& b) {
+         m.SetSpecular({0.3f, 0.3f, 0.3f}).SetShininess(10);
+         m.SetMap(kMapBump, t.Map(Checker(16), kMapBump).get(), 1.0f);
+         b.WithTangents();
+         t.AddFrontLight({0.6f, 0.5f, 0.4f});
+         t.scene->AddLight(host::DirectionalLight({0.5f, -0.5f, -1}, {0.3f, 0.4f, 0.5f}));
+     },
+     true},
+    {"BumpReflection", true,
+     [](MeshCache& t, host::Material& m, host::MeshBuilder&) {
+         m.SetMap(kMapBump, t.Map(Checker(16), kMapBump).get(), 1.0f);
+         m.SetMap(kMapReflection, t.Map(CubeChain(), kMapReflection).get(), 0.5f);
+         OneLight(t);
+     },
+     true},
+    {"Reflection", true,
+     [](MeshCache& t, host::Material& m, host::MeshBuilder&) {
+         m.SetMap(kMapReflection, t.Map(CubeChain(), kMapReflection).get(), 0.5f);
+         OneLight(t);
+     },
+     true},
+    {"CornerColours", false,
+     [](MeshCache& t, host::Material&, host::MeshBuilder& b) {
+         b.SetVertexColours(CornerColours(kSphereVertices));
+         OneLight(t);
+     },
+     true},
+    {"HighlightedCornerColours", false,
+     [](MeshCache& t, host::Material&, host::MeshBuilder& b) {
+         b.SetVertexColours(CornerColours(kSphereVertices));
+         b.SetDisplayFlags(TOBJ3D::kHighlighted);
+         OneLight(t);
+     },
+     false},
+    {"Wireframe", true,
+     [](MeshCache& t, host::Material& m, host::MeshBuilder&) {
+         m.SetWireframe(true);
+         OneLight(t);
+     },
+     true},
+};
+
+TEST_P(CachedFramesTest, EqualTheImmediateFrames) {
+    const CacheCase& c = GetParam();
+    if (c.smooth)
+        scene->Settings().flags |= SceneSettings::kSmoothShading;
+    host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
+    host::MeshBuilder b = host::shapes::Sphere(5.0f, kSlices, kStacks);
+    b.SetDefaultMaterial(material.get());
+    c.dress(*this, *material, b);
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_TRUE(mesh) << b.Error();
+
+    const Frame immediate = PaintFrame(*mesh, false);
+    ASSERT_EQ(LiveBuffers(), 0);
+    const Frame built = PaintFrame(*mesh, true);
+    const int buffers = LiveBuffers();
+    const Frame reused = PaintFrame(*mesh, true);
+    EXPECT_TRUE(SameFrame(immediate, built, width)) << "the paint that builds the buffers";
+    EXPECT_TRUE(SameFrame(immediate, reused, width)) << "a paint from the kept buffers";
+    if (c.cached)
+        EXPECT_GT(buffers, 0) << "the pass was not drawn from buffers";
+    else
+        EXPECT_EQ(buffers, 0) << "colours into the material need the immediate pass";
+    EXPECT_EQ(LiveBuffers(), buffers) << "an unchanged mesh keeps its buffers";
+
+    // The frame shows the sphere, not only the background.
+    const Frame empty = [&] {
+        StartFrame(0x203040);
+        return ReadFrame();
+    }();
+    EXPECT_FALSE(SameFrame(empty, immediate, width));
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(PassKinds, CachedFramesTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a host changes in place between two paints.
+struct Change {
+    const char* name;
+    std::function<void(TOBJ3D*)> apply;
+    bool coloured = false; // the plane has corner colours
+};
+
+void PrintTo(const Change& c, std::ostream* out) { *out << c.name; }
+
+class ChangedArrays : public MeshCache, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(ChangedArrays, AreDrawnOnTheNextPaint) {
+    scene->Settings().flags |= SceneSettings::kSmoothShading;
+    host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
+    material->SetMap(kMapDiffuse, Map(Checker(16), kMapDiffuse).get(), 1.0f,
+                     MAP3D::kDiffuseModulatesSpecular);
+    host::MeshBuilder b = host::shapes::Plane(8, 6, 16, 12);
+    b.SetDefaultMaterial(material.get());
+    b.SmoothNormals().AlwaysPublishCornerOrder();
+    if (GetParam().coloured)
+        b.SetVertexColours(CornerColours(17 * 13));
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_TRUE(mesh) << b.Error();
+    AddFrontLight();
+
+    const Frame before = PaintFrame(*mesh, true);
+    GetParam().apply(mesh->Record());
+    const Frame cached = PaintFrame(*mesh, true);
+    const Frame immediate = PaintFrame(*mesh, false);
+    EXPECT_FALSE(SameFrame(before, immediate, width)) << "the change shows";
+    EXPECT_TRUE(SameFrame(immediate, cached, width));
+}
+
+const Change kChanges[] = {
+    {"Positions",
+     [](TOBJ3D* obj) {
+         for (int i = 0; i < 4; ++i)
+             obj->vertices[i].x -= 1.5f;
+     }},
+    {"Normals",
+     [](TOBJ3D* obj) {
+         for (uint32_t i = 0; i < obj->normalEntryCount; ++i)
+             *obj->normalEntries[i].normal = POINT3D{0.6f, 0.0f, 0.8f};
+     }},
+    {"TextureCoordinates",
+     [](TOBJ3D* obj) {
+         uint32_t** indices = nullptr;
+         float* coords = nullptr;
+         obj->TexCoordChannel(0, &indices, &coords);
+         for (int i = 0; i < 6; ++i)
+             coords[i] = 1.0f - coords[i];
+     }},
+    {"FaceRecords",
+     [](TOBJ3D* obj) {
+         // The first face's corners rotated: the triangle stays, its
+         // normals move to other corners.
+         uint8_t* record = reinterpret_cast<uint8_t*>(obj->faces);
+         uint32_t normal[3];
+         std::memcpy(normal, record + 5, 12);
+         const uint32_t moved[3] = {normal[1], normal[1], normal[1]};
+         std::memcpy(record + 5, moved, 12);
+         *obj->normalEntries[normal[1]].normal = POINT3D{0.0f, 0.6f, 0.8f};
+     }},
+    {"CornerOrder",
+     [](TOBJ3D* obj) {
+         // The first face of the first quad spans its other half.
+         obj->cornerOrder[1] = 3;
+     }},
+    {"Colours",
+     [](TOBJ3D* obj) {
+         for (int i = 0; i < 4; ++i)
+             obj->colours[i] = POINT3D{1.0f, 0.0f, 1.0f};
+     },
+     true},
+    {"ColourIndices", [](TOBJ3D* obj) { obj->colourIndices[0][0] = obj->colourIndices[0][2]; },
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(HostArrays, ChangedArrays, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MeshCache, BuffersGoWithTheSceneAndTheParameter) {
+    EXPECT_EQ(driver->GetParam(kCacheParam, 0, Q5_VALUE_UNSIGNED), 0) << "off by default";
+    host::Ref<host::Material> red = NewMaterial({1, 0, 0});
+    host::Ref<host::Material> blue = NewMaterial({0, 0, 1});
+    // Two ranges of 256 faces.
+    host::MeshBuilder b = host::shapes::Plane(8, 6, 16, 16);
+    for (uint32_t q = 0; q < 256; ++q)
+        b.SetPolygonMaterial(q, q < 128 ? red.get() : blue.get());
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_TRUE(mesh) << b.Error();
+    AddFrontLight();
+
+    auto paintCached = [&] {
+        PaintFrame(*mesh, true);
+        return LiveBuffers();
+    };
+    EXPECT_EQ(paintCached(), 4) << "two ranges, two buffers each";
+    EXPECT_EQ(driver->GetParam(kCacheParam, 0, Q5_VALUE_UNSIGNED), 1);
+
+    EXPECT_EQ(driver->Notify(DNOTIFY_SCENE_DONE, 0), 1);
+    EXPECT_EQ(LiveBuffers(), 0) << "scene done";
+    EXPECT_EQ(paintCached(), 4);
+    EXPECT_EQ(driver->SetParam(kCacheParam, 0, Q5_VALUE_UNSIGNED), 1);
+    EXPECT_EQ(LiveBuffers(), 0) << "switched off";
+    EXPECT_EQ(driver->GetParam(kCacheParam, 0, Q5_VALUE_UNSIGNED), 0);
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
+
+TEST_F(MeshCache, TheConfigurationKeySwitchesItOnAtAttachment) {
+    for (const char* value : {"0", "1"}) {
+        plugin.services().Config().Write(Q5GL::kMeshCacheKey, value);
+        q5test::TestWindow other(16, 16);
+        DRIVER3D* second = plugin.NewDriver();
+        ASSERT_NE(second, nullptr);
+        ASSERT_EQ(second->Attach(other.area(), nullptr, nullptr, 0), 1);
+        EXPECT_EQ(second->GetParam(kCacheParam, 0, Q5_VALUE_UNSIGNED), value[0] == '1' ? 1 : 0)
+            << "key " << value;
+        second->Release();
+    }
+}
+
+} // namespace
+} // namespace painting
