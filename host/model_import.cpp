@@ -1,6 +1,7 @@
 #include "host/model_import.h"
 
 #include <algorithm>
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/file_kind.h"
 #include "host/light.h"
 #include "host/mesh_builder.h"
 #include "host/services.h"
@@ -398,25 +400,35 @@ private:
 };
 
 bool CheckReadable(const std::string& path, std::string* error) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        *error = "no such file";
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        *error = "is a directory, not a model file";
+    const FileKind kind = KindOfFile(path);
+    if (kind != FileKind::kRegular) {
+        *error = kind == FileKind::kDirectory ? "is a directory, not a model file"
+                                              : WhyNotARegularFile(path);
         return false;
     }
     if (access(path.c_str(), R_OK) != 0) {
         *error = "cannot be read (permission denied)";
         return false;
     }
-    if (info.st_size == 0) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && info.st_size == 0) {
         *error = "empty file";
         return false;
     }
     return true;
 }
+
+// The files a model names (materials, buffers) are opened by assimp; a pipe
+// or a device among them would block the import or never end.
+class RegularFilesOnly : public Assimp::DefaultIOSystem {
+public:
+    bool Exists(const char* file) const override { return KindOfFile(file) == FileKind::kRegular; }
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        if (KindOfFile(file) == FileKind::kOther)
+            return nullptr;
+        return DefaultIOSystem::Open(file, mode);
+    }
+};
 
 } // namespace
 
@@ -426,6 +438,7 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
     if (!CheckReadable(path, error))
         return false;
     Assimp::Importer importer;
+    importer.SetIOHandler(new RegularFilesOnly); // the importer deletes it
     // Points and lines come out as meshes of their own; only lines are kept.
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT);
     const aiScene* scene = importer.ReadFile(

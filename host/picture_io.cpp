@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host/file_kind.h"
 #include "host/picture.h"
 #include "host/services.h"
 
@@ -51,6 +52,13 @@ Ref<Picture> Picture::Load(const std::string& path, std::string* error, int bits
     if (bits != 0 && bits != 8 && bits != 24 && bits != 32) {
         if (error != nullptr)
             *error = "unsupported bit count";
+        return nullptr;
+    }
+    // gdk-pixbuf would wait on a pipe and read a device without end.
+    const FileKind kind = KindOfFile(path);
+    if (kind == FileKind::kDirectory || kind == FileKind::kOther) {
+        if (error != nullptr)
+            *error = WhyNotARegularFile(path);
         return nullptr;
     }
     GError* gerror = nullptr;

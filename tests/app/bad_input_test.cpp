@@ -1,0 +1,62 @@
+// Input a user can hand q5view by mistake: each must end with one line
+// naming the file and the reason and exit status 2, at once, never a hang
+// or a frame that looks right but is not.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/app/run_q5view.h"
+
+namespace {
+
+using q5test::RunQ5ViewWithin;
+
+// Long enough for a loaded machine, far short of the test's own timeout.
+constexpr int kSeconds = 60;
+
+struct BadInput {
+    const char* what;
+    std::string arguments;
+    std::string message;
+    bool writesFrame; // a texture problem still gives the frame without the map
+};
+
+void ExpectRefused(const q5test::TempDir& dir, const BadInput& c) {
+    SCOPED_TRACE(c.what);
+    const std::string out = dir.Path("frame.png");
+    std::remove(out.c_str());
+    std::string output;
+    EXPECT_EQ(RunQ5ViewWithin(kSeconds, c.arguments + " --size 32x32 --out " + out, &output), 2)
+        << output;
+    EXPECT_NE(output.find("q5view: " + c.message), std::string::npos) << output;
+    EXPECT_EQ(access(out.c_str(), F_OK) == 0, c.writesFrame) << output;
+}
+
+std::string TexturedTriangle(const q5test::TempDir& dir, const std::string& name,
+                             const std::string& texture) {
+    dir.Write(name + ".mtl", "newmtl m\nKd 1 1 1\nmap_Kd " + texture + "\n");
+    return dir.Write(name + ".obj", q5test::QuadObj(name + ".mtl"));
+}
+
+TEST(BadInput, PipesAndDevicesAreRefusedWithoutWaiting) {
+    q5test::TempDir dir;
+    const std::string pipe = dir.Path("pipe.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string pipeModel = dir.Path("pipe.obj");
+    ASSERT_EQ(mkfifo(pipeModel.c_str(), 0600), 0);
+    const std::string texture = TexturedTriangle(dir, "t", "pipe.png");
+    const std::string plain = dir.Write("plain.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const std::string notRegular = ": not a regular file";
+    const BadInput cases[] = {
+        {"model", pipeModel, pipeModel + notRegular, false},
+        {"device as model", "/dev/zero", "/dev/zero" + notRegular, false},
+        {"texture", texture, texture + ": texture pipe.png" + notRegular, true},
+        {"background", plain + " --background " + pipe, pipe + notRegular, false},
+        {"environment", plain + " --env " + pipe, pipe + notRegular, false},
+    };
+    for (const BadInput& c : cases)
+        ExpectRefused(dir, c);
+}
+
+} // namespace
