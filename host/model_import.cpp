@@ -48,6 +48,15 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The path without its extension.
+std::string Stem(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path;
+    return path.substr(0, dot);
+}
+
 // Texture paths are written on many platforms: backslashes, "./", quotes.
 std::string CleanTexturePath(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -419,15 +428,41 @@ bool CheckReadable(const std::string& path, std::string* error) {
 }
 
 // The files a model names (materials, buffers) are opened by assimp; a pipe
-// or a device among them would block the import or never end.
+// or a device among them would block the import or never end. assimp only
+// logs a named file it cannot open (an OBJ's material library) and goes on
+// without it, so each such file is kept as a problem of the model.
 class RegularFilesOnly : public Assimp::DefaultIOSystem {
 public:
+    RegularFilesOnly(const std::string& model, std::vector<std::string>* problems)
+        : model_(model), directory_(DirectoryOf(model)), problems_(*problems) {}
+
     bool Exists(const char* file) const override { return KindOfFile(file) == FileKind::kRegular; }
+
     Assimp::IOStream* Open(const char* file, const char* mode) override {
-        if (KindOfFile(file) == FileKind::kOther)
+        const FileKind kind = KindOfFile(file);
+        if (kind != FileKind::kRegular && file != model_)
+            NoteUnopened(file);
+        if (kind == FileKind::kOther)
             return nullptr;
         return DefaultIOSystem::Open(file, mode);
     }
+
+private:
+    void NoteUnopened(const std::string& file) {
+        std::string name = file;
+        if (!directory_.empty() && name.rfind(directory_, 0) == 0)
+            name.erase(0, directory_.size());
+        // Without its named library, the OBJ reader guesses MODEL.mtl; the
+        // named one is the problem, not the guess.
+        if (!problems_.empty() && file == Stem(model_) + ".mtl")
+            return;
+        const std::string problem = "file " + name + ": " + WhyNotARegularFile(file);
+        if (std::find(problems_.begin(), problems_.end(), problem) == problems_.end())
+            problems_.push_back(problem);
+    }
+
+    const std::string model_, directory_;
+    std::vector<std::string>& problems_;
 };
 
 } // namespace
@@ -437,8 +472,9 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
     *model = ImportedModel{};
     if (!CheckReadable(path, error))
         return false;
+    std::vector<std::string> unopened; // outlives the importer's file system
     Assimp::Importer importer;
-    importer.SetIOHandler(new RegularFilesOnly); // the importer deletes it
+    importer.SetIOHandler(new RegularFilesOnly(path, &unopened)); // the importer deletes it
     // Points and lines come out as meshes of their own; only lines are kept.
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT);
     const aiScene* scene = importer.ReadFile(
@@ -463,7 +499,10 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
         return false;
     }
     Importer run(*scene, path, options, model);
-    return run.Run(error);
+    if (!run.Run(error))
+        return false;
+    model->problems.insert(model->problems.begin(), unopened.begin(), unopened.end());
+    return true;
 }
 
 std::string ImportableExtensions() {

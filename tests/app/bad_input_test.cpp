@@ -59,4 +59,19 @@ TEST(BadInput, PipesAndDevicesAreRefusedWithoutWaiting) {
         ExpectRefused(dir, c);
 }
 
+TEST(BadInput, AFileTheModelNamesThatCannotBeOpenedIsReported) {
+    q5test::TempDir dir;
+    const std::string pipe = dir.Path("pipe.mtl");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string missing = dir.Write("missing.obj", q5test::QuadObj("nowhere.mtl"));
+    const std::string piped = dir.Write("piped.obj", q5test::QuadObj("pipe.mtl"));
+    // The model shows without its materials, as without a missing texture.
+    const BadInput cases[] = {
+        {"missing library", missing, missing + ": file nowhere.mtl: no such file", true},
+        {"library is a pipe", piped, piped + ": file pipe.mtl: not a regular file", true},
+    };
+    for (const BadInput& c : cases)
+        ExpectRefused(dir, c);
+}
+
 } // namespace

@@ -103,11 +103,12 @@ TEST(Models, EachFormatShowsItsSquare) {
         R"({"buffer":0,"byteOffset":48,"byteLength":12}],"accessors":[)"
         R"({"bufferView":0,"componentType":5126,"count":4,"type":"VEC3",)"
         R"("min":[-1,-1,0],"max":[1,1,0]},{"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"}]})";
+    dir.Write("plain.mtl", "newmtl m\n");
     const struct {
         const char* file;
         std::string text;
     } cases[] = {
-        {"square.obj", q5test::QuadObj("none.mtl")},
+        {"square.obj", q5test::QuadObj("plain.mtl")},
         {"square.ply", ply},
         {"square.stl", stl},
         {"square.gltf", gltf},
