@@ -144,7 +144,8 @@ public:
             *error = "inconsistent mesh: " + builder_.Error();
             return false;
         }
-        Bounds();
+        if (!Bounds(error))
+            return false;
         for (unsigned i = 0; i < scene_.mNumLights; ++i)
             AddLight(*scene_.mLights[i]);
         return true;
@@ -340,7 +341,14 @@ private:
         }
     }
 
-    void Bounds() {
+    // False for positions no camera can frame: not numbers, infinite, or so
+    // far apart that the bounding sphere overflows.
+    bool Bounds(std::string* error) {
+        for (const POINT3D& p : positions_)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+                *error = "corrupt model (a vertex position is not a finite number)";
+                return false;
+            }
         POINT3D lo = positions_[0], hi = positions_[0];
         for (const POINT3D& p : positions_) {
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
@@ -350,7 +358,12 @@ private:
         float radius = 0.0f;
         for (const POINT3D& p : positions_)
             radius = std::max(radius, Length(Sub(p, model_.centre)));
+        if (!std::isfinite(radius)) {
+            *error = "the model is too large to view (its size overflows)";
+            return false;
+        }
         model_.radius = radius > 0.0f ? radius : 1.0f;
+        return true;
     }
 
     aiMatrix4x4 NodeTransform(const aiString& name) const {

@@ -74,4 +74,22 @@ TEST(BadInput, AFileTheModelNamesThatCannotBeOpenedIsReported) {
         ExpectRefused(dir, c);
 }
 
+TEST(BadInput, PositionsNoCameraCanFrame) {
+    q5test::TempDir dir;
+    auto triangle = [&](const char* name, const char* x) {
+        return dir.Write(name, std::string("v ") + x + " 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    };
+    const std::string notANumber = triangle("nan.obj", "nan");
+    const std::string infinite = triangle("inf.obj", "inf");
+    const std::string huge =
+        dir.Write("huge.obj", "v 3e38 0 0\nv -3e38 0 0\nv 0 3e38 0\nf 1 2 3\n");
+    const BadInput cases[] = {
+        {"not a number", notANumber, notANumber + ": corrupt model", false},
+        {"infinite", infinite, infinite + ": corrupt model", false},
+        {"overflowing size", huge, huge + ": the model is too large to view", false},
+    };
+    for (const BadInput& c : cases)
+        ExpectRefused(dir, c);
+}
+
 } // namespace
