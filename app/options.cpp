@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,10 +55,14 @@ bool ParseLayout(const char* text, int32_t* layout) {
     return true;
 }
 
+// sscanf also reads "nan" and "inf", which no camera or light can use.
 bool ParseVector(const char* text, POINT3D* v) {
     char extra = 0;
-    return std::sscanf(text, "%f,%f,%f%c", &v->x, &v->y, &v->z, &extra) == 3;
+    return std::sscanf(text, "%f,%f,%f%c", &v->x, &v->y, &v->z, &extra) == 3 &&
+           std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
 }
+
+bool IsZero(const POINT3D& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
 // point|spot|dir:x,y,z[:rrggbb]
 bool ParseLight(const char* text, LightOption* light) {
@@ -77,6 +82,8 @@ bool ParseLight(const char* text, LightOption* light) {
     const std::string vector = second ? std::string(colon + 1, second) : std::string(colon + 1);
     if (!ParseVector(vector.c_str(), &light->vector))
         return false;
+    if (light->kind == LightOption::kDirectional && IsZero(light->vector))
+        return false; // shines nowhere
     if (second != nullptr) {
         uint32_t c = 0;
         if (!ParseColour(second + 1, &c))
@@ -226,7 +233,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
             o->lights.push_back(light);
         } else if (std::strcmp(arg, "--view") == 0 && (v = value()) != nullptr) {
             POINT3D d{};
-            if (!ParseVector(v, &d) || (d.x == 0 && d.y == 0 && d.z == 0))
+            if (!ParseVector(v, &d) || IsZero(d))
                 return bad("view direction", v, "x,y,z, not all 0");
             o->viewDirection = d;
             o->haveViewDirection = true;

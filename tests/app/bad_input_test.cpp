@@ -92,4 +92,23 @@ TEST(BadInput, PositionsNoCameraCanFrame) {
         ExpectRefused(dir, c);
 }
 
+TEST(BadInput, OptionsThatCannotBeMeant) {
+    q5test::TempDir dir;
+    const struct {
+        const char* option;
+        const char* value;
+        const char* what;
+    } cases[] = {
+        {"--view", "nan,0,1", "view direction"},
+        {"--view", "1,inf,0", "view direction"},
+        {"--light", "point:nan,0,0", "light"},
+        {"--light", "dir:0,0,0", "light"},
+    };
+    for (const auto& c : cases) {
+        const std::string arguments = std::string(c.option) + " " + c.value;
+        ExpectRefused(
+            dir, {c.value, arguments, std::string("bad ") + c.what + " '" + c.value + "'", false});
+    }
+}
+
 } // namespace
