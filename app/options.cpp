@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +21,14 @@ const ModeEntry kModes[] = {{"solid", PaintMode::kSolid},
 
 // "RRGGBB" as written by people, into the driver's 0x00BBGGRR.
 bool ParseColour(const char* text, uint32_t* colour) {
+    // Six hex digits and nothing else: strtoul alone takes " 1234", "-1234"
+    // and "0x1234" too.
     if (std::strlen(text) != 6)
         return false;
-    char* end = nullptr;
-    const unsigned long rgb = std::strtoul(text, &end, 16);
-    if (end == nullptr || *end != 0)
-        return false;
+    for (const char* c = text; *c != 0; ++c)
+        if (!std::isxdigit(static_cast<unsigned char>(*c)))
+            return false;
+    const unsigned long rgb = std::strtoul(text, nullptr, 16);
     const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     *colour = r | g << 8 | b << 16;
     return true;

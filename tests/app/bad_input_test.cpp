@@ -99,10 +99,10 @@ TEST(BadInput, OptionsThatCannotBeMeant) {
         const char* value;
         const char* what;
     } cases[] = {
-        {"--view", "nan,0,1", "view direction"},
-        {"--view", "1,inf,0", "view direction"},
-        {"--light", "point:nan,0,0", "light"},
-        {"--light", "dir:0,0,0", "light"},
+        {"--view", "nan,0,1", "view direction"}, {"--view", "1,inf,0", "view direction"},
+        {"--light", "point:nan,0,0", "light"},   {"--light", "dir:0,0,0", "light"},
+        {"--colour", "0x1234", "colour"},        {"--colour", "-00001", "colour"},
+        {"--gradient", "+12345", "colour"},      {"--light", "point:1,1,1:0xffff", "light"},
     };
     for (const auto& c : cases) {
         const std::string arguments = std::string(c.option) + " " + c.value;
