@@ -206,6 +206,9 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
         } else if (std::strcmp(arg, "--plugin") == 0 && (v = value()) != nullptr) {
             o->pluginPath = v;
         } else if (std::strcmp(arg, "--out") == 0 && (v = value()) != nullptr) {
+            // An empty name would mean the window, which the user did not ask for.
+            if (v[0] == 0)
+                return bad("output file", v, "a file name");
             o->outputPath = v;
         } else if (std::strcmp(arg, "--background") == 0 && (v = value()) != nullptr) {
             o->backgroundPath = v;

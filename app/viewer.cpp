@@ -240,7 +240,7 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
                         options.width, options.height, ModeName(options.mode), result.milliseconds);
         } else {
             std::fprintf(stderr, "q5view: %s: %s\n", options.outputPath.c_str(), error.c_str());
-            status = kExitNoDriver;
+            status = kExitBadInput; // the name the user gave
         }
         // Textures and material caches go with the scene, before the driver.
         content.UnloadTextures(driver);

@@ -111,4 +111,22 @@ TEST(BadInput, OptionsThatCannotBeMeant) {
     }
 }
 
+TEST(BadInput, AnOutputFileThatCannotBeWritten) {
+    q5test::TempDir dir;
+    const struct {
+        std::string out;
+        std::string message;
+    } cases[] = {
+        {"''", "bad output file ''"},
+        {dir.Path("nowhere/frame.png"), dir.Path("nowhere/frame.png") + ": "},
+        {dir.Path("frame"), dir.Path("frame") + ": unknown image type"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::string output;
+        EXPECT_EQ(RunQ5ViewWithin(kSeconds, "--size 32x32 --out " + c.out, &output), 2) << output;
+        EXPECT_NE(output.find("q5view: " + c.message), std::string::npos) << output;
+    }
+}
+
 } // namespace
