@@ -13,6 +13,18 @@ namespace q5view {
 namespace {
 
 constexpr double kWheelZoom = 1.15;
+// Where the driver leaves the GDK window of the GL window it embeds in the
+// widget.
+constexpr char kEmbeddedGdkWindow[] = "embedded_gdk_window";
+
+// The driver makes its GL window the widget's size when it attaches and
+// never again: when the widget grows, GL would still draw only in the old
+// corner. Keeping that window the widget's size is the host's part.
+void FitEmbeddedWindow(GtkWidget* area, int width, int height) {
+    auto* embedded = static_cast<GdkWindow*>(g_object_get_data(G_OBJECT(area), kEmbeddedGdkWindow));
+    if (embedded != nullptr)
+        gdk_window_resize(embedded, width, height);
+}
 
 std::string Describe(const SceneContent& content, PaintMode mode, bool textures,
                      const FrameResult& result) {
@@ -334,6 +346,7 @@ gboolean ViewerWindow::OnExpose(GtkWidget*, GdkEventExpose*, gpointer data) {
 gboolean ViewerWindow::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto* view = static_cast<View*>(data);
     if (event->width != view->camera->Width() || event->height != view->camera->Height()) {
+        FitEmbeddedWindow(view->area, event->width, event->height);
         view->camera->SetSize(event->width, event->height);
         view->owner->RequestPaint();
     }

@@ -308,3 +308,41 @@ TEST_F(WindowTest, MiddleAndShiftDragsPanTheWheelZooms) {
 }
 
 } // namespace
+
+TEST_F(WindowTest, AGrownWindowIsPaintedAllOver) {
+    options_.empty = true; // only the background: the gradient reaches every corner
+    ASSERT_NO_FATAL_FAILURE(Open());
+    gtk_window_resize(GTK_WINDOW(window_->Toplevel()), 320, 260);
+    for (int i = 0; i < 20 && window_->Camera(0).Width() == options_.width; ++i) {
+        usleep(20000);
+        Settle();
+    }
+    GtkWidget* area = window_->Area(0);
+    const int width = area->allocation.width, height = area->allocation.height;
+    ASSERT_GT(width, options_.width);
+    ASSERT_GT(height, options_.height);
+    EXPECT_EQ(window_->Camera(0).Width(), width);
+    EXPECT_EQ(window_->Camera(0).Height(), height);
+    // The GL window the driver embeds covers the grown area.
+    auto* embedded =
+        static_cast<GdkWindow*>(g_object_get_data(G_OBJECT(area), "embedded_gdk_window"));
+    ASSERT_NE(embedded, nullptr);
+    gint glWidth = 0, glHeight = 0;
+    gdk_drawable_get_size(embedded, &glWidth, &glHeight);
+    EXPECT_EQ(glWidth, width);
+    EXPECT_EQ(glHeight, height);
+    // And what the screen shows there is the frame's gradient, not the
+    // widget's own grey: the bottom colour (4080C0) near the bottom right.
+    window_->PaintAll();
+    Settle();
+    const auto [ox, oy] = Origin();
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), ox + width - 4,
+                              oy + height - 4, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    const int r = int((pixel >> 16) & 0xFF), g = int((pixel >> 8) & 0xFF), b = int(pixel & 0xFF);
+    EXPECT_NEAR(r, 0x40, 12);
+    EXPECT_NEAR(g, 0x80, 12);
+    EXPECT_NEAR(b, 0xC0, 12);
+}
