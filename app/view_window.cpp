@@ -44,6 +44,9 @@ ViewerWindow::ViewerWindow(const Options& options, host::PluginModule& module,
       textures_(options.textures) {}
 
 ViewerWindow::~ViewerWindow() {
+    // A paint queued for the idle loop would run on a window that is gone.
+    if (idleSource_ != 0)
+        g_source_remove(idleSource_);
     // Textures and material caches go with the scene, before the drivers;
     // the sharing driver goes before the one it shares with.
     if (!views_.empty() && views_[0]->driver != nullptr)
@@ -184,15 +187,13 @@ bool ViewerWindow::ProgressCheck() {
 
 void ViewerWindow::RequestPaint() {
     paintPending_ = true;
-    if (!idleQueued_ && !painting_) {
-        idleQueued_ = true;
-        g_idle_add(&ViewerWindow::OnIdlePaint, this);
-    }
+    if (idleSource_ == 0 && !painting_)
+        idleSource_ = g_idle_add(&ViewerWindow::OnIdlePaint, this);
 }
 
 gboolean ViewerWindow::OnIdlePaint(gpointer self) {
     auto* w = static_cast<ViewerWindow*>(self);
-    w->idleQueued_ = false;
+    w->idleSource_ = 0;
     if (w->paintPending_ && !w->painting_)
         w->PaintAll();
     return FALSE;

@@ -105,7 +105,7 @@ private:
     bool background_ = true;
     bool painting_ = false;
     bool paintPending_ = false;
-    bool idleQueued_ = false;
+    guint idleSource_ = 0; // the queued paint, removed with the window
     bool quit_ = false;
     bool savePending_ = false; // s pressed during a paint
     bool running_ = false;

@@ -346,3 +346,12 @@ TEST_F(WindowTest, AGrownWindowIsPaintedAllOver) {
     EXPECT_NEAR(g, 0x80, 12);
     EXPECT_NEAR(b, 0xC0, 12);
 }
+
+TEST_F(WindowTest, APaintQueuedWhenTheWindowGoesIsDropped) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window_->Key(GDK_2); // queues a paint for the idle loop
+    const void* gone = window_.get();
+    window_.reset();
+    // Its idle paint would run on freed memory.
+    EXPECT_FALSE(g_idle_remove_by_data(const_cast<void*>(gone)));
+}
