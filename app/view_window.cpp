@@ -200,6 +200,9 @@ gboolean ViewerWindow::OnIdlePaint(gpointer self) {
 }
 
 int32_t ViewerWindow::PaintAll() {
+    // Cleared here, not per view: what comes in while the first view is
+    // painted must not be forgotten when the second one starts.
+    paintPending_ = false;
     int32_t status = 1;
     for (auto& view : views_)
         status = PaintView(*view, nullptr);
@@ -210,7 +213,6 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
     if (painting_ || view.driver == nullptr)
         return 0;
     painting_ = true;
-    paintPending_ = false;
     progress_->SetCancel(false);
     FrameRequest request;
     request.mode = mode_;
@@ -247,10 +249,8 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
         savePending_ = false;
         SaveFrame();
     }
-    if (paintPending_) {
-        paintPending_ = false;
+    if (paintPending_)
         RequestPaint();
-    }
     return result.status;
 }
 

@@ -355,3 +355,26 @@ TEST_F(WindowTest, APaintQueuedWhenTheWindowGoesIsDropped) {
     // Its idle paint would run on freed memory.
     EXPECT_FALSE(g_idle_remove_by_data(const_cast<void*>(gone)));
 }
+
+TEST_F(WindowTest, AKeyDuringTheFirstViewsPaintRepaintsThatViewToo) {
+    options_.views = 2;
+    options_.width = 240;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // Textures off while the first of the two views is being painted: the
+    // second is painted without them, and the first must be painted again.
+    bool pressed = false;
+    window_->SetProgressHook([&] {
+        if (!pressed) {
+            pressed = true;
+            window_->Key(GDK_t);
+        }
+    });
+    window_->PaintAll();
+    window_->SetProgressHook(nullptr);
+    ASSERT_TRUE(pressed);
+    Settle();
+    const std::vector<unsigned long> shown = Screen();
+    window_->PaintAll();
+    Settle();
+    EXPECT_TRUE(shown == Screen()) << "the first view still shows the frame with textures";
+}
