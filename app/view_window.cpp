@@ -204,8 +204,12 @@ int32_t ViewerWindow::PaintAll() {
     // painted must not be forgotten when the second one starts.
     paintPending_ = false;
     int32_t status = 1;
-    for (auto& view : views_)
+    for (auto& view : views_) {
         status = PaintView(*view, nullptr);
+        // Esc or q stops the frame, not only the view it came in.
+        if (status == -1 || quit_)
+            break;
+    }
     return status;
 }
 

@@ -49,7 +49,8 @@ public:
     bool RubberBandShown() const { return bandDrawn_; }
     PaintMode Mode() const { return mode_; }
 
-    // Paints every view now; the status of the last one.
+    // Paints every view now; the status of the last one painted (-1: cancelled,
+    // and the views after it are left as they were).
     int32_t PaintAll();
     // Paints `view` and reads its frame back.
     host::Ref<host::Picture> Grab(int view);

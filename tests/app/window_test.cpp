@@ -155,6 +155,26 @@ TEST_F(WindowTest, EscDuringAPaintCancelsIt) {
     EXPECT_EQ(window_->StatusText().find("cancelled"), std::string::npos) << window_->StatusText();
 }
 
+TEST_F(WindowTest, EscInTheFirstOfTwoViewsCancelsTheWholeFrame) {
+    options_.views = 2;
+    options_.width = 240;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const int frames = window_->FramesPainted();
+    bool pressed = false;
+    window_->SetProgressHook([&] {
+        if (!pressed) {
+            pressed = true;
+            window_->Key(GDK_Escape);
+        }
+    });
+    EXPECT_EQ(window_->PaintAll(), -1);
+    ASSERT_TRUE(pressed);
+    // The second view is not painted in full after the user said stop.
+    EXPECT_EQ(window_->FramesPainted(), frames + 1);
+    EXPECT_NE(window_->StatusText().find("frame cancelled"), std::string::npos)
+        << window_->StatusText();
+}
+
 TEST_F(WindowTest, RubberBandDrawsXorLinesThatGoOnReleaseAndZooms) {
     ASSERT_NO_FATAL_FAILURE(Open());
     auto before = window_->Grab(0);
