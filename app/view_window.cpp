@@ -68,10 +68,7 @@ bool ViewerWindow::Open(int* status) {
         *status = kExitBadInput;
         return false;
     }
-    for (const std::string& note : content_.Notes())
-        std::printf("note           %s\n", note.c_str());
-    for (const std::string& problem : content_.Problems())
-        std::fprintf(stderr, "q5view: %s: %s\n", options_.modelPath.c_str(), problem.c_str());
+    ReportLoad(content_, options_.modelPath);
 
     progress_ = host::Context::Create();
     progress_->SetContinue([this] { return ProgressCheck(); });

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/viewer.h"
 #include "tests/app/run_q5view.h"
 
 namespace {
@@ -127,6 +128,36 @@ TEST(BadInput, AnOutputFileThatCannotBeWritten) {
         EXPECT_EQ(RunQ5ViewWithin(kSeconds, "--size 32x32 --out " + c.out, &output), 2) << output;
         EXPECT_NE(output.find("q5view: " + c.message), std::string::npos) << output;
     }
+}
+
+TEST(BadInput, ThousandsOfMissingTexturesDoNotBuryTheOutput) {
+    q5test::TempDir dir;
+    std::string mtl, obj = "mtllib many.mtl\nvt 0 0\nvt 1 0\nvt 0 1\n";
+    const int materials = 2000;
+    for (int i = 0; i < materials; ++i) {
+        const std::string n = std::to_string(i);
+        mtl += "newmtl m" + n + "\nKd 1 1 1\nmap_Kd missing" + n + ".png\n";
+        obj += "v " + n + " 0 0\nv " + n + ".5 0 0\nv " + n + " 1 0\nusemtl m" + n + "\nf " +
+               std::to_string(3 * i + 1) + "/1 " + std::to_string(3 * i + 2) + "/2 " +
+               std::to_string(3 * i + 3) + "/3\n";
+    }
+    dir.Write("many.mtl", mtl);
+    const std::string model = dir.Write("many.obj", obj);
+    std::string output;
+    ASSERT_EQ(
+        RunQ5ViewWithin(kSeconds, model + " --size 32x32 --out " + dir.Path("f.png"), &output), 2)
+        << output.substr(0, 2000);
+    std::size_t lines = 0;
+    for (std::size_t at = output.find("q5view: "); at != std::string::npos;
+         at = output.find("q5view: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, q5view::kProblemLines + 1) << output.substr(0, 2000);
+    EXPECT_NE(output.find("q5view: " + model + ": texture missing0.png: no such file"),
+              std::string::npos);
+    EXPECT_NE(output.find("q5view: " + model + ": and " +
+                          std::to_string(materials - q5view::kProblemLines) + " more problems\n"),
+              std::string::npos)
+        << output.substr(0, 2000);
 }
 
 } // namespace
