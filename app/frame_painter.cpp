@@ -118,7 +118,8 @@ FrameResult PaintFrame(DRIVER3D* driver, SceneContent& content, ViewCamera& came
     }
     if (!request.text.empty()) {
         tagRECT rect{10, 10, camera.Width() - 10, 30};
-        driver->RenderText(rect, request.text.c_str(), 0x00FFFFFF);
+        const std::wstring text = host::DrawableText(request.text);
+        driver->RenderText(rect, text.c_str(), 0x00FFFFFF);
     }
     driver->RenderPhase(RPHASE_END);
     driver->SetImage(request.readBack != nullptr ? request.readBack->Record() : nullptr);
