@@ -103,7 +103,8 @@ FrameResult PaintFrame(DRIVER3D* driver, SceneContent& content, ViewCamera& came
     scene->Settings2().secondBackground = request.background ? request.gradient : request.colour;
 
     driver->RenderPhase(RPHASE_BEGIN);
-    host::BuildGlyphLists(); // in the driver's context, current in the frame
+    if (request.buildGlyphs && !request.text.empty())
+        host::BuildGlyphLists(); // in the driver's context, current in the frame
     driver->SetSize(camera.Width(), camera.Height());
     host::Picture* background = request.background ? content.Background() : nullptr;
     driver->SetBkImage(background != nullptr ? background->Record() : nullptr);

@@ -224,6 +224,8 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
     request.readBack = readBack;
     if (!options_.text.empty())
         request.text = host::FromUtf8(options_.text);
+    request.buildGlyphs = !view.glyphsBuilt;
+    view.glyphsBuilt = view.glyphsBuilt || !request.text.empty();
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progressBar_), 0.0);
     const FrameResult result =
         PaintFrame(view.driver, content_, *view.camera, request, [this](double share) {

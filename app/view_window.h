@@ -67,6 +67,7 @@ private:
         GtkWidget* area = nullptr;
         DRIVER3D* driver = nullptr;
         std::unique_ptr<ViewCamera> camera;
+        bool glyphsBuilt = false; // in this view's driver's context
     };
 
     View* AddView(int index);

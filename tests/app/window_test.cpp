@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <set>
 #include <unistd.h>
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -20,6 +22,18 @@
 #include "tests/support/gtk_view.h"
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/xserver.h"
+
+// Counts the host's glyph list builds: each one asks the X server for every
+// glyph, so a view makes its lists once, not in every frame.
+int gFontUses = 0;
+
+extern "C" __attribute__((visibility("default"))) void glXUseXFont(Font font, int first, int count,
+                                                                   int list) {
+    using Fn = void (*)(Font, int, int, int);
+    static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glXUseXFont"));
+    ++gFontUses;
+    real(font, first, count, list);
+}
 
 namespace {
 
@@ -397,4 +411,25 @@ TEST_F(WindowTest, AKeyDuringTheFirstViewsPaintRepaintsThatViewToo) {
     window_->PaintAll();
     Settle();
     EXPECT_TRUE(shown == Screen()) << "the first view still shows the frame with textures";
+}
+
+TEST_F(WindowTest, TheTextsGlyphsAreMadeOncePerView) {
+    options_.views = 2;
+    options_.width = 240;
+    options_.empty = true;
+    options_.text = "glyphs";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window_->PaintAll();
+    const int made = gFontUses;
+    ASSERT_GT(made, 0);
+    const std::vector<unsigned long> first = Screen();
+    for (int i = 0; i < 3; ++i)
+        window_->PaintAll();
+    Settle();
+    EXPECT_EQ(gFontUses, made);
+    // And the text is still there in both views.
+    EXPECT_TRUE(first == Screen());
+    const int textWhite =
+        int(std::count(first.begin(), first.end(), 0xFFFFFFul)); // the text is white
+    EXPECT_GT(textWhite, 20);
 }
