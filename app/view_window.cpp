@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <gdk/gdkkeysyms.h>
 #include <thread>
+#include <unistd.h>
 
 #include "app/viewer.h"
 #include "plugin/q5_driver.h"
@@ -269,7 +270,11 @@ void ViewerWindow::SaveFrame() {
     host::Ref<host::Picture> frame = Grab(0);
     if (!frame)
         return;
-    const std::string path = "q5view-" + std::to_string(++saved_) + ".png";
+    // The next free number: a picture saved in an earlier session stays.
+    std::string path;
+    do
+        path = "q5view-" + std::to_string(++saved_) + ".png";
+    while (access(path.c_str(), F_OK) == 0);
     std::string error;
     if (frame->Save(path, &error))
         SetStatus("saved " + path);

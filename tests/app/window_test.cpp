@@ -292,16 +292,28 @@ TEST_F(WindowTest, STheKeyWritesTheFrameShown) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(directory), 0);
+    // A picture an earlier session saved is not written over.
+    const std::string earlier = std::string(directory) + "/q5view-1.png";
+    std::FILE* kept = std::fopen(earlier.c_str(), "w");
+    ASSERT_NE(kept, nullptr);
+    std::fputs("earlier", kept);
+    std::fclose(kept);
     ASSERT_NO_FATAL_FAILURE(Open());
     auto shown = window_->Grab(0);
     window_->Key(GDK_s);
     std::string error;
-    auto saved = host::Picture::Load(std::string(directory) + "/q5view-1.png", &error);
+    auto saved = host::Picture::Load(std::string(directory) + "/q5view-2.png", &error);
+    char text[16] = {0};
+    if (std::FILE* f = std::fopen(earlier.c_str(), "r")) {
+        std::fgets(text, sizeof text, f);
+        std::fclose(f);
+    }
     EXPECT_EQ(chdir(previous), 0);
     std::system((std::string("rm -rf ") + directory).c_str());
     ASSERT_TRUE(saved && shown) << error;
     EXPECT_EQ(Differences(*shown, *saved), 0);
-    EXPECT_EQ(window_->StatusText(), "saved q5view-1.png");
+    EXPECT_EQ(window_->StatusText(), "saved q5view-2.png");
+    EXPECT_STREQ(text, "earlier");
 }
 
 // Window position of the model's centre in view 0.
