@@ -48,6 +48,14 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// A texture as the user knows it: assimp names the pictures kept inside the
+// file "*0", "*1"...
+std::string ShownName(const std::string& file) {
+    if (file.size() > 1 && file[0] == '*')
+        return "embedded picture " + file.substr(1);
+    return file;
+}
+
 // The path without its extension.
 std::string Stem(const std::string& path) {
     const std::size_t dot = path.find_last_of('.');
@@ -233,7 +241,7 @@ private:
         if (picture)
             picture->SetName(FromUtf8(file));
         else
-            model_.problems.push_back("texture " + file + ": " + error);
+            model_.problems.push_back("texture " + ShownName(file) + ": " + error);
         pictures_[file] = picture;
         return picture;
     }

@@ -548,6 +548,9 @@ TEST(Models, BadInputNamesTheFileAndTheReasonWithStatusTwo) {
         std::fclose(f);
     }
     const std::string truncated = dir.Write("horse.3ds", head);
+    const std::string embedded = dir.Write(
+        "embedded.gltf", GltfSquare(R"({"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}})",
+                                    "not a picture"));
     const struct {
         std::string arguments;
         std::string message;
@@ -560,6 +563,7 @@ TEST(Models, BadInputNamesTheFileAndTheReasonWithStatusTwo) {
         {dir.Path(""), ": is a directory", false},
         {missingTexture, "texture missing.png: no such file", true},
         {brokenTexture, "texture broken.png:", true},
+        {embedded, embedded + ": texture embedded picture 0: ", true},
         {"--size 5000x10", "bad size '5000x10'", false},
         {"--size 0x10", "bad size '0x10'", false},
         {"--mode shaded", "bad mode 'shaded'", false},
