@@ -256,6 +256,9 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
                 return bad("delay", v, "0 to 10000 ms");
         } else if (arg[0] != '-' && o->modelPath.empty()) {
             o->modelPath = arg;
+        } else if (arg[0] != '-') {
+            *error = std::string("one model at a time: '") + arg + "' after '" + o->modelPath + "'";
+            return false;
         } else {
             *error = std::string("unknown or incomplete option '") + arg + "'";
             return false;
