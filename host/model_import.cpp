@@ -75,28 +75,6 @@ std::string CleanTexturePath(std::string path) {
     return path;
 }
 
-Ref<Picture> PictureFromPixbuf(GdkPixbuf* pixbuf) {
-    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-    if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
-        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
-        return nullptr;
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guchar* data = gdk_pixbuf_get_pixels(pixbuf);
-    std::vector<Colour8> pixels(std::size_t(width) * std::size_t(height));
-    for (int y = 0; y < height; ++y) {
-        const guchar* p = data + std::size_t(y) * std::size_t(stride);
-        for (int x = 0; x < width; ++x, p += channels)
-            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = {
-                p[0], p[1], p[2], alpha ? p[3] : uint8_t(255)};
-    }
-    Ref<Picture> picture = Picture::FromPixels(width, height, alpha ? 32 : 24, pixels);
-    if (picture && alpha)
-        picture->SetFlags(TPicture::kHasAlpha);
-    return picture;
-}
-
 // A texture kept inside the file: compressed (PNG, JPEG... in mWidth bytes)
 // or raw texels.
 Ref<Picture> EmbeddedPicture(const aiTexture& texture, std::string* error) {
@@ -118,8 +96,8 @@ Ref<Picture> EmbeddedPicture(const aiTexture& texture, std::string* error) {
     Ref<Picture> picture;
     GdkPixbuf* pixbuf = written ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf != nullptr)
-        picture = PictureFromPixbuf(pixbuf);
-    if (!picture)
+        picture = Picture::FromPixbuf(pixbuf, error);
+    else
         *error = gerror != nullptr ? gerror->message : "unreadable picture data";
     if (gerror != nullptr)
         g_error_free(gerror);

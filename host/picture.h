@@ -17,6 +17,8 @@
 #include "host/ref.h"
 #include "plugin/records/picture.h"
 
+typedef struct _GdkPixbuf GdkPixbuf;
+
 namespace host {
 
 struct Colour8 {
@@ -52,6 +54,10 @@ public:
     // 24; 8, 24 or 32 force that depth (32 without the alpha flag when the
     // file has none). Named after the file. Null, with `error` set, on failure.
     static Ref<Picture> Load(const std::string& path, std::string* error, int bits = 0);
+    // The same from pixels gdk-pixbuf has decoded (a file's, or a picture
+    // kept inside a model file), without a name. Null, with `error` set, for
+    // pixels that are not 8-bit RGB.
+    static Ref<Picture> FromPixbuf(GdkPixbuf* pixbuf, std::string* error, int bits = 0);
     // Writes PNG, JPEG, BMP or TIFF, chosen by the file's extension.
     bool Save(const std::string& path, std::string* error) const;
 

@@ -67,12 +67,21 @@ Ref<Picture> Picture::Load(const std::string& path, std::string* error, int bits
         TakeError(gerror, error, "cannot read " + path);
         return nullptr;
     }
+    Ref<Picture> picture = FromPixbuf(pixbuf, error, bits);
+    g_object_unref(pixbuf);
+    if (picture)
+        picture->SetName(FromUtf8(BaseName(path)));
+    else if (error != nullptr)
+        *error += " in " + path;
+    return picture;
+}
+
+Ref<Picture> Picture::FromPixbuf(GdkPixbuf* pixbuf, std::string* error, int bits) {
     const bool fileAlpha = gdk_pixbuf_get_has_alpha(pixbuf);
     if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
         gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
-        g_object_unref(pixbuf);
         if (error != nullptr)
-            *error = "unsupported pixel format in " + path;
+            *error = "unsupported pixel format";
         return nullptr;
     }
     const int channels = gdk_pixbuf_get_n_channels(pixbuf);
@@ -83,19 +92,18 @@ Ref<Picture> Picture::Load(const std::string& path, std::string* error, int bits
     if (bits == 0)
         bits = fileAlpha ? 32 : 24;
     Ref<Picture> picture = Create(width, height, bits);
-    if (picture) {
-        for (int32_t y = 0; y < height; ++y) {
-            const guchar* p = data + std::size_t(y) * stride;
-            for (int32_t x = 0; x < width; ++x, p += channels)
-                picture->SetPixel(x, y, {p[0], p[1], p[2], fileAlpha ? p[3] : uint8_t(255)});
-        }
-        if (bits == 32 && fileAlpha)
-            picture->SetFlags(TPicture::kHasAlpha);
-        picture->SetName(FromUtf8(BaseName(path)));
-    } else if (error != nullptr) {
-        *error = "empty picture in " + path;
+    if (!picture) {
+        if (error != nullptr)
+            *error = "empty picture";
+        return nullptr;
     }
-    g_object_unref(pixbuf);
+    for (int32_t y = 0; y < height; ++y) {
+        const guchar* p = data + std::size_t(y) * std::size_t(stride);
+        for (int32_t x = 0; x < width; ++x, p += channels)
+            picture->SetPixel(x, y, {p[0], p[1], p[2], fileAlpha ? p[3] : uint8_t(255)});
+    }
+    if (bits == 32 && fileAlpha)
+        picture->SetFlags(TPicture::kHasAlpha);
     return picture;
 }
 
