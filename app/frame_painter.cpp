@@ -103,7 +103,8 @@ FrameResult PaintFrame(DRIVER3D* driver, SceneContent& content, ViewCamera& came
     scene->Settings2().secondBackground = request.background ? request.gradient : request.colour;
 
     driver->RenderPhase(RPHASE_BEGIN);
-    host::BuildGlyphLists(); // in the driver's context, current in the frame
+    if (request.buildGlyphs && !request.text.empty())
+        host::BuildGlyphLists(); // in the driver's context, current in the frame
     driver->SetSize(camera.Width(), camera.Height());
     host::Picture* background = request.background ? content.Background() : nullptr;
     driver->SetBkImage(background != nullptr ? background->Record() : nullptr);
@@ -118,7 +119,8 @@ FrameResult PaintFrame(DRIVER3D* driver, SceneContent& content, ViewCamera& came
     }
     if (!request.text.empty()) {
         tagRECT rect{10, 10, camera.Width() - 10, 30};
-        driver->RenderText(rect, request.text.c_str(), 0x00FFFFFF);
+        const std::wstring text = host::DrawableText(request.text);
+        driver->RenderText(rect, text.c_str(), 0x00FFFFFF);
     }
     driver->RenderPhase(RPHASE_END);
     driver->SetImage(request.readBack != nullptr ? request.readBack->Record() : nullptr);

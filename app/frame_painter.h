@@ -20,6 +20,10 @@ struct FrameRequest {
     uint32_t colour = 0x00402010;
     uint32_t gradient = 0x00C08040;
     std::wstring text;
+    // The host's glyph lists live in the driver's context and take an X
+    // round trip per glyph to make: a view makes them for its first frame
+    // with text and sets this false for the next ones.
+    bool buildGlyphs = true;
     host::Picture* readBack = nullptr; // filled by Present when given
 };
 

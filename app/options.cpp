@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +21,14 @@ const ModeEntry kModes[] = {{"solid", PaintMode::kSolid},
 
 // "RRGGBB" as written by people, into the driver's 0x00BBGGRR.
 bool ParseColour(const char* text, uint32_t* colour) {
+    // Six hex digits and nothing else: strtoul alone takes " 1234", "-1234"
+    // and "0x1234" too.
     if (std::strlen(text) != 6)
         return false;
-    char* end = nullptr;
-    const unsigned long rgb = std::strtoul(text, &end, 16);
-    if (end == nullptr || *end != 0)
-        return false;
+    for (const char* c = text; *c != 0; ++c)
+        if (!std::isxdigit(static_cast<unsigned char>(*c)))
+            return false;
+    const unsigned long rgb = std::strtoul(text, nullptr, 16);
     const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     *colour = r | g << 8 | b << 16;
     return true;
@@ -54,10 +58,14 @@ bool ParseLayout(const char* text, int32_t* layout) {
     return true;
 }
 
+// sscanf also reads "nan" and "inf", which no camera or light can use.
 bool ParseVector(const char* text, POINT3D* v) {
     char extra = 0;
-    return std::sscanf(text, "%f,%f,%f%c", &v->x, &v->y, &v->z, &extra) == 3;
+    return std::sscanf(text, "%f,%f,%f%c", &v->x, &v->y, &v->z, &extra) == 3 &&
+           std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
 }
+
+bool IsZero(const POINT3D& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
 // point|spot|dir:x,y,z[:rrggbb]
 bool ParseLight(const char* text, LightOption* light) {
@@ -77,6 +85,8 @@ bool ParseLight(const char* text, LightOption* light) {
     const std::string vector = second ? std::string(colon + 1, second) : std::string(colon + 1);
     if (!ParseVector(vector.c_str(), &light->vector))
         return false;
+    if (light->kind == LightOption::kDirectional && IsZero(light->vector))
+        return false; // shines nowhere
     if (second != nullptr) {
         uint32_t c = 0;
         if (!ParseColour(second + 1, &c))
@@ -158,7 +168,8 @@ void PrintUsage() {
         "  --background IMAGE   a background picture (PNG, JPEG, BMP...)\n"
         "  --layout stretch|tile|centre   how the picture covers the view (default: stretch)\n"
         "  --nearest            nearest-texel filtering of the background picture\n"
-        "  --text TEXT          a line of text drawn at the top left\n"
+        "  --text TEXT          a line of text drawn at the top left (ASCII and Latin-1;\n"
+        "                       other characters show as ?)\n"
         "\n"
         "Window: left drag orbits, middle drag or shift + left drag pans, the wheel\n"
         "zooms, right drag zooms to a rectangle, f frames the model again; keys 1 solid,\n"
@@ -196,6 +207,9 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
         } else if (std::strcmp(arg, "--plugin") == 0 && (v = value()) != nullptr) {
             o->pluginPath = v;
         } else if (std::strcmp(arg, "--out") == 0 && (v = value()) != nullptr) {
+            // An empty name would mean the window, which the user did not ask for.
+            if (v[0] == 0)
+                return bad("output file", v, "a file name");
             o->outputPath = v;
         } else if (std::strcmp(arg, "--background") == 0 && (v = value()) != nullptr) {
             o->backgroundPath = v;
@@ -226,7 +240,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
             o->lights.push_back(light);
         } else if (std::strcmp(arg, "--view") == 0 && (v = value()) != nullptr) {
             POINT3D d{};
-            if (!ParseVector(v, &d) || (d.x == 0 && d.y == 0 && d.z == 0))
+            if (!ParseVector(v, &d) || IsZero(d))
                 return bad("view direction", v, "x,y,z, not all 0");
             o->viewDirection = d;
             o->haveViewDirection = true;
@@ -242,6 +256,9 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
                 return bad("delay", v, "0 to 10000 ms");
         } else if (arg[0] != '-' && o->modelPath.empty()) {
             o->modelPath = arg;
+        } else if (arg[0] != '-') {
+            *error = std::string("one model at a time: '") + arg + "' after '" + o->modelPath + "'";
+            return false;
         } else {
             *error = std::string("unknown or incomplete option '") + arg + "'";
             return false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <gdk/gdkkeysyms.h>
 #include <thread>
+#include <unistd.h>
 
 #include "app/viewer.h"
 #include "plugin/q5_driver.h"
@@ -13,6 +14,18 @@ namespace q5view {
 namespace {
 
 constexpr double kWheelZoom = 1.15;
+// Where the driver leaves the GDK window of the GL window it embeds in the
+// widget.
+constexpr char kEmbeddedGdkWindow[] = "embedded_gdk_window";
+
+// The driver makes its GL window the widget's size when it attaches and
+// never again: when the widget grows, GL would still draw only in the old
+// corner. Keeping that window the widget's size is the host's part.
+void FitEmbeddedWindow(GtkWidget* area, int width, int height) {
+    auto* embedded = static_cast<GdkWindow*>(g_object_get_data(G_OBJECT(area), kEmbeddedGdkWindow));
+    if (embedded != nullptr)
+        gdk_window_resize(embedded, width, height);
+}
 
 std::string Describe(const SceneContent& content, PaintMode mode, bool textures,
                      const FrameResult& result) {
@@ -32,6 +45,9 @@ ViewerWindow::ViewerWindow(const Options& options, host::PluginModule& module,
       textures_(options.textures) {}
 
 ViewerWindow::~ViewerWindow() {
+    // A paint queued for the idle loop would run on a window that is gone.
+    if (idleSource_ != 0)
+        g_source_remove(idleSource_);
     // Textures and material caches go with the scene, before the drivers;
     // the sharing driver goes before the one it shares with.
     if (!views_.empty() && views_[0]->driver != nullptr)
@@ -53,10 +69,7 @@ bool ViewerWindow::Open(int* status) {
         *status = kExitBadInput;
         return false;
     }
-    for (const std::string& note : content_.Notes())
-        std::printf("note           %s\n", note.c_str());
-    for (const std::string& problem : content_.Problems())
-        std::fprintf(stderr, "q5view: %s: %s\n", options_.modelPath.c_str(), problem.c_str());
+    ReportLoad(content_, options_.modelPath);
 
     progress_ = host::Context::Create();
     progress_->SetContinue([this] { return ProgressCheck(); });
@@ -172,24 +185,29 @@ bool ViewerWindow::ProgressCheck() {
 
 void ViewerWindow::RequestPaint() {
     paintPending_ = true;
-    if (!idleQueued_ && !painting_) {
-        idleQueued_ = true;
-        g_idle_add(&ViewerWindow::OnIdlePaint, this);
-    }
+    if (idleSource_ == 0 && !painting_)
+        idleSource_ = g_idle_add(&ViewerWindow::OnIdlePaint, this);
 }
 
 gboolean ViewerWindow::OnIdlePaint(gpointer self) {
     auto* w = static_cast<ViewerWindow*>(self);
-    w->idleQueued_ = false;
+    w->idleSource_ = 0;
     if (w->paintPending_ && !w->painting_)
         w->PaintAll();
     return FALSE;
 }
 
 int32_t ViewerWindow::PaintAll() {
+    // Cleared here, not per view: what comes in while the first view is
+    // painted must not be forgotten when the second one starts.
+    paintPending_ = false;
     int32_t status = 1;
-    for (auto& view : views_)
+    for (auto& view : views_) {
         status = PaintView(*view, nullptr);
+        // Esc or q stops the frame, not only the view it came in.
+        if (status == -1 || quit_)
+            break;
+    }
     return status;
 }
 
@@ -197,7 +215,6 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
     if (painting_ || view.driver == nullptr)
         return 0;
     painting_ = true;
-    paintPending_ = false;
     progress_->SetCancel(false);
     FrameRequest request;
     request.mode = mode_;
@@ -208,6 +225,8 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
     request.readBack = readBack;
     if (!options_.text.empty())
         request.text = host::FromUtf8(options_.text);
+    request.buildGlyphs = !view.glyphsBuilt;
+    view.glyphsBuilt = view.glyphsBuilt || !request.text.empty();
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progressBar_), 0.0);
     const FrameResult result =
         PaintFrame(view.driver, content_, *view.camera, request, [this](double share) {
@@ -234,10 +253,8 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
         savePending_ = false;
         SaveFrame();
     }
-    if (paintPending_) {
-        paintPending_ = false;
+    if (paintPending_)
         RequestPaint();
-    }
     return result.status;
 }
 
@@ -253,7 +270,11 @@ void ViewerWindow::SaveFrame() {
     host::Ref<host::Picture> frame = Grab(0);
     if (!frame)
         return;
-    const std::string path = "q5view-" + std::to_string(++saved_) + ".png";
+    // The next free number: a picture saved in an earlier session stays.
+    std::string path;
+    do
+        path = "q5view-" + std::to_string(++saved_) + ".png";
+    while (access(path.c_str(), F_OK) == 0);
     std::string error;
     if (frame->Save(path, &error))
         SetStatus("saved " + path);
@@ -334,6 +355,7 @@ gboolean ViewerWindow::OnExpose(GtkWidget*, GdkEventExpose*, gpointer data) {
 gboolean ViewerWindow::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto* view = static_cast<View*>(data);
     if (event->width != view->camera->Width() || event->height != view->camera->Height()) {
+        FitEmbeddedWindow(view->area, event->width, event->height);
         view->camera->SetSize(event->width, event->height);
         view->owner->RequestPaint();
     }

@@ -49,7 +49,8 @@ public:
     bool RubberBandShown() const { return bandDrawn_; }
     PaintMode Mode() const { return mode_; }
 
-    // Paints every view now; the status of the last one.
+    // Paints every view now; the status of the last one painted (-1: cancelled,
+    // and the views after it are left as they were).
     int32_t PaintAll();
     // Paints `view` and reads its frame back.
     host::Ref<host::Picture> Grab(int view);
@@ -66,6 +67,7 @@ private:
         GtkWidget* area = nullptr;
         DRIVER3D* driver = nullptr;
         std::unique_ptr<ViewCamera> camera;
+        bool glyphsBuilt = false; // in this view's driver's context
     };
 
     View* AddView(int index);
@@ -105,7 +107,7 @@ private:
     bool background_ = true;
     bool painting_ = false;
     bool paintPending_ = false;
-    bool idleQueued_ = false;
+    guint idleSource_ = 0; // the queued paint, removed with the window
     bool quit_ = false;
     bool savePending_ = false; // s pressed during a paint
     bool running_ = false;

@@ -70,6 +70,17 @@ void PumpEvents() {
         gtk_main_iteration_do(FALSE);
 }
 
+void ReportLoad(const SceneContent& content, const std::string& modelPath) {
+    for (const std::string& note : content.Notes())
+        std::printf("note           %s\n", note.c_str());
+    const std::vector<std::string>& problems = content.Problems();
+    for (std::size_t i = 0; i < problems.size() && i < kProblemLines; ++i)
+        std::fprintf(stderr, "q5view: %s: %s\n", modelPath.c_str(), problems[i].c_str());
+    if (problems.size() > kProblemLines)
+        std::fprintf(stderr, "q5view: %s: and %zu more problems\n", modelPath.c_str(),
+                     problems.size() - kProblemLines);
+}
+
 void PrintIdentity(host::PluginModule& module, host::Services& services, DRIVER3D* driver) {
     wchar_t text[512] = {0};
     std::printf("interface      %ld\n",
@@ -194,10 +205,7 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
         std::fprintf(stderr, "q5view: %s\n", error.c_str());
         return kExitBadInput;
     }
-    for (const std::string& note : content.Notes())
-        std::printf("note           %s\n", note.c_str());
-    for (const std::string& problem : content.Problems())
-        std::fprintf(stderr, "q5view: %s: %s\n", options.modelPath.c_str(), problem.c_str());
+    ReportLoad(content, options.modelPath);
 
     DRIVER3D* driver = ChooseOpenGLDriver(module, services);
     if (driver == nullptr)
@@ -240,7 +248,7 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
                         options.width, options.height, ModeName(options.mode), result.milliseconds);
         } else {
             std::fprintf(stderr, "q5view: %s: %s\n", options.outputPath.c_str(), error.c_str());
-            status = kExitNoDriver;
+            status = kExitBadInput; // the name the user gave
         }
         // Textures and material caches go with the scene, before the driver.
         content.UnloadTextures(driver);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <string>
 
 #include "app/options.h"
 #include "host/plugin_module.h"
@@ -12,6 +13,8 @@ class DRIVER3D;
 struct q5_VIEWPORT;
 
 namespace q5view {
+
+class SceneContent;
 
 // Exit statuses.
 constexpr int kExitDone = 0;
@@ -41,6 +44,12 @@ int PrintInfo(host::PluginModule& module, host::Services& services);
 // shown on screen, reads it back and writes it as a PNG. Returns the
 // process exit status.
 int RenderFrame(const Options& options, host::PluginModule& module, host::Services& services);
+
+// Prints the model's notes, and its problems one line each on stderr: the
+// first kProblemLines of them, then one line counting the rest (a model with
+// thousands of missing textures would bury everything else).
+constexpr std::size_t kProblemLines = 20;
+void ReportLoad(const SceneContent& content, const std::string& modelPath);
 
 void PumpEvents();
 

@@ -9,6 +9,12 @@ namespace {
 constexpr int kFirstPrintable = 33; // '!'
 constexpr int kLastPrintable = 126; // '~'
 constexpr int kSpace = 32;
+// The "fixed" font is ISO 8859-1: the accented letters and signs of Latin-1
+// follow the C1 controls, from the no-break space to 'ÿ'. The no-break
+// space has no pixels either and is made by hand as the space is.
+constexpr int kNoBreakSpace = 160;
+constexpr int kFirstLatin1 = 160;
+constexpr int kLastLatin1 = 255;
 const char kFontName[] = "fixed";
 
 struct FontMetrics {
@@ -46,17 +52,33 @@ bool BuildGlyphLists(GLuint base) {
     // hand below, from one blank pixel that draws nothing.
     glXUseXFont(font->fid, kFirstPrintable, kLastPrintable - kFirstPrintable + 1,
                 int(base) + kFirstPrintable);
-    glNewList(base + kSpace, GL_COMPILE);
+    glXUseXFont(font->fid, kNoBreakSpace + 1, kLastLatin1 - kNoBreakSpace,
+                int(base) + kNoBreakSpace + 1);
     static const GLubyte kBlank[4] = {0, 0, 0, 0};
-    glBitmap(1, 1, 0.0f, 0.0f, float(font->max_bounds.width), 0.0f, kBlank);
-    glEndList();
+    for (const int blank : {kSpace, kNoBreakSpace}) {
+        glNewList(base + GLuint(blank), GL_COMPILE);
+        glBitmap(1, 1, 0.0f, 0.0f, float(font->max_bounds.width), 0.0f, kBlank);
+        glEndList();
+    }
     XFreeFont(display, font);
     return true;
 }
 
 void DeleteGlyphLists(GLuint base) {
     if (glXGetCurrentContext() != nullptr)
-        glDeleteLists(base + kSpace, kLastPrintable - kSpace + 1);
+        glDeleteLists(base + kSpace, kLastLatin1 - kSpace + 1);
+}
+
+bool HasGlyph(wchar_t c) {
+    return (c >= kSpace && c <= kLastPrintable) || (c >= kFirstLatin1 && c <= kLastLatin1);
+}
+
+std::wstring DrawableText(const std::wstring& text) {
+    std::wstring drawable = text;
+    for (wchar_t& c : drawable)
+        if (!HasGlyph(c))
+            c = L'?';
+    return drawable;
 }
 
 int GlyphAdvance() {

@@ -1,6 +1,7 @@
 #include "host/model_import.h"
 
 #include <algorithm>
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/file_kind.h"
 #include "host/light.h"
 #include "host/mesh_builder.h"
 #include "host/services.h"
@@ -46,6 +48,23 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// A texture as the user knows it: assimp names the pictures kept inside the
+// file "*0", "*1"...
+std::string ShownName(const std::string& file) {
+    if (file.size() > 1 && file[0] == '*')
+        return "embedded picture " + file.substr(1);
+    return file;
+}
+
+// The path without its extension.
+std::string Stem(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path;
+    return path.substr(0, dot);
+}
+
 // Texture paths are written on many platforms: backslashes, "./", quotes.
 std::string CleanTexturePath(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -54,28 +73,6 @@ std::string CleanTexturePath(std::string path) {
     while (path.rfind("./", 0) == 0)
         path.erase(0, 2);
     return path;
-}
-
-Ref<Picture> PictureFromPixbuf(GdkPixbuf* pixbuf) {
-    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-    if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
-        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
-        return nullptr;
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guchar* data = gdk_pixbuf_get_pixels(pixbuf);
-    std::vector<Colour8> pixels(std::size_t(width) * std::size_t(height));
-    for (int y = 0; y < height; ++y) {
-        const guchar* p = data + std::size_t(y) * std::size_t(stride);
-        for (int x = 0; x < width; ++x, p += channels)
-            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = {
-                p[0], p[1], p[2], alpha ? p[3] : uint8_t(255)};
-    }
-    Ref<Picture> picture = Picture::FromPixels(width, height, alpha ? 32 : 24, pixels);
-    if (picture && alpha)
-        picture->SetFlags(TPicture::kHasAlpha);
-    return picture;
 }
 
 // A texture kept inside the file: compressed (PNG, JPEG... in mWidth bytes)
@@ -99,8 +96,8 @@ Ref<Picture> EmbeddedPicture(const aiTexture& texture, std::string* error) {
     Ref<Picture> picture;
     GdkPixbuf* pixbuf = written ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf != nullptr)
-        picture = PictureFromPixbuf(pixbuf);
-    if (!picture)
+        picture = Picture::FromPixbuf(pixbuf, error);
+    else
         *error = gerror != nullptr ? gerror->message : "unreadable picture data";
     if (gerror != nullptr)
         g_error_free(gerror);
@@ -133,7 +130,8 @@ public:
             *error = "inconsistent mesh: " + builder_.Error();
             return false;
         }
-        Bounds();
+        if (!Bounds(error))
+            return false;
         for (unsigned i = 0; i < scene_.mNumLights; ++i)
             AddLight(*scene_.mLights[i]);
         return true;
@@ -221,7 +219,7 @@ private:
         if (picture)
             picture->SetName(FromUtf8(file));
         else
-            model_.problems.push_back("texture " + file + ": " + error);
+            model_.problems.push_back("texture " + ShownName(file) + ": " + error);
         pictures_[file] = picture;
         return picture;
     }
@@ -329,7 +327,14 @@ private:
         }
     }
 
-    void Bounds() {
+    // False for positions no camera can frame: not numbers, infinite, or so
+    // far apart that the bounding sphere overflows.
+    bool Bounds(std::string* error) {
+        for (const POINT3D& p : positions_)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+                *error = "corrupt model (a vertex position is not a finite number)";
+                return false;
+            }
         POINT3D lo = positions_[0], hi = positions_[0];
         for (const POINT3D& p : positions_) {
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
@@ -339,7 +344,12 @@ private:
         float radius = 0.0f;
         for (const POINT3D& p : positions_)
             radius = std::max(radius, Length(Sub(p, model_.centre)));
+        if (!std::isfinite(radius)) {
+            *error = "the model is too large to view (its size overflows)";
+            return false;
+        }
         model_.radius = radius > 0.0f ? radius : 1.0f;
+        return true;
     }
 
     aiMatrix4x4 NodeTransform(const aiString& name) const {
@@ -398,25 +408,61 @@ private:
 };
 
 bool CheckReadable(const std::string& path, std::string* error) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        *error = "no such file";
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        *error = "is a directory, not a model file";
+    const FileKind kind = KindOfFile(path);
+    if (kind != FileKind::kRegular) {
+        *error = kind == FileKind::kDirectory ? "is a directory, not a model file"
+                                              : WhyNotARegularFile(path);
         return false;
     }
     if (access(path.c_str(), R_OK) != 0) {
         *error = "cannot be read (permission denied)";
         return false;
     }
-    if (info.st_size == 0) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && info.st_size == 0) {
         *error = "empty file";
         return false;
     }
     return true;
 }
+
+// The files a model names (materials, buffers) are opened by assimp; a pipe
+// or a device among them would block the import or never end. assimp only
+// logs a named file it cannot open (an OBJ's material library) and goes on
+// without it, so each such file is kept as a problem of the model.
+class RegularFilesOnly : public Assimp::DefaultIOSystem {
+public:
+    RegularFilesOnly(const std::string& model, std::vector<std::string>* problems)
+        : model_(model), directory_(DirectoryOf(model)), problems_(*problems) {}
+
+    bool Exists(const char* file) const override { return KindOfFile(file) == FileKind::kRegular; }
+
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        const FileKind kind = KindOfFile(file);
+        if (kind != FileKind::kRegular && file != model_)
+            NoteUnopened(file);
+        if (kind == FileKind::kOther)
+            return nullptr;
+        return DefaultIOSystem::Open(file, mode);
+    }
+
+private:
+    void NoteUnopened(const std::string& file) {
+        std::string name = file;
+        if (!directory_.empty() && name.rfind(directory_, 0) == 0)
+            name.erase(0, directory_.size());
+        // Without its named library, the OBJ reader guesses MODEL.mtl; the
+        // named one is the problem, not the guess.
+        if (!problems_.empty() && file == Stem(model_) + ".mtl")
+            return;
+        const std::string problem = "file " + name + ": " + WhyNotARegularFile(file);
+        if (std::find(problems_.begin(), problems_.end(), problem) == problems_.end())
+            problems_.push_back(problem);
+    }
+
+    const std::string model_, directory_;
+    std::vector<std::string>& problems_;
+};
 
 } // namespace
 
@@ -425,7 +471,9 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
     *model = ImportedModel{};
     if (!CheckReadable(path, error))
         return false;
+    std::vector<std::string> unopened; // outlives the importer's file system
     Assimp::Importer importer;
+    importer.SetIOHandler(new RegularFilesOnly(path, &unopened)); // the importer deletes it
     // Points and lines come out as meshes of their own; only lines are kept.
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT);
     const aiScene* scene = importer.ReadFile(
@@ -450,7 +498,10 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
         return false;
     }
     Importer run(*scene, path, options, model);
-    return run.Run(error);
+    if (!run.Run(error))
+        return false;
+    model->problems.insert(model->problems.begin(), unopened.begin(), unopened.end());
+    return true;
 }
 
 std::string ImportableExtensions() {

@@ -18,6 +18,8 @@
 #include "host/ref.h"
 #include "plugin/records/picture.h"
 
+typedef struct _GdkPixbuf GdkPixbuf;
+
 namespace host {
 
 struct Colour8 {
@@ -56,6 +58,10 @@ public:
     // The same from the bytes of an image file in memory, named `name`.
     static Ref<Picture> Decode(const uint8_t* bytes, std::size_t size, const std::string& name,
                                std::string* error, int bits = 0);
+    // The same from pixels gdk-pixbuf has decoded (a file's, or a picture
+    // kept inside a model file), without a name. Null, with `error` set, for
+    // pixels that are not 8-bit RGB.
+    static Ref<Picture> FromPixbuf(GdkPixbuf* pixbuf, std::string* error, int bits = 0);
     // Writes PNG, JPEG, BMP or TIFF, chosen by the file's extension.
     bool Save(const std::string& path, std::string* error) const;
 

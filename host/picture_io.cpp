@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host/file_kind.h"
 #include "host/picture.h"
 #include "host/services.h"
 
@@ -45,40 +46,6 @@ void TakeError(GError* error, std::string* out, const std::string& fallback) {
         g_error_free(error);
 }
 
-// Takes the pixbuf's pixels into a new picture named `name`; the pixbuf stays
-// the caller's.
-Ref<Picture> FromPixbuf(GdkPixbuf* pixbuf, const std::string& name, std::string* error, int bits) {
-    const bool fileAlpha = gdk_pixbuf_get_has_alpha(pixbuf);
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
-        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels != (fileAlpha ? 4 : 3)) {
-        if (error != nullptr)
-            *error = "unsupported pixel format in " + name;
-        return nullptr;
-    }
-    const int32_t width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guchar* data = gdk_pixbuf_get_pixels(pixbuf);
-
-    if (bits == 0)
-        bits = fileAlpha ? 32 : 24;
-    Ref<Picture> picture = Picture::Create(width, height, bits);
-    if (!picture) {
-        if (error != nullptr)
-            *error = "empty picture in " + name;
-        return nullptr;
-    }
-    for (int32_t y = 0; y < height; ++y) {
-        const guchar* p = data + std::size_t(y) * stride;
-        for (int32_t x = 0; x < width; ++x, p += channels)
-            picture->SetPixel(x, y, {p[0], p[1], p[2], fileAlpha ? p[3] : uint8_t(255)});
-    }
-    if (bits == 32 && fileAlpha)
-        picture->SetFlags(TPicture::kHasAlpha);
-    picture->SetName(FromUtf8(name));
-    return picture;
-}
-
 bool SupportedBits(int bits, std::string* error) {
     if (bits == 0 || bits == 8 || bits == 24 || bits == 32)
         return true;
@@ -92,14 +59,25 @@ bool SupportedBits(int bits, std::string* error) {
 Ref<Picture> Picture::Load(const std::string& path, std::string* error, int bits) {
     if (!SupportedBits(bits, error))
         return nullptr;
+    // gdk-pixbuf would wait on a pipe and read a device without end.
+    const FileKind kind = KindOfFile(path);
+    if (kind == FileKind::kDirectory || kind == FileKind::kOther) {
+        if (error != nullptr)
+            *error = WhyNotARegularFile(path);
+        return nullptr;
+    }
     GError* gerror = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &gerror);
     if (pixbuf == nullptr) {
         TakeError(gerror, error, "cannot read " + path);
         return nullptr;
     }
-    Ref<Picture> picture = FromPixbuf(pixbuf, BaseName(path), error, bits);
+    Ref<Picture> picture = FromPixbuf(pixbuf, error, bits);
     g_object_unref(pixbuf);
+    if (picture)
+        picture->SetName(FromUtf8(BaseName(path)));
+    else if (error != nullptr)
+        *error += " in " + path;
     return picture;
 }
 
@@ -115,11 +93,49 @@ Ref<Picture> Picture::Decode(const uint8_t* bytes, std::size_t size, const std::
     const bool closed = gdk_pixbuf_loader_close(loader, written ? &gerror : nullptr);
     GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     Ref<Picture> picture;
-    if (pixbuf != nullptr)
-        picture = FromPixbuf(pixbuf, name, error, bits);
-    else
+    if (pixbuf != nullptr) {
+        picture = FromPixbuf(pixbuf, error, bits);
+        if (picture)
+            picture->SetName(FromUtf8(name));
+        else if (error != nullptr)
+            *error += " in " + name;
+    } else {
         TakeError(gerror, error, "cannot read " + name);
+    }
     g_object_unref(loader);
+    return picture;
+}
+
+Ref<Picture> Picture::FromPixbuf(GdkPixbuf* pixbuf, std::string* error, int bits) {
+    if (!SupportedBits(bits, error))
+        return nullptr;
+    const bool fileAlpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
+        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels != (fileAlpha ? 4 : 3)) {
+        if (error != nullptr)
+            *error = "unsupported pixel format";
+        return nullptr;
+    }
+    const int32_t width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* data = gdk_pixbuf_get_pixels(pixbuf);
+
+    if (bits == 0)
+        bits = fileAlpha ? 32 : 24;
+    Ref<Picture> picture = Create(width, height, bits);
+    if (!picture) {
+        if (error != nullptr)
+            *error = "empty picture";
+        return nullptr;
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        const guchar* p = data + std::size_t(y) * std::size_t(stride);
+        for (int32_t x = 0; x < width; ++x, p += channels)
+            picture->SetPixel(x, y, {p[0], p[1], p[2], fileAlpha ? p[3] : uint8_t(255)});
+    }
+    if (bits == 32 && fileAlpha)
+        picture->SetFlags(TPicture::kHasAlpha);
     return picture;
 }
 

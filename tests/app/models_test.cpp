@@ -103,11 +103,12 @@ TEST(Models, EachFormatShowsItsSquare) {
         R"({"buffer":0,"byteOffset":48,"byteLength":12}],"accessors":[)"
         R"({"bufferView":0,"componentType":5126,"count":4,"type":"VEC3",)"
         R"("min":[-1,-1,0],"max":[1,1,0]},{"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"}]})";
+    dir.Write("plain.mtl", "newmtl m\n");
     const struct {
         const char* file;
         std::string text;
     } cases[] = {
-        {"square.obj", q5test::QuadObj("none.mtl")},
+        {"square.obj", q5test::QuadObj("plain.mtl")},
         {"square.ply", ply},
         {"square.stl", stl},
         {"square.gltf", gltf},
@@ -547,6 +548,9 @@ TEST(Models, BadInputNamesTheFileAndTheReasonWithStatusTwo) {
         std::fclose(f);
     }
     const std::string truncated = dir.Write("horse.3ds", head);
+    const std::string embedded = dir.Write(
+        "embedded.gltf", GltfSquare(R"({"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}})",
+                                    "not a picture"));
     const struct {
         std::string arguments;
         std::string message;
@@ -559,6 +563,7 @@ TEST(Models, BadInputNamesTheFileAndTheReasonWithStatusTwo) {
         {dir.Path(""), ": is a directory", false},
         {missingTexture, "texture missing.png: no such file", true},
         {brokenTexture, "texture broken.png:", true},
+        {embedded, embedded + ": texture embedded picture 0: ", true},
         {"--size 5000x10", "bad size '5000x10'", false},
         {"--size 0x10", "bad size '0x10'", false},
         {"--mode shaded", "bad mode 'shaded'", false},

@@ -92,6 +92,40 @@ TEST(Q5View, WritesTheGradientFrameItReadsBack) {
     EXPECT_GT(white, 10);
 }
 
+// The white pixels of a black frame with `text` at the top left, as one
+// string of 0s and 1s.
+std::string TextPixels(const std::string& text) {
+    TempFile out(".png");
+    std::string output;
+    const int status = RunQ5View("--empty --size 48x24 --colour 000000 --gradient 000000 --text '" +
+                                     text + "' --out " + out.path,
+                                 &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("OpenGL error"), std::string::npos) << output;
+    std::string error;
+    auto frame = host::Picture::Load(out.path, &error);
+    EXPECT_TRUE(frame) << error;
+    std::string pixels;
+    for (int y = 0; frame && y < frame->Height(); ++y)
+        for (int x = 0; x < frame->Width(); ++x)
+            pixels += frame->Pixel(x, y).r > 128 ? '1' : '0';
+    return pixels;
+}
+
+TEST(Q5View, TextBeyondAsciiShowsOrBecomesAQuestionMark) {
+    const std::string blank = TextPixels(" ");
+    const std::string plain = TextPixels("e");
+    // Latin-1 letters are drawn, each its own glyph.
+    for (const char* letter : {"é", "ü", "ß"}) {
+        SCOPED_TRACE(letter);
+        const std::string drawn = TextPixels(letter);
+        EXPECT_NE(drawn, blank);
+        EXPECT_NE(drawn, plain);
+    }
+    // A character the font has not is shown as '?', not left out.
+    EXPECT_EQ(TextPixels("✓"), TextPixels("?"));
+}
+
 TEST(Q5View, DrawsABackgroundPictureFromAnImageFile) {
     TempFile image(".png"), out(".png");
     auto picture = host::Picture::Filled(16, 8, 24, {250, 200, 10, 255});

@@ -32,8 +32,9 @@ std::string TempDir::WritePicture(const std::string& name, int width, int height
     return Path(name);
 }
 
-int RunQ5View(const std::string& arguments, std::string* output) {
-    const std::string command = Q5View() + " " + arguments + " 2>&1";
+namespace {
+
+int RunCommand(const std::string& command, std::string* output) {
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return -1;
@@ -45,6 +46,18 @@ int RunQ5View(const std::string& arguments, std::string* output) {
     if (output != nullptr)
         *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+int RunQ5View(const std::string& arguments, std::string* output) {
+    return RunCommand(Q5View() + " " + arguments + " 2>&1", output);
+}
+
+int RunQ5ViewWithin(int seconds, const std::string& arguments, std::string* output) {
+    return RunCommand("timeout -k 5 " + std::to_string(seconds) + " " + Q5View() + " " + arguments +
+                          " 2>&1",
+                      output);
 }
 
 std::string QuadObj(const std::string& mtl) {

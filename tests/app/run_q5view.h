@@ -30,6 +30,9 @@ private:
 // Exit status of q5view with these arguments; its stdout and stderr in
 // `output`.
 int RunQ5View(const std::string& arguments, std::string* output = nullptr);
+// The same, stopped after `seconds` (status 124 then), for input that could
+// make q5view wait for ever.
+int RunQ5ViewWithin(int seconds, const std::string& arguments, std::string* output = nullptr);
 
 // A square facing +z (the eye of --view 0,0,1 --up z) from -1 to 1, with
 // texture coordinates 0..1, using material "m" of `mtl`.

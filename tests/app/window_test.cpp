@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <set>
 #include <unistd.h>
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -20,6 +22,18 @@
 #include "tests/support/gtk_view.h"
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/xserver.h"
+
+// Counts the host's glyph list builds: each one asks the X server for every
+// glyph, so a view makes its lists once, not in every frame.
+int gFontUses = 0;
+
+extern "C" __attribute__((visibility("default"))) void glXUseXFont(Font font, int first, int count,
+                                                                   int list) {
+    using Fn = void (*)(Font, int, int, int);
+    static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glXUseXFont"));
+    ++gFontUses;
+    real(font, first, count, list);
+}
 
 namespace {
 
@@ -155,6 +169,26 @@ TEST_F(WindowTest, EscDuringAPaintCancelsIt) {
     EXPECT_EQ(window_->StatusText().find("cancelled"), std::string::npos) << window_->StatusText();
 }
 
+TEST_F(WindowTest, EscInTheFirstOfTwoViewsCancelsTheWholeFrame) {
+    options_.views = 2;
+    options_.width = 240;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const int frames = window_->FramesPainted();
+    bool pressed = false;
+    window_->SetProgressHook([&] {
+        if (!pressed) {
+            pressed = true;
+            window_->Key(GDK_Escape);
+        }
+    });
+    EXPECT_EQ(window_->PaintAll(), -1);
+    ASSERT_TRUE(pressed);
+    // The second view is not painted in full after the user said stop.
+    EXPECT_EQ(window_->FramesPainted(), frames + 1);
+    EXPECT_NE(window_->StatusText().find("frame cancelled"), std::string::npos)
+        << window_->StatusText();
+}
+
 TEST_F(WindowTest, RubberBandDrawsXorLinesThatGoOnReleaseAndZooms) {
     ASSERT_NO_FATAL_FAILURE(Open());
     auto before = window_->Grab(0);
@@ -258,16 +292,28 @@ TEST_F(WindowTest, STheKeyWritesTheFrameShown) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(directory), 0);
+    // A picture an earlier session saved is not written over.
+    const std::string earlier = std::string(directory) + "/q5view-1.png";
+    std::FILE* kept = std::fopen(earlier.c_str(), "w");
+    ASSERT_NE(kept, nullptr);
+    std::fputs("earlier", kept);
+    std::fclose(kept);
     ASSERT_NO_FATAL_FAILURE(Open());
     auto shown = window_->Grab(0);
     window_->Key(GDK_s);
     std::string error;
-    auto saved = host::Picture::Load(std::string(directory) + "/q5view-1.png", &error);
+    auto saved = host::Picture::Load(std::string(directory) + "/q5view-2.png", &error);
+    char text[16] = {0};
+    if (std::FILE* f = std::fopen(earlier.c_str(), "r")) {
+        std::fgets(text, sizeof text, f);
+        std::fclose(f);
+    }
     EXPECT_EQ(chdir(previous), 0);
     std::system((std::string("rm -rf ") + directory).c_str());
     ASSERT_TRUE(saved && shown) << error;
     EXPECT_EQ(Differences(*shown, *saved), 0);
-    EXPECT_EQ(window_->StatusText(), "saved q5view-1.png");
+    EXPECT_EQ(window_->StatusText(), "saved q5view-2.png");
+    EXPECT_STREQ(text, "earlier");
 }
 
 // Window position of the model's centre in view 0.
@@ -308,3 +354,94 @@ TEST_F(WindowTest, MiddleAndShiftDragsPanTheWheelZooms) {
 }
 
 } // namespace
+
+TEST_F(WindowTest, AGrownWindowIsPaintedAllOver) {
+    options_.empty = true; // only the background: the gradient reaches every corner
+    ASSERT_NO_FATAL_FAILURE(Open());
+    gtk_window_resize(GTK_WINDOW(window_->Toplevel()), 320, 260);
+    for (int i = 0; i < 20 && window_->Camera(0).Width() == options_.width; ++i) {
+        usleep(20000);
+        Settle();
+    }
+    GtkWidget* area = window_->Area(0);
+    const int width = area->allocation.width, height = area->allocation.height;
+    ASSERT_GT(width, options_.width);
+    ASSERT_GT(height, options_.height);
+    EXPECT_EQ(window_->Camera(0).Width(), width);
+    EXPECT_EQ(window_->Camera(0).Height(), height);
+    // The GL window the driver embeds covers the grown area.
+    auto* embedded =
+        static_cast<GdkWindow*>(g_object_get_data(G_OBJECT(area), "embedded_gdk_window"));
+    ASSERT_NE(embedded, nullptr);
+    gint glWidth = 0, glHeight = 0;
+    gdk_drawable_get_size(embedded, &glWidth, &glHeight);
+    EXPECT_EQ(glWidth, width);
+    EXPECT_EQ(glHeight, height);
+    // And what the screen shows there is the frame's gradient, not the
+    // widget's own grey: the bottom colour (4080C0) near the bottom right.
+    window_->PaintAll();
+    Settle();
+    const auto [ox, oy] = Origin();
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), ox + width - 4,
+                              oy + height - 4, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    const int r = int((pixel >> 16) & 0xFF), g = int((pixel >> 8) & 0xFF), b = int(pixel & 0xFF);
+    EXPECT_NEAR(r, 0x40, 12);
+    EXPECT_NEAR(g, 0x80, 12);
+    EXPECT_NEAR(b, 0xC0, 12);
+}
+
+TEST_F(WindowTest, APaintQueuedWhenTheWindowGoesIsDropped) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window_->Key(GDK_2); // queues a paint for the idle loop
+    const void* gone = window_.get();
+    window_.reset();
+    // Its idle paint would run on freed memory.
+    EXPECT_FALSE(g_idle_remove_by_data(const_cast<void*>(gone)));
+}
+
+TEST_F(WindowTest, AKeyDuringTheFirstViewsPaintRepaintsThatViewToo) {
+    options_.views = 2;
+    options_.width = 240;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // Textures off while the first of the two views is being painted: the
+    // second is painted without them, and the first must be painted again.
+    bool pressed = false;
+    window_->SetProgressHook([&] {
+        if (!pressed) {
+            pressed = true;
+            window_->Key(GDK_t);
+        }
+    });
+    window_->PaintAll();
+    window_->SetProgressHook(nullptr);
+    ASSERT_TRUE(pressed);
+    Settle();
+    const std::vector<unsigned long> shown = Screen();
+    window_->PaintAll();
+    Settle();
+    EXPECT_TRUE(shown == Screen()) << "the first view still shows the frame with textures";
+}
+
+TEST_F(WindowTest, TheTextsGlyphsAreMadeOncePerView) {
+    options_.views = 2;
+    options_.width = 240;
+    options_.empty = true;
+    options_.text = "glyphs";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window_->PaintAll();
+    const int made = gFontUses;
+    ASSERT_GT(made, 0);
+    const std::vector<unsigned long> first = Screen();
+    for (int i = 0; i < 3; ++i)
+        window_->PaintAll();
+    Settle();
+    EXPECT_EQ(gFontUses, made);
+    // And the text is still there in both views.
+    EXPECT_TRUE(first == Screen());
+    const int textWhite =
+        int(std::count(first.begin(), first.end(), 0xFFFFFFul)); // the text is white
+    EXPECT_GT(textWhite, 20);
+}
