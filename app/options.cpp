@@ -145,6 +145,8 @@ void PrintUsage() {
         "                       points or lines (default: solid)\n"
         "  --no-textures        paint without the materials' maps\n"
         "  --no-bumps           leave out the materials' bump maps\n"
+        "  --no-mesh-cache      let the driver send every solid paint afresh instead of\n"
+        "                       keeping the meshes as GL buffers\n"
         "  --env DIR|FILE       reflection environment: a directory with six faces\n"
         "                       posx, negx, posy, negy, posz, negz (any picture type),\n"
         "                       or one spherical (equirectangular) picture\n"
@@ -202,6 +204,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
             o->textures = false;
         } else if (std::strcmp(arg, "--no-bumps") == 0) {
             o->bumps = false;
+        } else if (std::strcmp(arg, "--no-mesh-cache") == 0) {
+            o->meshCache = false;
         } else if (std::strcmp(arg, "--empty") == 0 || std::strcmp(arg, "--no-object") == 0) {
             o->empty = true;
         } else if (std::strcmp(arg, "--plugin") == 0 && (v = value()) != nullptr) {

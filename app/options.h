@@ -36,7 +36,8 @@ struct Options {
     std::string text;               // empty: none (a line naming the driver without a model)
     PaintMode mode = PaintMode::kSolid;
     bool textures = true;
-    bool bumps = true; // false: the materials' bump maps are left out
+    bool bumps = true;     // false: the materials' bump maps are left out
+    bool meshCache = true; // the driver keeps solid meshes as GL buffers
     bool orthographic = false;
     bool haveViewDirection = false;
     POINT3D viewDirection{0.6f, -1.0f, 0.45f}; // from the model towards the eye

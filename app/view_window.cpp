@@ -103,7 +103,8 @@ bool ViewerWindow::Open(int* status) {
             return false;
         }
         DRIVER3D* share = view->index > 0 ? views_[0]->driver : nullptr;
-        if (!AttachDriver(view->driver, view->area, view->camera->Viewport(), share)) {
+        if (!AttachDriver(view->driver, view->area, view->camera->Viewport(), share,
+                          options_.meshCache)) {
             *status = kExitNoDriver;
             return false;
         }

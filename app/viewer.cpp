@@ -16,6 +16,8 @@ namespace {
 const char kDriverName[] = "viewport_OPENGL";
 // The exported selection helper, as its C++ name is mangled.
 const char kChooseDriverSymbol[] = "_Z12ChooseDriverPP8DRIVER3DPKc";
+// The OpenGL driver's own parameter: keep solid meshes as GL buffers.
+constexpr int32_t kParamMeshCache = 1100;
 
 std::string Narrow(const wchar_t* text) { return host::ToUtf8(text != nullptr ? text : L""); }
 
@@ -166,9 +168,12 @@ DRIVER3D* ChooseOpenGLDriver(host::PluginModule& module, host::Services& service
     return driver;
 }
 
-bool AttachDriver(DRIVER3D* driver, GtkWidget* widget, q5_VIEWPORT* viewport, DRIVER3D* share) {
-    if (driver->Attach(widget, viewport, share, 0) == 1)
+bool AttachDriver(DRIVER3D* driver, GtkWidget* widget, q5_VIEWPORT* viewport, DRIVER3D* share,
+                  bool meshCache) {
+    if (driver->Attach(widget, viewport, share, 0) == 1) {
+        driver->SetParam(kParamMeshCache, meshCache ? 1 : 0, Q5_VALUE_UNSIGNED);
         return true;
+    }
     std::fprintf(stderr, "q5view: no OpenGL context could be made for the window "
                          "(set ZELODEBUG=1 to see why)\n");
     return false;
@@ -188,7 +193,7 @@ int PrintInfo(host::PluginModule& module, host::Services& services) {
     int status = kExitDone;
     {
         HiddenWindow view(16, 16);
-        if (AttachDriver(driver, view.area, camera.Viewport(), nullptr))
+        if (AttachDriver(driver, view.area, camera.Viewport(), nullptr, false))
             PrintCapabilityReport(driver);
         else
             status = kExitNoDriver;
@@ -215,7 +220,7 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
     int status = content.Problems().empty() ? kExitDone : kExitBadInput;
     {
         HiddenWindow view(options.width, options.height);
-        if (!AttachDriver(driver, view.area, camera.Viewport(), nullptr)) {
+        if (!AttachDriver(driver, view.area, camera.Viewport(), nullptr, options.meshCache)) {
             driver->Release();
             return kExitNoDriver;
         }

@@ -35,7 +35,11 @@ DRIVER3D* ChooseOpenGLDriver(host::PluginModule& module, host::Services& service
 
 // Attaches `driver` to `widget` (realised) for `viewport`; false with a
 // message on stderr when no GL context could be made.
-bool AttachDriver(DRIVER3D* driver, GtkWidget* widget, q5_VIEWPORT* viewport, DRIVER3D* share);
+// Attaches the driver to the widget; with `meshCache` the driver keeps the
+// solid meshes as GL buffers (the host sends no mesh-change notification, so
+// the driver validates them itself on every paint).
+bool AttachDriver(DRIVER3D* driver, GtkWidget* widget, q5_VIEWPORT* viewport, DRIVER3D* share,
+                  bool meshCache);
 
 // --info: identity, then the report of a driver attached to a small window.
 int PrintInfo(host::PluginModule& module, host::Services& services);
