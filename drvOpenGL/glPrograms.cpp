@@ -11,7 +11,7 @@
 #include "drvOpenGL/glFiles.h"
 #include "drvOpenGL/glProgram.h"
 #include "plugin/host_list.h"
-#include "plugin/host_stream.h"
+#include "common/host_stream.h"
 #include "plugin/module.h"
 
 namespace {

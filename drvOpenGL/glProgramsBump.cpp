@@ -16,7 +16,7 @@
 #include "drvOpenGL/glMaterialData.h"
 #include "drvOpenGL/glOptimize.h"
 #include "drvOpenGL/glProgram.h"
-#include "plugin/host_call.h"
+#include "common/host_call.h"
 
 namespace {
 
