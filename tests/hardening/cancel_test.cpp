@@ -153,7 +153,8 @@ TEST_P(CancelSolid, AtEveryCheckAnswersMinus1AndLeavesWhatACompletePaintLeaves) 
     host::Ref<host::Mesh> mesh = builder.Build();
     ASSERT_TRUE(mesh);
     for (int i = 0; i < c.lights; ++i)
-        scene->AddLight(host::PointLight({-3.0f + 3.0f * float(i), 1.0f, 6.0f}, {0.8f, 0.8f, 0.8f}));
+        scene->AddLight(
+            host::PointLight({-3.0f + 3.0f * float(i), 1.0f, 6.0f}, {0.8f, 0.8f, 0.8f}));
 
     // The complete paint: how many checks it makes, what it leaves and draws.
     StartFrame();
