@@ -51,7 +51,7 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1)
         return 0;
-    static const char* const kNames[] = {"m.obj", "m.ply", "m.stl", "m.off",
+    static const char* const kNames[] = {"m.obj",  "m.ply", "m.stl", "m.off",
                                          "m.gltf", "m.3ds", "m.dae", "m"};
     const char* name = kNames[data[0] & 7];
     host::ImportOptions options;
