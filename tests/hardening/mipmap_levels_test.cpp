@@ -96,8 +96,7 @@ struct LevelCase {
 
 void PrintTo(const LevelCase& c, std::ostream* out) { *out << c.name; }
 
-class MipmapLevels : public textest::PluginTest,
-                     public ::testing::WithParamInterface<LevelCase> {};
+class MipmapLevels : public textest::PluginTest, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(MipmapLevels, AreTheBoxFilteredHalvesOfTheLevelAbove) {
     const LevelCase& c = GetParam();
