@@ -42,8 +42,8 @@ GLint BuildMipmaps(GLenum target, GLint components, GLsizei width, GLsizei heigh
     if (alignment < 1)
         alignment = 1;
     const std::size_t row = std::size_t(width) * BytesPerPixel(format);
-    const std::size_t stride = (row + std::size_t(alignment) - 1) / std::size_t(alignment) *
-                               std::size_t(alignment);
+    const std::size_t stride =
+        (row + std::size_t(alignment) - 1) / std::size_t(alignment) * std::size_t(alignment);
     void* tight = nullptr;
     const void* data = pixels;
     if (stride != row) {
