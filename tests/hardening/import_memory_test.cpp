@@ -26,8 +26,8 @@ TEST(ImportFromMemory, ReadsTheModelAndOnlyItsEmbeddedTextures) {
     const std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";
     host::ImportedModel model;
     std::string error;
-    ASSERT_TRUE(host::ImportModelFromMemory(obj.data(), obj.size(), "square.obj", {'z'}, &model,
-                                            &error))
+    ASSERT_TRUE(
+        host::ImportModelFromMemory(obj.data(), obj.size(), "square.obj", {'z'}, &model, &error))
         << error;
     EXPECT_EQ(model.triangles, 2u);
     EXPECT_EQ(model.mesh->FaceCount(), 2u);
@@ -54,8 +54,8 @@ TEST(ImportFromMemory, RefusesWithAReason) {
     for (const Case& c : cases) {
         host::ImportedModel model;
         std::string error;
-        EXPECT_FALSE(host::ImportModelFromMemory(c.bytes.data(), c.bytes.size(), c.name, {},
-                                                 &model, &error))
+        EXPECT_FALSE(
+            host::ImportModelFromMemory(c.bytes.data(), c.bytes.size(), c.name, {}, &model, &error))
             << c.what;
         EXPECT_EQ(error, c.error) << c.what;
     }
