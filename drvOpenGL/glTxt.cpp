@@ -148,8 +148,8 @@ void UploadDirect(Q5GL& gl, const TEXTURE_DATA& record) {
         glTexImage2D(GL_TEXTURE_2D, 0, components, record.width, record.height, 0, record.format,
                      GL_UNSIGNED_BYTE, record.pixels);
     } else {
-        gluBuild2DMipmaps(GL_TEXTURE_2D, components, record.width, record.height, record.format,
-                          GL_UNSIGNED_BYTE, record.pixels);
+        BuildMipmaps(GL_TEXTURE_2D, components, record.width, record.height, record.format,
+                     GL_UNSIGNED_BYTE, record.pixels);
     }
     glTexImage2D(GL_TEXTURE_2D, 0, components, record.width, record.height, 0, record.format,
                  GL_UNSIGNED_BYTE, record.pixels);
@@ -419,7 +419,7 @@ int32_t Q5GL::glTexImage2DMY(GLenum target, GLint, GLint internalFormat, GLsizei
     }
     if (data != nullptr) {
         if (minFilter == GL_LINEAR_MIPMAP_LINEAR)
-            gluBuild2DMipmaps(target, internalFormat, width, height, format, type, data);
+            BuildMipmaps(target, internalFormat, width, height, format, type, data);
         else
             glTexImage2D(target, 0, internalFormat, width, height, 0, format, type, data);
     }

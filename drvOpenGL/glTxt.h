@@ -41,3 +41,9 @@ struct TEXTURE_DATA {
 // result with free().
 void* convertHeightFieldToNormalMap(const float* heights, int width, int height, int wrapWidth,
                                     int wrapHeight, float scale);
+
+// gluBuild2DMipmaps with every level read as GLU wrote it (glMipmaps.cpp);
+// `pixels` has rows padded to the current unpack alignment, as for
+// glTexImage2D. The unpack alignment is the caller's again afterwards.
+GLint BuildMipmaps(GLenum target, GLint components, GLsizei width, GLsizei height, GLenum format,
+                   GLenum type, const void* pixels);

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "drvOpenGL/Q5GL.h"
+#include "drvOpenGL/glTxt.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ GLuint Q5GL::LoadCubeMap(TPicture* faces) {
         }
         const GLenum target = kFaceTargets[index];
         if (mStateFlags & kMipmapsAllowed)
-            gluBuild2DMipmaps(target, 3, edge, edge, format, GL_UNSIGNED_BYTE, data);
+            BuildMipmaps(target, 3, edge, edge, format, GL_UNSIGNED_BYTE, data);
         else
             glTexImage2D(target, 0, 3, edge, edge, 0, format, GL_UNSIGNED_BYTE, data);
         std::free(converted);

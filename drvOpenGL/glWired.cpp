@@ -99,9 +99,14 @@ int32_t Q5GL::PaintWired(TOBJ3D* object, unsigned long colour, uint32_t flags) {
         glDepthFunc(GL_LEQUAL);
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
+        // A failed check skips a pass; a host that stopped the first pass's
+        // walk has cancelled the paint, and the second pass would report
+        // that cancelled paint as complete.
+        bool stopped = false;
         if (HostContinues())
-            _PaintWired2(object, colour, flags, 0.8f, 0.8f);
-        result = HostContinues() ? _PaintWired2(object, colour, flags, -0.4f, -0.4f) : -1;
+            stopped = _PaintWired2(object, colour, flags, 0.8f, 0.8f) < 0;
+        result =
+            !stopped && HostContinues() ? _PaintWired2(object, colour, flags, -0.4f, -0.4f) : -1;
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
         glDepthFunc(GL_LESS);

@@ -109,9 +109,12 @@ Ref<Picture> EmbeddedPicture(const aiTexture& texture, std::string* error) {
 
 class Importer {
 public:
-    Importer(const aiScene& scene, const std::string& path, const ImportOptions& options,
-             ImportedModel* model)
-        : scene_(scene), directory_(DirectoryOf(path)), options_(options), model_(*model) {}
+    // Without `filesBeside` (a model read from memory) only embedded
+    // textures are read; a texture file named in it is reported.
+    Importer(const aiScene& scene, const std::string& path, bool filesBeside,
+             const ImportOptions& options, ImportedModel* model)
+        : scene_(scene), directory_(DirectoryOf(path)), filesBeside_(filesBeside),
+          options_(options), model_(*model) {}
 
     bool Run(std::string* error) {
         for (unsigned i = 0; i < scene_.mNumMaterials; ++i)
@@ -204,6 +207,8 @@ private:
         Ref<Picture> picture;
         if (const aiTexture* embedded = scene_.GetEmbeddedTexture(file.c_str())) {
             picture = EmbeddedPicture(*embedded, &error);
+        } else if (!filesBeside_) {
+            error = "not embedded in the model";
         } else {
             std::string path = !file.empty() && file[0] == '/' ? file : directory_ + file;
             // Files made elsewhere name folders that did not come along; the
@@ -393,6 +398,7 @@ private:
 
     const aiScene& scene_;
     const std::string directory_;
+    const bool filesBeside_;
     const ImportOptions options_;
     ImportedModel& model_;
     MeshBuilder builder_;
@@ -464,26 +470,25 @@ private:
     std::vector<std::string>& problems_;
 };
 
-} // namespace
+constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                                  aiProcess_GenSmoothNormals | aiProcess_SortByPType |
+                                  aiProcess_ValidateDataStructure;
 
-bool ImportModel(const std::string& path, const ImportOptions& options, ImportedModel* model,
-                 std::string* error) {
-    *model = ImportedModel{};
-    if (!CheckReadable(path, error))
-        return false;
-    std::vector<std::string> unopened; // outlives the importer's file system
-    Assimp::Importer importer;
-    importer.SetIOHandler(new RegularFilesOnly(path, &unopened)); // the importer deletes it
-    // Points and lines come out as meshes of their own; only lines are kept.
+// Points and lines come out as meshes of their own; only lines are kept.
+void SetUpImporter(Assimp::Importer& importer) {
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT);
-    const aiScene* scene = importer.ReadFile(
-        path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
-                  aiProcess_SortByPType | aiProcess_ValidateDataStructure);
+}
+
+// The records of what `importer` read from `name` (a path, or a name whose
+// extension hints at the format of bytes in memory).
+bool TakeScene(Assimp::Importer& importer, const aiScene* scene, const std::string& name,
+               bool filesBeside, const ImportOptions& options, ImportedModel* model,
+               std::string* error) {
     if (scene == nullptr || scene->mRootNode == nullptr) {
         const std::string reason = importer.GetErrorString();
-        const std::size_t dot = path.find_last_of('.');
+        const std::size_t dot = name.find_last_of('.');
         const bool knownExtension =
-            dot != std::string::npos && importer.IsExtensionSupported(path.substr(dot));
+            dot != std::string::npos && importer.IsExtensionSupported(name.substr(dot));
         if (reason.find("No suitable reader") != std::string::npos || !knownExtension)
             *error = "unknown model format";
         else if (reason.find("contains no faces") != std::string::npos ||
@@ -497,11 +502,41 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
         *error = "incomplete model (the file holds no complete scene)";
         return false;
     }
-    Importer run(*scene, path, options, model);
-    if (!run.Run(error))
+    Importer run(*scene, name, filesBeside, options, model);
+    return run.Run(error);
+}
+
+} // namespace
+
+bool ImportModel(const std::string& path, const ImportOptions& options, ImportedModel* model,
+                 std::string* error) {
+    *model = ImportedModel{};
+    if (!CheckReadable(path, error))
+        return false;
+    std::vector<std::string> unopened; // outlives the importer's file system
+    Assimp::Importer importer;
+    importer.SetIOHandler(new RegularFilesOnly(path, &unopened)); // the importer deletes it
+    SetUpImporter(importer);
+    const aiScene* scene = importer.ReadFile(path, kImportSteps);
+    if (!TakeScene(importer, scene, path, true, options, model, error))
         return false;
     model->problems.insert(model->problems.begin(), unopened.begin(), unopened.end());
     return true;
+}
+
+bool ImportModelFromMemory(const void* bytes, std::size_t size, const std::string& name,
+                           const ImportOptions& options, ImportedModel* model, std::string* error) {
+    *model = ImportedModel{};
+    if (bytes == nullptr || size == 0) {
+        *error = "empty file";
+        return false;
+    }
+    Assimp::Importer importer;
+    SetUpImporter(importer);
+    const std::size_t dot = name.find_last_of('.');
+    const std::string hint = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    const aiScene* scene = importer.ReadFileFromMemory(bytes, size, kImportSteps, hint.c_str());
+    return TakeScene(importer, scene, name, false, options, model, error);
 }
 
 std::string ImportableExtensions() {

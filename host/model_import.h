@@ -10,6 +10,7 @@
 // gets its polygon outlines as lines, in their polygons' materials.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,12 @@ struct ImportedModel {
 // or holds no faces.
 bool ImportModel(const std::string& path, const ImportOptions& options, ImportedModel* model,
                  std::string* error);
+
+// The same for a model file's bytes in memory; `name`'s extension hints at
+// the format (assimp also looks at the bytes). Only textures embedded in the
+// model are read: a texture file it names is reported in `problems`.
+bool ImportModelFromMemory(const void* bytes, std::size_t size, const std::string& name,
+                           const ImportOptions& options, ImportedModel* model, std::string* error);
 
 // The model file name extensions assimp reads, as "*.obj;*.3ds;...".
 std::string ImportableExtensions();

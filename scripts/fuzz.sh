@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 # New inputs go to build-fuzz/corpus/TARGET, crash inputs to
 # build-fuzz/crashes/TARGET; keep a crash as fuzz/regressions/TARGET/NAME so
-# that the normal suite replays it.
+# that the normal suite replays it. program_text compiles what it generates
+# in a GL context on $DISPLAY: run it under scripts/with-xvfb.sh.
 set -eu
 if [ $# -lt 2 ]; then
     echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]" >&2

@@ -4,17 +4,15 @@
 # definitely lost blocks fail; suppressions cover only the system's libraries
 # (scripts/sanitize/valgrind.supp).
 #   scripts/memcheck.sh [ctest name regex]
-# The default regex is every test of the context, frame, textures and
-# primitives groups and two GL tests of the hardening group (the cycle tests
-# are left to the sanitized suite: a thousand cycles under valgrind take
-# minutes). The program-drawing groups (shading, painting, bump) are not in
-# it yet: Mesa's software driver reads past a copy of a program text that it
-# made itself, which no suppression can tell from a read past our arrays.
+# The default regex is every test of the context, frame, textures, shading,
+# painting, bump and primitives groups and the GL tests of the hardening
+# group that paint or upload a few times (the cycle and soak tests are left
+# to the sanitized suite: thousands of cycles under valgrind take minutes).
 # MEMCHECK_JOBS sets the parallel runs (default: the number of cores).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-regex=${1:-'^(context|frame|textures|primitives|hardening_(four_views|refused_upload))_'}
+regex=${1:-'^(context|frame|textures|shading|painting|bump|primitives|hardening_(four_views|refused_upload|mipmap_levels|cancel))_'}
 jobs=${MEMCHECK_JOBS:-$(nproc)}
 # Not under memcheck: a test that faults on purpose inside a GL call (its
 # invalid write is the point), one that replaces the global allocator, which

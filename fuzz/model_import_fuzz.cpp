@@ -1,0 +1,77 @@
+// The viewer's model import on arbitrary model bytes. The first byte chooses
+// the name's extension (assimp's hint) and the up axis. A model that imports
+// has faces or lines, a mesh whose faces name existing corners and
+// materials, finite bounds, and a reason for every refusal.
+//
+// The loaders ask for what a file's header claims (a three-line file may
+// claim billions of faces). A host's allocator refuses such a request with
+// std::bad_alloc, which assimp turns into a failed import; the sanitizers'
+// own operator new aborts the process instead. The target therefore has an
+// operator new that refuses past 1 GiB as an exhausted machine does, and
+// takes everything else from malloc (which the sanitizers still check).
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "fuzz/fuzz_check.h"
+#include "host/mesh.h"
+#include "host/model_import.h"
+
+namespace {
+
+constexpr std::size_t kLargestAllocation = std::size_t(1) << 30;
+
+void* Allocate(std::size_t size) noexcept {
+    return size > kLargestAllocation ? nullptr : std::malloc(size != 0 ? size : 1);
+}
+
+void* AllocateOrThrow(std::size_t size) {
+    void* block = Allocate(size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size < 1)
+        return 0;
+    static const char* const kNames[] = {"m.obj",  "m.ply", "m.stl", "m.off",
+                                         "m.gltf", "m.3ds", "m.dae", "m"};
+    const char* name = kNames[data[0] & 7];
+    host::ImportOptions options;
+    options.up = (data[0] & 8) ? 'z' : 'y';
+    host::ImportedModel model;
+    std::string error;
+    if (!host::ImportModelFromMemory(data + 1, size - 1, name, options, &model, &error)) {
+        FUZZ_CHECK(!error.empty());
+        return 0;
+    }
+    FUZZ_CHECK(model.mesh);
+    FUZZ_CHECK(model.triangles > 0 || model.lines > 0);
+    FUZZ_CHECK(!model.materials.empty());
+    FUZZ_CHECK(!std::isnan(model.radius) && model.radius >= 0.0f);
+    const host::Mesh& mesh = *model.mesh;
+    FUZZ_CHECK(mesh.FaceCount() == model.triangles);
+    for (uint32_t f = 0; f < mesh.FaceCount(); ++f) {
+        FUZZ_CHECK(mesh.Face(f).polygon < mesh.PolygonCount());
+        for (int c = 0; c < 3; ++c)
+            FUZZ_CHECK(mesh.FaceVertex(f, c) < mesh.VertexCount());
+    }
+    return 0;
+}
