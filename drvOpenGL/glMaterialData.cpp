@@ -299,8 +299,8 @@ int32_t Q5GL::UpdateMTLInfo(MATERIAL_DATA* md) {
         mMaxTextureImageUnits < kMinImageUnits)
         return 0;
     // The cache counts the lights of its owner, which need not have drawn a
-    // frame of its own: it sees this paint's lights, as it sees its render
-    // specification.
+    // frame of its own: it sees this paint's lights, as it sees its
+    // RENDER_SPEC.
     if (md->gl != this)
         md->gl->mLightList = mLightList;
     if (!MaterialChanged(md)) {

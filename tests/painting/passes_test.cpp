@@ -240,7 +240,7 @@ class Culling : public PaintTest, public ::testing::WithParamInterface<CullCase>
 
 // Three back-facing quads (clockwise seen from the camera): one-sided, two-
 // sided, one-sided again, each a range of its own. One-sided ranges are
-// culled unless the render specification says not to; the two-sided one
+// culled unless the RENDER_SPEC says not to; the two-sided one
 // is drawn, lit from the front only with two-sided lighting (otherwise its
 // normal faces away from the light and only black remains).
 TEST_P(Culling, IsDecidedPerRangeWithTwoSidedLighting) {
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Culling,
                              CullCase{"CullTwoSidedLit", false, true},
                              // two-sided drawn but unlit without the scene option
                              CullCase{"CullOneSidedLighting", false, false},
-                             // the specification switches culling off for every range
+                             // the RENDER_SPEC switches culling off for every range
                              CullCase{"NoCullingTwoSidedLit", true, true}),
                          [](const ::testing::TestParamInfo<CullCase>& info) {
                              return std::string(info.param.name);
