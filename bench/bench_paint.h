@@ -20,6 +20,7 @@
 #include "drvOpenGL/Q5GL.h"
 #include "drvOpenGL/glMaterialData.h"
 #include "drvOpenGL/glProgram.h"
+#include "bench/bench_rig.h"
 #include "host/camera.h"
 #include "host/light.h"
 #include "host/material.h"
@@ -30,8 +31,6 @@
 #include "host/services.h"
 #include "host/shapes.h"
 #include "host/viewport.h"
-
-extern "C" intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param);
 
 namespace bench {
 
@@ -113,24 +112,8 @@ public:
 
 private:
     bool Start() {
-        int argc = 0;
-        char** argv = nullptr;
-        if (!gtk_init_check(&argc, &argv))
-            return false;
-        services.GetMessages().SetEcho(false);
-        Q5DLLFunc(0x1001, reinterpret_cast<wchar_t*>(services.Api()), this);
-        char name[] = "viewport_OPENGL";
-        gl = static_cast<Q5GL*>(reinterpret_cast<q5_DRIVER*>(
-            Q5DLLFunc(0x10002, reinterpret_cast<wchar_t*>(name), nullptr)));
-        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        GtkWidget* area = gtk_drawing_area_new();
-        gtk_widget_set_size_request(area, kPaintWidth, kPaintHeight);
-        gtk_container_add(GTK_CONTAINER(window), area);
-        gtk_widget_show_all(window);
-        gtk_widget_realize(area);
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-        if (gl == nullptr || gl->Attach(area, viewport.Record(), nullptr, 0) != 1)
+        gl = StartDriver(services, viewport.Record(), kPaintWidth, kPaintHeight, &window);
+        if (gl == nullptr)
             return false;
         camera->SetWindowSize(kPaintWidth, kPaintHeight);
         SetLights(1);

@@ -16,6 +16,33 @@ extern "C" intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param);
 
 namespace bench {
 
+// Initialises GTK on the display, registers the plug-in's driver with the
+// host's services and creates it by name, then attaches it to a realised
+// drawing area of the given size in a new top-level window. Null when there
+// is no display or no GL context.
+inline Q5GL* StartDriver(host::Services& services, q5_VIEWPORT* viewport, int width, int height,
+                         GtkWidget** window) {
+    int argc = 0;
+    char** argv = nullptr;
+    if (!gtk_init_check(&argc, &argv))
+        return nullptr;
+    services.GetMessages().SetEcho(false);
+    // The services object stands for the host's module handle too.
+    Q5DLLFunc(0x1001, reinterpret_cast<wchar_t*>(services.Api()), &services);
+    char name[] = "viewport_OPENGL";
+    auto* gl = static_cast<Q5GL*>(reinterpret_cast<q5_DRIVER*>(
+        Q5DLLFunc(0x10002, reinterpret_cast<wchar_t*>(name), nullptr)));
+    *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(area, width, height);
+    gtk_container_add(GTK_CONTAINER(*window), area);
+    gtk_widget_show_all(*window);
+    gtk_widget_realize(area);
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+    return gl != nullptr && gl->Attach(area, viewport, nullptr, 0) == 1 ? gl : nullptr;
+}
+
 struct Rig {
     host::Services services;
     GtkWidget* window = nullptr;
@@ -26,24 +53,8 @@ struct Rig {
     Q5GL* gl = nullptr;
 
     bool Start(int width, int height) {
-        int argc = 0;
-        char** argv = nullptr;
-        if (!gtk_init_check(&argc, &argv))
-            return false;
-        services.GetMessages().SetEcho(false);
-        Q5DLLFunc(0x1001, reinterpret_cast<wchar_t*>(services.Api()), this);
-        char name[] = "viewport_OPENGL";
-        gl = static_cast<Q5GL*>(reinterpret_cast<q5_DRIVER*>(
-            Q5DLLFunc(0x10002, reinterpret_cast<wchar_t*>(name), nullptr)));
-        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        GtkWidget* area = gtk_drawing_area_new();
-        gtk_widget_set_size_request(area, width, height);
-        gtk_container_add(GTK_CONTAINER(window), area);
-        gtk_widget_show_all(window);
-        gtk_widget_realize(area);
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-        return gl != nullptr && gl->Attach(area, viewport.Record(), nullptr, 0) == 1;
+        gl = StartDriver(services, viewport.Record(), width, height, &window);
+        return gl != nullptr;
     }
 };
 
