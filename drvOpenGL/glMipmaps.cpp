@@ -12,9 +12,7 @@
 
 #include "drvOpenGL/glTxt.h"
 
-namespace {
-
-std::size_t BytesPerPixel(GLenum format) {
+int32_t PixelBytes(GLenum format) {
     switch (format) {
     case GL_BGR:
     case GL_RGB:
@@ -29,8 +27,6 @@ std::size_t BytesPerPixel(GLenum format) {
     }
 }
 
-} // namespace
-
 GLint BuildMipmaps(GLenum target, GLint components, GLsizei width, GLsizei height, GLenum format,
                    GLenum type, const void* pixels) {
     // Other component types are not uploaded by the driver; they go to GLU
@@ -41,7 +37,7 @@ GLint BuildMipmaps(GLenum target, GLint components, GLsizei width, GLsizei heigh
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     if (alignment < 1)
         alignment = 1;
-    const std::size_t row = std::size_t(width) * BytesPerPixel(format);
+    const std::size_t row = std::size_t(width) * std::size_t(PixelBytes(format));
     const std::size_t stride =
         (row + std::size_t(alignment) - 1) / std::size_t(alignment) * std::size_t(alignment);
     void* tight = nullptr;

@@ -60,19 +60,6 @@ bool RowFormat(const TPicture* picture, GLenum* format, int32_t* components) {
     }
 }
 
-int32_t PixelBytes(GLenum format) {
-    switch (format) {
-    case GL_BGR:
-    case GL_RGB:
-        return 3;
-    case GL_BGRA:
-    case GL_RGBA:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
 // The smallest power of two not below min(size, limit), at least 8.
 int32_t LegalTextureSize(int32_t size, int32_t limit) {
     int32_t wanted = size < limit ? size : limit;

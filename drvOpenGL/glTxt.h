@@ -42,6 +42,9 @@ struct TEXTURE_DATA {
 void* convertHeightFieldToNormalMap(const float* heights, int width, int height, int wrapWidth,
                                     int wrapHeight, float scale);
 
+// Bytes of one pixel of unsigned-byte components in `format` (glMipmaps.cpp).
+int32_t PixelBytes(GLenum format);
+
 // gluBuild2DMipmaps with every level read as GLU wrote it (glMipmaps.cpp);
 // `pixels` has rows padded to the current unpack alignment, as for
 // glTexImage2D. The unpack alignment is the caller's again afterwards.
