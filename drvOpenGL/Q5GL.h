@@ -16,7 +16,7 @@
 //   glReadback.cpp    frame read-back and text
 //   glMaterial.cpp    fixed-function material
 //   glColor.cpp       the current colour, texture enabling
-//   glTxt*.cpp        textures, cube maps, derived maps
+//   glTxt*.cpp        textures, cube maps, derived maps (mipmaps in glMipmaps.cpp)
 //   glPass*.cpp       solid painting: pass planning, set-up, drawing (glPaintSolid.cpp)
 //   glPrograms.cpp    the GPU program cache and its text buffer
 //   glOptimize.cpp    the coordinate sets of a bump pass
@@ -25,6 +25,7 @@
 //   glProgParams.cpp  the programs' environment parameter values
 //   glWired.cpp       wireframes;  glLines.cpp  polylines;  glPoints.cpp  points
 //   glImmediate.cpp   single faces and lines;  glSprite.cpp  sprites
+//   glMeshCache.cpp, glMeshHash.cpp, glPaintCached.cpp  the opt-in mesh cache
 #pragma once
 
 #include <GL/gl.h>
