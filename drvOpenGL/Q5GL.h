@@ -321,6 +321,10 @@ public:
     // --- bump and bump-reflection programs (glProgramsBump.cpp) ---
     // Writes dst.xyz = src normalised (src.w is used as scratch).
     void AddNormalize(const char* dst, const char* src);
+    // The bump-reflection vertex program's lines that turn `vector` into
+    // world space (parameters 90 to 92), normalise it in Temp and write it as
+    // `column` of texture coordinates 1 to 3.
+    void WriteWorldBasisColumn(const char* vector, char column);
 
     // --- not offered by this driver (glDriver.cpp) ---
     int32_t PaintClipWired(TOBJ3D* object, unsigned long colour, uint32_t flags) override;

@@ -386,6 +386,16 @@ void Q5GL::AddNormalize(const char* dst, const char* src) {
     write("MUL %s.xyz,%s,%s.w", dst, src, src);
 }
 
+void Q5GL::WriteWorldBasisColumn(const char* vector, char column) {
+    write("DP3  Temp.x, %s, %s", kWorld[0], vector);
+    write("DP3  Temp.y, %s, %s", kWorld[1], vector);
+    write("DP3  Temp.z, %s, %s", kWorld[2], vector);
+    AddNormalize("Temp", "Temp");
+    write("MOV     result.texcoord[1].%c,Temp.x", column);
+    write("MOV     result.texcoord[2].%c,Temp.y", column);
+    write("MOV     result.texcoord[3].%c,Temp.z", column);
+}
+
 void Q5GL::GenerateProgramForBumpPass(MATERIAL_DATA* md, int light) {
     if (light < 0 || light >= MATERIAL_DATA::kMaxPasses)
         return;
@@ -434,30 +444,12 @@ void Q5GL::GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n) {
     write("DP4  wPos.y, %s, pos", kWorld[1]);
     write("DP4  wPos.z, %s, pos", kWorld[2]);
 
-    write("DP3  Temp.x, %s, vertex.normal", kWorld[0]);
-    write("DP3  Temp.y, %s, vertex.normal", kWorld[1]);
-    write("DP3  Temp.z, %s, vertex.normal", kWorld[2]);
-    AddNormalize("Temp", "Temp");
-    write("MOV     result.texcoord[1].z,Temp.x");
-    write("MOV     result.texcoord[2].z,Temp.y");
-    write("MOV     result.texcoord[3].z,Temp.z");
+    // The tangent-to-world basis goes out in texture coordinates 1 to 3, one
+    // column (x, y, z) for each of tangent, binormal and normal.
+    WriteWorldBasisColumn("vertex.normal", 'z');
     write("MOV     result.texcoord[6],Temp");
-
-    write("DP3  Temp.x, %s, vertex.attrib[6]", kWorld[0]);
-    write("DP3  Temp.y, %s, vertex.attrib[6]", kWorld[1]);
-    write("DP3  Temp.z, %s, vertex.attrib[6]", kWorld[2]);
-    AddNormalize("Temp", "Temp");
-    write("MOV     result.texcoord[1].y,Temp.x");
-    write("MOV     result.texcoord[2].y,Temp.y");
-    write("MOV     result.texcoord[3].y,Temp.z");
-
-    write("DP3  Temp.x, %s, vertex.attrib[7]", kWorld[0]);
-    write("DP3  Temp.y, %s, vertex.attrib[7]", kWorld[1]);
-    write("DP3  Temp.z, %s, vertex.attrib[7]", kWorld[2]);
-    AddNormalize("Temp", "Temp");
-    write("MOV     result.texcoord[1].x,Temp.x");
-    write("MOV     result.texcoord[2].x,Temp.y");
-    write("MOV     result.texcoord[3].x,Temp.z");
+    WriteWorldBasisColumn("vertex.attrib[6]", 'y');
+    WriteWorldBasisColumn("vertex.attrib[7]", 'x');
 
     write("PARAM   CamPos = program.env[%d]", p.AddVPparam(VP_CAMERA_POS));
     write("ADD Temp.xyz,CamPos,-wPos");
