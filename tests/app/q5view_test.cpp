@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include "host/picture.h"
+#include "tests/app/run_q5view.h"
 
 namespace {
 
-std::string Q5View() { return Q5_TEST_Q5VIEW_PATH; }
+using q5test::Q5View;
+using q5test::RunQ5View;
 
 struct TempFile {
     std::string path;
@@ -24,21 +26,6 @@ struct TempFile {
     }
     ~TempFile() { std::remove(path.c_str()); }
 };
-
-int RunQ5View(const std::string& arguments, std::string* output = nullptr) {
-    std::string command = Q5View() + " " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[512];
-    std::string text;
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        text += buffer;
-    const int status = pclose(pipe);
-    if (output != nullptr)
-        *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(Q5View, InfoNamesTheDriverAndItsLayoutAnswers) {
     std::string output;
