@@ -122,6 +122,26 @@ Ref<Picture> Picture::Filled(int32_t width, int32_t height, int bits, Colour8 co
     return picture;
 }
 
+Ref<Picture> Picture::CubeFaces(const std::array<Ref<Picture>, 6>& faces) {
+    static const wchar_t* const kNames[6] = {L"posx", L"negx", L"posy", L"negy", L"posz", L"negz"};
+    for (const Ref<Picture>& face : faces)
+        if (!face)
+            return nullptr;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        faces[i]->SetName(kNames[i]);
+        if (i > 0)
+            faces[i - 1]->SetNext(faces[i]);
+    }
+    return faces[0];
+}
+
+Ref<Picture> Picture::CubeFaces(int32_t edge, const std::array<Colour8, 6>& colours) {
+    std::array<Ref<Picture>, 6> faces;
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        faces[i] = Filled(edge, edge, 24, colours[i]);
+    return CubeFaces(faces);
+}
+
 Ref<Picture> Picture::FromPixels(int32_t width, int32_t height, int bits,
                                  const std::vector<Colour8>& pixels) {
     if (pixels.size() != std::size_t(width) * std::size_t(height))

@@ -10,6 +10,7 @@
 // Pictures returned by 25, 34 and 45 carry one reference for the caller.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,6 +48,12 @@ public:
     // bit counts or a size that is not positive.
     static Ref<Picture> Create(int32_t width, int32_t height, int bits);
     static Ref<Picture> Filled(int32_t width, int32_t height, int bits, Colour8 colour);
+    // A cube map as the host hands one over: the six faces named posx, negx,
+    // posy, negy, posz, negz in that order and chained after the first, which
+    // is returned. Null when a face is missing.
+    static Ref<Picture> CubeFaces(const std::array<Ref<Picture>, 6>& faces);
+    // The same with six square faces of `edge` pixels, 24 bits, in `colours`.
+    static Ref<Picture> CubeFaces(int32_t edge, const std::array<Colour8, 6>& colours);
     // `pixels` upright, row after row from the top, width x height entries.
     static Ref<Picture> FromPixels(int32_t width, int32_t height, int bits,
                                    const std::vector<Colour8>& pixels);

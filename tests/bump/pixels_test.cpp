@@ -359,14 +359,10 @@ const CubeFace kCubeFaces[] = {
 };
 
 host::Ref<host::Picture> ColouredCube() {
-    std::vector<host::Ref<host::Picture>> faces;
-    for (const CubeFace& face : kCubeFaces) {
-        faces.push_back(host::Picture::Filled(4, 4, 24, face.colour));
-        faces.back()->SetName(face.name);
-    }
-    for (std::size_t i = faces.size() - 1; i > 0; --i)
-        faces[i - 1]->SetNext(faces[i]);
-    return faces.front();
+    std::array<host::Colour8, 6> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = kCubeFaces[i].colour;
+    return host::Picture::CubeFaces(4, colours);
 }
 
 // The host's cube face for world direction d (its major axis).

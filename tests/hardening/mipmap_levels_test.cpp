@@ -72,19 +72,8 @@ host::Ref<host::Picture> Distinct(int edge) {
 }
 
 host::Ref<host::Picture> CubeFaces(int edge) {
-    static const wchar_t* const kNames[6] = {L"posx", L"negx", L"posy", L"negy", L"posz", L"negz"};
-    host::Ref<host::Picture> first;
-    host::Picture* last = nullptr;
-    for (const wchar_t* name : kNames) {
-        host::Ref<host::Picture> face = Distinct(edge);
-        face->SetName(name);
-        if (last != nullptr)
-            last->SetNext(face);
-        else
-            first = face;
-        last = face.get();
-    }
-    return first;
+    return host::Picture::CubeFaces({Distinct(edge), Distinct(edge), Distinct(edge), Distinct(edge),
+                                     Distinct(edge), Distinct(edge)});
 }
 
 struct LevelCase {

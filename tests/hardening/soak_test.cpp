@@ -39,14 +39,8 @@ host::Ref<host::Picture> Pattern(int bits) {
 }
 
 host::Ref<host::Picture> Cube() {
-    std::vector<host::Ref<host::Picture>> faces;
-    for (const wchar_t* name : {L"posx", L"negx", L"posy", L"negy", L"posz", L"negz"}) {
-        faces.push_back(host::Picture::Filled(4, 4, 24, {200, 120, 40, 255}));
-        faces.back()->SetName(name);
-    }
-    for (std::size_t i = faces.size() - 1; i > 0; --i)
-        faces[i - 1]->SetNext(faces[i]);
-    return faces.front();
+    const host::Colour8 c = {200, 120, 40, 255};
+    return host::Picture::CubeFaces(4, {c, c, c, c, c, c});
 }
 
 // Bytes the allocator has handed out and not got back (all arenas).

@@ -44,19 +44,10 @@ host::Ref<host::Picture> Heights() { return Pattern(16, 16, 8); }
 
 // Six named faces chained after one another, as the host hands a cube map.
 host::Ref<host::Picture> CubeFaces() {
-    static const wchar_t* const kNames[6] = {L"posx", L"negx", L"posy", L"negy", L"posz", L"negz"};
-    host::Ref<host::Picture> first, last;
-    for (int i = 0; i < 6; ++i) {
-        host::Ref<host::Picture> face =
-            host::Picture::Filled(8, 8, 24, {uint8_t(40 * i), 100, 200, 255});
-        face->SetName(kNames[i]);
-        if (last)
-            last->SetNext(face);
-        else
-            first = face;
-        last = face;
-    }
-    return first;
+    std::array<host::Colour8, 6> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = {uint8_t(40 * i), 100, 200, 255};
+    return host::Picture::CubeFaces(8, colours);
 }
 
 // One picture of no face name: the driver projects it onto six faces.

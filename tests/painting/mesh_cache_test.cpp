@@ -23,24 +23,13 @@ using Frame = std::vector<uint8_t>;
 
 constexpr int32_t kCacheParam = Q5GL::kParamMeshCache;
 
-struct CubeFace {
-    const wchar_t* name;
-    Colour8 colour;
-};
-
 host::Ref<host::Picture> CubeChain() {
-    const CubeFace faces[6] = {
-        {L"posx", {200, 0, 0, 255}},   {L"negx", {0, 200, 0, 255}},   {L"posy", {0, 0, 200, 255}},
-        {L"negy", {200, 200, 0, 255}}, {L"posz", {0, 120, 240, 255}}, {L"negz", {200, 0, 200, 255}},
-    };
-    std::vector<host::Ref<host::Picture>> chain;
-    for (const CubeFace& face : faces) {
-        chain.push_back(host::Picture::Filled(8, 8, 24, face.colour));
-        chain.back()->SetName(face.name);
-    }
-    for (std::size_t i = chain.size() - 1; i > 0; --i)
-        chain[i - 1]->SetNext(chain[i]);
-    return chain.front();
+    return host::Picture::CubeFaces(8, {{{200, 0, 0, 255},
+                                         {0, 200, 0, 255},
+                                         {0, 0, 200, 255},
+                                         {200, 200, 0, 255},
+                                         {0, 120, 240, 255},
+                                         {200, 0, 200, 255}}});
 }
 
 // A picture with a different colour in every texel, so that a coordinate

@@ -28,14 +28,10 @@ const std::array<CubeFace, 6> kCube = {{
 }};
 
 host::Ref<host::Picture> CubeChain() {
-    std::vector<host::Ref<host::Picture>> faces;
-    for (const CubeFace& face : kCube) {
-        faces.push_back(host::Picture::Filled(8, 8, 24, face.colour));
-        faces.back()->SetName(face.name);
-    }
-    for (std::size_t i = faces.size() - 1; i > 0; --i)
-        faces[i - 1]->SetNext(faces[i]);
-    return faces.front();
+    std::array<Colour8, 6> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = kCube[i].colour;
+    return host::Picture::CubeFaces(8, colours);
 }
 
 class Passes : public PaintTest {};
