@@ -20,6 +20,13 @@ struct MAP3D {
         kMultiplyColour = 0x08,
         kDiffuseModulatesSpecular = 0x10,
         kInvert = 0x20,
+        // Opt-in, bump map (kind 1) only: the picture is a ready tangent-space
+        // normal map (x along increasing u, y along increasing v, z out of the
+        // surface, channels 0..255 for -1..1), not a height field.
+        kReadyNormalMap = 0x40,
+        // With kReadyNormalMap: the map's green channel points along
+        // decreasing v (the "y down" convention of some tools).
+        kNormalGreenDown = 0x80,
     };
 
     uint32_t flags;
