@@ -43,6 +43,10 @@ int gLiveMeshes = 0;
 
 template <typename T> T* DataOrNull(std::vector<T>& v) { return v.empty() ? nullptr : v.data(); }
 
+template <typename T> std::size_t BytesOf(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
+}
+
 // Any unit vector perpendicular to n, and the one that completes the pair.
 void PerpendicularPair(const POINT3D& n, POINT3D* a, POINT3D* b) {
     const POINT3D axis = std::fabs(n.x) < 0.9f ? POINT3D{1, 0, 0} : POINT3D{0, 1, 0};
@@ -51,7 +55,7 @@ void PerpendicularPair(const POINT3D& n, POINT3D* a, POINT3D* b) {
 }
 } // namespace
 
-Mesh::Mesh() : record_{} {
+Mesh::Mesh() : record_{}, polygonTable_(1, nullptr) {
     record_.vtable = Table().Table();
     ++gLiveMeshes;
 }
@@ -69,35 +73,25 @@ int32_t Mesh::Release() {
 }
 
 void Mesh::BindRecord() {
-    polygonTable_.clear();
-    for (auto& corners : polygons_)
-        polygonTable_.push_back(corners.data());
-    colourTable_.clear();
-    for (auto& indices : colourIndices_)
-        colourTable_.push_back(indices.data());
-    lineTable_.clear();
-    for (auto& line : lines_)
-        lineTable_.push_back(line.data());
-    for (Channel& channel : channels_) {
-        channel.table.clear();
-        for (auto& indices : channel.indices)
-            channel.table.push_back(indices.empty() ? nullptr : indices.data());
-    }
-
     record_.vertices = DataOrNull(positions_);
     record_.vertexCount = uint32_t(positions_.size());
     record_.colours = DataOrNull(colours_);
     record_.polygonColours = DataOrNull(polygonColours_);
     record_.polygonMaterials = DataOrNull(polygonMaterials_);
-    record_.polygonVertices = DataOrNull(polygonTable_);
-    record_.colourIndices = colourIndices_.empty() ? nullptr : colourTable_.data();
+    record_.polygonVertices = PolygonCount() > 0 ? polygonTable_.data() : nullptr;
+    record_.colourIndices = colours_.empty() ? nullptr : record_.polygonVertices;
 
     record_.commonLineLength = commonLineLength_;
-    record_.lineCount = uint32_t(lines_.size());
+    record_.lineCount = lineCount_;
     record_.lineColours = DataOrNull(lineColours_);
     record_.lineLengths = DataOrNull(lineLengths_);
-    record_.lineVertices = DataOrNull(lineTable_);
-    record_.lineMaterials = DataOrNull(lineMaterials_);
+    if (linesAreOutlines_) {
+        record_.lineVertices = record_.polygonVertices;
+        record_.lineMaterials = record_.polygonMaterials;
+    } else {
+        record_.lineVertices = DataOrNull(lineTable_);
+        record_.lineMaterials = DataOrNull(lineMaterials_);
+    }
 
     record_.normalEntries = DataOrNull(normalEntries_);
     record_.normalEntryColours = DataOrNull(normalEntryColours_);
@@ -105,27 +99,47 @@ void Mesh::BindRecord() {
 
     record_.faces = DataOrNull(faces_);
     record_.faceColours = DataOrNull(faceColours_);
-    record_.cornerOrder = publishCorners_ ? DataOrNull(corners_) : nullptr;
+    record_.cornerOrder = DataOrNull(corners_);
     record_.faceNormals = DataOrNull(faceNormals_);
     record_.tangents = DataOrNull(tangents_);
     record_.edges = DataOrNull(edges_);
     record_.edgeCount = uint32_t(edges_.size());
 }
 
+uint32_t* const* Mesh::ChannelTable(const Channel& channel) const {
+    if (channel.byVertex)
+        return PolygonCount() > 0 ? polygonTable_.data() : nullptr;
+    return channel.table.empty() ? nullptr : channel.table.data();
+}
+
+std::size_t Mesh::ArrayBytes() const {
+    std::size_t bytes = BytesOf(positions_) + BytesOf(polygonCorners_) + BytesOf(polygonTable_) +
+                        BytesOf(polygonMaterials_) + BytesOf(colours_) + BytesOf(polygonColours_) +
+                        BytesOf(lineCorners_) + BytesOf(lineTable_) + BytesOf(lineLengths_) +
+                        BytesOf(lineColours_) + BytesOf(lineMaterials_) + BytesOf(normals_) +
+                        BytesOf(normalEntries_) + BytesOf(normalEntryColours_) + BytesOf(faces_) +
+                        BytesOf(faceColours_) + BytesOf(corners_) + BytesOf(faceNormals_) +
+                        BytesOf(tangents_) + BytesOf(edges_);
+    for (const Channel& channel : channels_)
+        bytes += BytesOf(channel.coords) + BytesOf(channel.indices) + BytesOf(channel.table);
+    return bytes;
+}
+
 void Mesh::MakeTangents() {
     tangents_.assign(faces_.size(), TangentRecord{});
     const Channel* channel = channels_.empty() ? nullptr : &channels_[0];
+    uint32_t* const* uvTable = channel != nullptr ? ChannelTable(*channel) : nullptr;
     for (uint32_t f = 0; f < faces_.size(); ++f) {
         const uint32_t polygon = faces_[f].polygon;
         POINT3D p[3];
         Uv uv[3];
-        const bool haveUv = channel != nullptr && polygon < channel->indices.size() &&
-                            !channel->indices[polygon].empty();
+        const uint32_t* uvIndices = uvTable != nullptr ? uvTable[polygon] : nullptr;
+        const bool haveUv = uvIndices != nullptr;
         for (int c = 0; c < 3; ++c) {
             const uint16_t k = PolygonCorner(f, c);
-            p[c] = positions_[polygons_[polygon][k]];
+            p[c] = positions_[polygonTable_[polygon][k]];
             if (haveUv)
-                uv[c] = channel->coords[channel->indices[polygon][k]];
+                uv[c] = channel->coords[uvIndices[k]];
         }
         const POINT3D e1 = Sub(p[1], p[0]), e2 = Sub(p[2], p[0]);
         TangentRecord& t = tangents_[f];
@@ -147,7 +161,7 @@ void Mesh::TexCoordChannel(int32_t channel, uint32_t*** indices, float** coords)
     const bool known = channel >= 0 && channel < int32_t(channels_.size());
     Channel* c = known ? &channels_[std::size_t(channel)] : nullptr;
     if (indices != nullptr)
-        *indices = c != nullptr && !c->table.empty() ? c->table.data() : nullptr;
+        *indices = c != nullptr ? const_cast<uint32_t**>(ChannelTable(*c)) : nullptr;
     if (coords != nullptr)
         *coords = c != nullptr && !c->coords.empty() ? &c->coords[0].u : nullptr;
 }

@@ -1,11 +1,15 @@
 #include "host/model_import.h"
 
 #include <algorithm>
+#include <assimp/BaseImporter.h>
 #include <assimp/DefaultIOSystem.h>
+#include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <cctype>
 #include <cmath>
+#include <new>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <map>
 #include <sys/stat.h>
@@ -13,7 +17,8 @@
 
 #include "host/file_kind.h"
 #include "host/light.h"
-#include "host/mesh_builder.h"
+#include "host/import_child.h"
+#include "host/import_mesh.h"
 #include "host/services.h"
 #include "host/vec_math.h"
 
@@ -38,8 +43,6 @@ const MapSource kMapSources[] = {
     {aiTextureType_LIGHTMAP, kMapOcclusion},
 };
 
-// The driver takes channels 0 .. 1 in a pass; the rest are not worth keeping.
-constexpr int kMaxChannels = 4;
 // Highest exponent the driver's lookup table takes; files give up to 1000.
 constexpr float kMaxShininess = 128.0f;
 
@@ -116,28 +119,14 @@ public:
         : scene_(scene), directory_(DirectoryOf(path)), filesBeside_(filesBeside),
           options_(options), model_(*model) {}
 
-    bool Run(std::string* error) {
+    // The materials (one at least) and lights; the mesh is made apart.
+    void Run() {
         for (unsigned i = 0; i < scene_.mNumMaterials; ++i)
             model_.materials.push_back(MakeMaterial(*scene_.mMaterials[i]));
         if (model_.materials.empty())
             model_.materials.push_back(Material::Create());
-        builder_.SetDefaultMaterial(model_.materials[0].get());
-        AddNode(*scene_.mRootNode, aiMatrix4x4());
-        if (model_.triangles == 0 && model_.lines == 0) {
-            *error = "the model has no faces";
-            return false;
-        }
-        FinishAttributes();
-        model_.mesh = builder_.Build();
-        if (!model_.mesh) {
-            *error = "inconsistent mesh: " + builder_.Error();
-            return false;
-        }
-        if (!Bounds(error))
-            return false;
         for (unsigned i = 0; i < scene_.mNumLights; ++i)
             AddLight(*scene_.mLights[i]);
-        return true;
     }
 
 private:
@@ -196,7 +185,7 @@ private:
         if (kind == kMapDiffuse && (picture->Flags() & TPicture::kHasAlpha))
             picture->SetFlags(picture->Flags() | TPicture::kAlphaIsTransparency);
         material.SetMap(kind, picture.get());
-        material.SetChannel(kind, uint16_t(std::min(channel, unsigned(kMaxChannels - 1))));
+        material.SetChannel(kind, uint16_t(std::min(channel, unsigned(kMaxUvChannels - 1))));
     }
 
     Ref<Picture> LoadPicture(const std::string& file) {
@@ -227,134 +216,6 @@ private:
             model_.problems.push_back("texture " + ShownName(file) + ": " + error);
         pictures_[file] = picture;
         return picture;
-    }
-
-    void AddNode(const aiNode& node, const aiMatrix4x4& parent) {
-        const aiMatrix4x4 transform = parent * node.mTransformation;
-        for (unsigned i = 0; i < node.mNumMeshes; ++i)
-            if (node.mMeshes[i] < scene_.mNumMeshes)
-                AddMesh(*scene_.mMeshes[node.mMeshes[i]], transform);
-        for (unsigned i = 0; i < node.mNumChildren; ++i)
-            AddNode(*node.mChildren[i], transform);
-    }
-
-    void AddMesh(const aiMesh& mesh, const aiMatrix4x4& transform) {
-        const uint32_t base = uint32_t(positions_.size());
-        const aiMatrix3x3 normalTransform = aiMatrix3x3(transform).Inverse().Transpose();
-        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
-            positions_.push_back(ToWorld(transform * mesh.mVertices[v]));
-            const aiVector3D n = mesh.HasNormals() ? normalTransform * mesh.mNormals[v]
-                                                   : aiVector3D(0.0f, 0.0f, 1.0f);
-            normals_.push_back(Normalized(ToWorld(n)));
-            if (mesh.HasVertexColors(0)) {
-                const aiColor4D& c = mesh.mColors[0][v];
-                colours_.push_back({c.r, c.g, c.b});
-            } else {
-                colours_.push_back({1, 1, 1});
-                allColoured_ = false;
-            }
-        }
-        for (int c = 0; c < kMaxChannels; ++c) {
-            if (!mesh.HasTextureCoords(unsigned(c)))
-                continue;
-            Channel& channel = channels_[c];
-            channel.used = true;
-            channel.meshBase.resize(meshCount_ + 1, 0);
-            channel.meshBase[meshCount_] = uint32_t(channel.coords.size());
-            for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-                channel.coords.push_back(
-                    {mesh.mTextureCoords[c][v].x, mesh.mTextureCoords[c][v].y});
-        }
-        Material* material = mesh.mMaterialIndex < model_.materials.size()
-                                 ? model_.materials[mesh.mMaterialIndex].get()
-                                 : model_.materials[0].get();
-        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-            const aiFace& face = mesh.mFaces[f];
-            if (!Valid(face, mesh.mNumVertices))
-                continue;
-            if (face.mNumIndices == 3) {
-                polygons_.push_back(
-                    {base + face.mIndices[0], base + face.mIndices[1], base + face.mIndices[2]});
-                polygonMeshes_.push_back(meshCount_);
-                polygonLocal_.push_back({face.mIndices[0], face.mIndices[1], face.mIndices[2]});
-                polygonMaterials_.push_back(material);
-                ++model_.triangles;
-            } else if (face.mNumIndices == 2) {
-                builder_.AddLine({base + face.mIndices[0], base + face.mIndices[1]});
-                ++model_.lines;
-            }
-        }
-        hasTexCoords_.push_back(0);
-        for (int c = 0; c < kMaxChannels; ++c)
-            if (mesh.HasTextureCoords(unsigned(c)))
-                hasTexCoords_.back() |= 1u << c;
-        ++meshCount_;
-    }
-
-    static bool Valid(const aiFace& face, unsigned vertexCount) {
-        for (unsigned i = 0; i < face.mNumIndices; ++i)
-            if (face.mIndices[i] >= vertexCount)
-                return false;
-        return true;
-    }
-
-    void FinishAttributes() {
-        builder_.AddVertices(positions_);
-        for (std::size_t p = 0; p < polygons_.size(); ++p) {
-            const uint32_t polygon = builder_.AddPolygon(polygons_[p]);
-            if (polygonMaterials_[p] != model_.materials[0].get())
-                builder_.SetPolygonMaterial(polygon, polygonMaterials_[p]);
-            // Without polylines of its own, the polygon outlines are the
-            // model's lines.
-            if (model_.lines == 0) {
-                std::vector<uint32_t> outline = polygons_[p];
-                outline.push_back(polygons_[p][0]);
-                builder_.SetLineMaterial(builder_.AddLine(outline), polygonMaterials_[p]);
-            }
-        }
-        builder_.SetVertexNormals(normals_);
-        if (allColoured_)
-            builder_.SetVertexColours(colours_);
-        for (int c = 0; c < kMaxChannels; ++c) {
-            Channel& channel = channels_[c];
-            if (!channel.used)
-                continue;
-            channel.meshBase.resize(meshCount_, 0);
-            std::vector<std::vector<uint32_t>> perPolygon(polygons_.size());
-            for (std::size_t p = 0; p < polygons_.size(); ++p) {
-                const uint32_t m = polygonMeshes_[p];
-                if (!(hasTexCoords_[m] & (1u << c)))
-                    continue;
-                for (uint32_t local : polygonLocal_[p])
-                    perPolygon[p].push_back(channel.meshBase[m] + local);
-            }
-            builder_.SetCornerUvs(c, channel.coords, perPolygon);
-        }
-    }
-
-    // False for positions no camera can frame: not numbers, infinite, or so
-    // far apart that the bounding sphere overflows.
-    bool Bounds(std::string* error) {
-        for (const POINT3D& p : positions_)
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-                *error = "corrupt model (a vertex position is not a finite number)";
-                return false;
-            }
-        POINT3D lo = positions_[0], hi = positions_[0];
-        for (const POINT3D& p : positions_) {
-            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-        }
-        model_.centre = Scale(Add(lo, hi), 0.5f);
-        float radius = 0.0f;
-        for (const POINT3D& p : positions_)
-            radius = std::max(radius, Length(Sub(p, model_.centre)));
-        if (!std::isfinite(radius)) {
-            *error = "the model is too large to view (its size overflows)";
-            return false;
-        }
-        model_.radius = radius > 0.0f ? radius : 1.0f;
-        return true;
     }
 
     aiMatrix4x4 NodeTransform(const aiString& name) const {
@@ -390,27 +251,12 @@ private:
         }
     }
 
-    struct Channel {
-        bool used = false;
-        std::vector<Uv> coords;
-        std::vector<uint32_t> meshBase;
-    };
-
     const aiScene& scene_;
     const std::string directory_;
     const bool filesBeside_;
     const ImportOptions options_;
     ImportedModel& model_;
-    MeshBuilder builder_;
     std::map<std::string, Ref<Picture>> pictures_;
-    std::vector<POINT3D> positions_, normals_, colours_;
-    bool allColoured_ = true;
-    std::vector<std::vector<uint32_t>> polygons_, polygonLocal_;
-    std::vector<uint32_t> polygonMeshes_;
-    std::vector<Material*> polygonMaterials_;
-    std::vector<uint32_t> hasTexCoords_;
-    uint32_t meshCount_ = 0;
-    Channel channels_[kMaxChannels];
 };
 
 bool CheckReadable(const std::string& path, std::string* error) {
@@ -470,30 +316,77 @@ private:
     std::vector<std::string>& problems_;
 };
 
-constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                                  aiProcess_GenSmoothNormals | aiProcess_SortByPType |
-                                  aiProcess_ValidateDataStructure;
-
 // Points and lines come out as meshes of their own; only lines are kept.
 void SetUpImporter(Assimp::Importer& importer) {
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT);
 }
 
-// The records of what `importer` read from `name` (a path, or a name whose
-// extension hints at the format of bytes in memory).
-bool TakeScene(Assimp::Importer& importer, const aiScene* scene, const std::string& name,
-               bool filesBeside, const ImportOptions& options, ImportedModel* model,
-               std::string* error) {
+std::string ExtensionOf(const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t slash = name.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// Only the steps a viewer needs: formats that index their vertices already
+// need no joining, and normals are made by the host mesh when no part of the
+// model has them (see NeedsGeneratedNormals).
+unsigned StepsFor(const std::string& name) {
+    unsigned steps =
+        aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
+    const std::string extension = ExtensionOf(name);
+    if (extension != "ply" && extension != "gltf" && extension != "glb")
+        steps |= aiProcess_JoinIdenticalVertices;
+    return steps;
+}
+
+// Some meshes come with normals and others not: the missing ones are made as
+// the others were, by the importer.
+bool NeedsGeneratedNormals(const aiScene& scene) {
+    bool some = false, all = true;
+    for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
+        some = some || scene.mMeshes[i]->HasNormals();
+        all = all && scene.mMeshes[i]->HasNormals();
+    }
+    return some && !all;
+}
+
+// The reason of the format's own reader, for a file with a model's
+// extension that no reader took: it is corrupt rather than of an unknown
+// format.
+std::string ReaderReason(Assimp::Importer& importer, const std::string& path) {
+    Assimp::BaseImporter* reader = importer.GetImporter(("." + ExtensionOf(path)).c_str());
+    if (reader == nullptr)
+        return {};
+    aiScene* scene = reader->ReadFile(&importer, path, importer.GetIOHandler());
+    delete scene;
+    return scene != nullptr ? std::string() : reader->GetErrorText();
+}
+
+bool CheckScene(Assimp::Importer& importer, const aiScene* scene, const std::string& name,
+                bool fromFile, std::string* error) {
     if (scene == nullptr || scene->mRootNode == nullptr) {
         const std::string reason = importer.GetErrorString();
-        const std::size_t dot = name.find_last_of('.');
+        const std::string extension = ExtensionOf(name);
         const bool knownExtension =
-            dot != std::string::npos && importer.IsExtensionSupported(name.substr(dot));
-        if (reason.find("No suitable reader") != std::string::npos || !knownExtension)
+            !extension.empty() && importer.IsExtensionSupported("." + extension);
+        const std::string own =
+            knownExtension && fromFile && reason.find("No suitable reader") != std::string::npos
+                ? ReaderReason(importer, name)
+                : std::string();
+        if (!own.empty())
+            *error = "corrupt model (" + own + ")";
+        else if (reason.find("No suitable reader") != std::string::npos || !knownExtension)
             *error = "unknown model format";
         else if (reason.find("contains no faces") != std::string::npos ||
                  reason.find("too small") != std::string::npos)
             *error = "the model has no faces";
+        else if (reason.find("bad_alloc") != std::string::npos)
+            throw std::bad_alloc();
         else
             *error = "corrupt or truncated model (" + reason + ")";
         return false;
@@ -502,8 +395,142 @@ bool TakeScene(Assimp::Importer& importer, const aiScene* scene, const std::stri
         *error = "incomplete model (the file holds no complete scene)";
         return false;
     }
-    Importer run(*scene, name, filesBeside, options, model);
-    return run.Run(error);
+    return true;
+}
+
+// What the viewer still needs of the scene once its geometry is out:
+// materials, embedded pictures and lights, with each light moved by its
+// node (the node tree, which may nest thousands deep, stays here).
+void KeepOnlyLooks(aiScene& scene) {
+    for (unsigned i = 0; i < scene.mNumLights; ++i) {
+        aiLight& light = *scene.mLights[i];
+        aiMatrix4x4 transform;
+        for (const aiNode* node = scene.mRootNode->FindNode(light.mName); node != nullptr;
+             node = node->mParent)
+            transform = node->mTransformation * transform;
+        light.mPosition = transform * light.mPosition;
+        light.mDirection = aiMatrix3x3(transform) * light.mDirection;
+    }
+    // The child ends without freeing: the old tree and meshes are simply
+    // left behind.
+    scene.mNumMeshes = 0;
+    scene.mMeshes = nullptr;
+    scene.mNumAnimations = 0;
+    scene.mAnimations = nullptr;
+    scene.mNumCameras = 0;
+    scene.mCameras = nullptr;
+    scene.mRootNode = new aiNode();
+}
+
+// Where the model comes from: a file, or bytes in memory named `name`.
+struct ModelSource {
+    std::string name;
+    const void* bytes = nullptr;
+    std::size_t size = 0;
+    bool FromFile() const { return bytes == nullptr; }
+};
+
+// In the import child: the model read and its result written to `fd` as
+// sections: the mesh arrays, the rest of the scene as the importer's binary
+// dump, the problems found.
+bool ReadInChild(const ModelSource& source, const ImportOptions& options, int fd,
+                 std::string* error) {
+    std::vector<std::string> unopened; // outlives the importer's file system
+    Assimp::Importer importer;
+    if (source.FromFile())
+        importer.SetIOHandler(new RegularFilesOnly(source.name, &unopened)); // the importer owns it
+    SetUpImporter(importer);
+    const unsigned steps = StepsFor(source.name);
+    const std::string hint = ExtensionOf(source.name);
+    const aiScene* scene =
+        source.FromFile()
+            ? importer.ReadFile(source.name, steps)
+            : importer.ReadFileFromMemory(source.bytes, source.size, steps, hint.c_str());
+    if (!CheckScene(importer, scene, source.name, source.FromFile(), error))
+        return false;
+    if (NeedsGeneratedNormals(*scene))
+        scene = importer.ApplyPostProcessing(aiProcess_GenSmoothNormals);
+    MeshArrays arrays;
+    if (!CollectMeshArrays(*scene, options.up, options.budget, &arrays, error))
+        return false;
+    if (arrays.triangles.empty() && arrays.lines.empty()) {
+        *error = "the model has no faces";
+        return false;
+    }
+    if (!WriteMeshArrays(fd, arrays)) {
+        *error = "cannot hand over the imported mesh";
+        return false;
+    }
+    arrays = MeshArrays{};
+    aiScene* looks = importer.GetOrphanedScene();
+    KeepOnlyLooks(*looks);
+    Assimp::Exporter exporter;
+    const aiExportDataBlob* dump = exporter.ExportToBlob(looks, "assbin");
+    std::string problems;
+    for (const std::string& problem : unopened)
+        problems += problem + '\n';
+    if (dump == nullptr || !WriteSection(fd, dump->data, dump->size) ||
+        !WriteSection(fd, problems.data(), problems.size())) {
+        *error = "cannot hand over the imported materials";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> Lines(const uint8_t* bytes, std::size_t size) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] != '\n') {
+            line += char(bytes[i]);
+            continue;
+        }
+        lines.push_back(line);
+        line.clear();
+    }
+    return lines;
+}
+
+// The viewer's side: the child's result made into the model.
+bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOptions& options,
+                ImportedModel* model, std::string* error) {
+    SectionReader reader(result);
+    MeshArrays arrays;
+    const uint8_t* dump = nullptr;
+    const uint8_t* problems = nullptr;
+    std::size_t dumpSize = 0, problemsSize = 0;
+    if (!ReadMeshArrays(reader, &arrays) || !reader.Next(&dump, &dumpSize) ||
+        !reader.Next(&problems, &problemsSize)) {
+        *error = "the import's result is damaged";
+        return false;
+    }
+    model->problems = Lines(problems, problemsSize);
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFileFromMemory(dump, dumpSize, 0, "assbin");
+    if (scene == nullptr) {
+        *error =
+            std::string("the import's materials are damaged (") + importer.GetErrorString() + ")";
+        return false;
+    }
+    result = SharedBytes();
+    model->triangles = uint32_t(arrays.triangles.size() / 3);
+    model->lines = uint32_t(arrays.lines.size() / 2);
+    Importer looks(*scene, source.name, source.FromFile(), options, model);
+    looks.Run();
+    importer.FreeScene();
+    model->mesh = BuildImportedMesh(std::move(arrays), model->materials, error);
+    return model->mesh && MeshBounds(*model->mesh, &model->centre, &model->radius, error);
+}
+
+bool ImportIsolated(const ModelSource& source, const ImportOptions& options, ImportedModel* model,
+                    std::string* error) {
+    SharedBytes result;
+    const auto work = [&](int fd, std::string* reason) {
+        return ReadInChild(source, options, fd, reason);
+    };
+    if (!RunIsolated(options.budget, work, &result, error))
+        return false;
+    return TakeResult(std::move(result), source, options, model, error);
 }
 
 } // namespace
@@ -513,15 +540,7 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
     *model = ImportedModel{};
     if (!CheckReadable(path, error))
         return false;
-    std::vector<std::string> unopened; // outlives the importer's file system
-    Assimp::Importer importer;
-    importer.SetIOHandler(new RegularFilesOnly(path, &unopened)); // the importer deletes it
-    SetUpImporter(importer);
-    const aiScene* scene = importer.ReadFile(path, kImportSteps);
-    if (!TakeScene(importer, scene, path, true, options, model, error))
-        return false;
-    model->problems.insert(model->problems.begin(), unopened.begin(), unopened.end());
-    return true;
+    return ImportIsolated({path}, options, model, error);
 }
 
 bool ImportModelFromMemory(const void* bytes, std::size_t size, const std::string& name,
@@ -531,12 +550,7 @@ bool ImportModelFromMemory(const void* bytes, std::size_t size, const std::strin
         *error = "empty file";
         return false;
     }
-    Assimp::Importer importer;
-    SetUpImporter(importer);
-    const std::size_t dot = name.find_last_of('.');
-    const std::string hint = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    const aiScene* scene = importer.ReadFileFromMemory(bytes, size, kImportSteps, hint.c_str());
-    return TakeScene(importer, scene, name, false, options, model, error);
+    return ImportIsolated({name, bytes, size}, options, model, error);
 }
 
 std::string ImportableExtensions() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/import_mesh.h"
 #include "host/material.h"
 #include "host/mesh.h"
 #include "host/ref.h"
@@ -23,9 +24,13 @@
 namespace host {
 
 struct ImportOptions {
+    ImportOptions(char upAxis = 'y') : up(upAxis) {} // NOLINT: {'z'} names the axis
     // The file's up axis; the host's world is z-up. 'y' turns the model a
     // quarter turn about x, (x, y, z) -> (x, -z, y).
-    char up = 'y';
+    char up;
+    // Beyond it the import is refused with a reason naming the option that
+    // raises it; the import itself runs in a child process (import_child.h).
+    ImportBudget budget;
 };
 
 struct ImportedModel {
