@@ -161,6 +161,9 @@ void PrintUsage() {
         "                       first's textures and programs (window only)\n"
         "  --paint-delay MS     pause MS in every progress check (to watch progress and\n"
         "                       try Esc)\n"
+        "  --max-import-seconds N, --max-import-mb N, --max-triangles N,\n"
+        "  --max-instances N    raise the import's limits (defaults 60 s, 2048 MB,\n"
+        "                       20000000 faces, 100000 placed meshes)\n"
         "  --empty, --no-object no model: only the background and a line of text\n"
         "  --info               print the driver's identity and a capability report\n"
         "  --plugin PATH        the plug-in to load (default: drvOpenGL.so next to q5view)\n"
@@ -181,6 +184,32 @@ void PrintUsage() {
         "Without a DISPLAY, q5view runs on an X server of its own (Xvfb).\n"
         "Exit status: 0 done, 1 no driver or display, 2 bad input (options, model,\n"
         "texture).\n");
+}
+
+// The import's limits: true when `arg` names one (error set on a bad value).
+template <typename Value>
+bool ParseBudget(const char* arg, Value value, host::ImportBudget* budget, std::string* error) {
+    struct Limit {
+        const char* name;
+        unsigned long long* field;
+    } limits[] = {{"--max-import-seconds", &budget->seconds},
+                  {"--max-import-mb", &budget->megabytes},
+                  {"--max-triangles", &budget->triangles},
+                  {"--max-instances", &budget->instances}};
+    for (const Limit& limit : limits) {
+        if (std::strcmp(arg, limit.name) != 0)
+            continue;
+        const char* v = value();
+        char* end = nullptr;
+        const unsigned long long n = v != nullptr ? std::strtoull(v, &end, 10) : 0;
+        if (v == nullptr || *v == '\0' || *v == '-' || *end != '\0' || n == 0)
+            *error = std::string("bad ") + (limit.name + 2) + " '" + (v ? v : "") +
+                     "' (expected a positive whole number)";
+        else
+            *limit.field = n;
+        return true;
+    }
+    return false;
 }
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
@@ -258,6 +287,9 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
         } else if (std::strcmp(arg, "--paint-delay") == 0 && (v = value()) != nullptr) {
             if (!ParseInt(v, 0, 10000, &o->paintDelayMs))
                 return bad("delay", v, "0 to 10000 ms");
+        } else if (ParseBudget(arg, value, &o->budget, error)) {
+            if (!error->empty())
+                return false;
         } else if (arg[0] != '-' && o->modelPath.empty()) {
             o->modelPath = arg;
         } else if (arg[0] != '-') {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/point3d.h"
+#include "host/import_mesh.h"
 
 namespace q5view {
 
@@ -44,6 +45,7 @@ struct Options {
     char up = 'y';
     std::vector<LightOption> lights;
     int views = 1;
+    host::ImportBudget budget;
     int paintDelayMs = 0; // a pause in every progress check, to watch progress and Esc
 };
 

@@ -50,6 +50,7 @@ bool SceneContent::Load(const Options& options, std::string* error) {
     if (!options.modelPath.empty()) {
         host::ImportOptions import;
         import.up = options.up;
+        import.budget = options.budget;
         std::string reason;
         if (!host::ImportModel(options.modelPath, import, &model_, &reason)) {
             *error = options.modelPath + ": " + reason;

@@ -135,7 +135,7 @@ double Now() {
 }
 
 // The child's wait status; kills it at the deadline (`timedOut` then true).
-int WaitFor(pid_t child, unsigned seconds, bool* timedOut) {
+int WaitFor(pid_t child, unsigned long long seconds, bool* timedOut) {
     const double deadline = Now() + double(seconds);
     int status = 0;
     for (;;) {

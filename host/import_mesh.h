@@ -17,10 +17,10 @@ namespace host {
 
 // What one import may cost before it is refused.
 struct ImportBudget {
-    uint64_t triangles = 20000000;
-    uint64_t instances = 100000; // meshes placed by nodes, counting repeats
-    uint64_t megabytes = 2048;   // the import's address space
-    unsigned seconds = 60;       // the import's run time
+    unsigned long long triangles = 20000000;
+    unsigned long long instances = 100000; // meshes placed by nodes, counting repeats
+    unsigned long long megabytes = 2048;   // the import's address space
+    unsigned long long seconds = 60;       // the import's run time
 };
 
 // The driver takes channels 0 .. 1 in a pass; the rest are not worth keeping.

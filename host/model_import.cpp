@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cmath>
 #include <new>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +81,10 @@ std::string CleanTexturePath(std::string path) {
 // or raw texels.
 Ref<Picture> EmbeddedPicture(const aiTexture& texture, std::string* error) {
     if (texture.mHeight != 0) {
+        if (uint64_t(texture.mWidth) * texture.mHeight > uint64_t(Picture::kMaxDecodePixels)) {
+            *error = "picture too large to use";
+            return nullptr;
+        }
         const int width = int(texture.mWidth), height = int(texture.mHeight);
         std::vector<Colour8> pixels(std::size_t(width) * std::size_t(height));
         for (std::size_t i = 0; i < pixels.size(); ++i) {
@@ -90,24 +93,8 @@ Ref<Picture> EmbeddedPicture(const aiTexture& texture, std::string* error) {
         }
         return Picture::FromPixels(width, height, 32, pixels);
     }
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GError* gerror = nullptr;
-    const bool written =
-        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(texture.pcData),
-                                texture.mWidth, &gerror) &&
-        gdk_pixbuf_loader_close(loader, &gerror);
-    Ref<Picture> picture;
-    GdkPixbuf* pixbuf = written ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (pixbuf != nullptr)
-        picture = Picture::FromPixbuf(pixbuf, error);
-    else
-        *error = gerror != nullptr ? gerror->message : "unreadable picture data";
-    if (gerror != nullptr)
-        g_error_free(gerror);
-    if (!written)
-        gdk_pixbuf_loader_close(loader, nullptr);
-    g_object_unref(loader);
-    return picture;
+    return Picture::Decode(reinterpret_cast<const uint8_t*>(texture.pcData), texture.mWidth,
+                           "embedded picture", error);
 }
 
 class Importer {
