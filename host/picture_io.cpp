@@ -130,11 +130,8 @@ Ref<Picture> Picture::Load(const std::string& path, std::string* error, int bits
     GdkPixbuf* pixbuf =
         DecodeLimited(reinterpret_cast<const uint8_t*>(bytes), size, error, "cannot read " + path);
     g_free(bytes);
-    if (pixbuf == nullptr) {
-        if (error != nullptr && error->find(path) == std::string::npos)
-            *error += " in " + path;
+    if (pixbuf == nullptr)
         return nullptr;
-    }
     Ref<Picture> picture = FromPixbuf(pixbuf, error, bits);
     g_object_unref(pixbuf);
     if (picture)
