@@ -79,7 +79,11 @@ void Mesh::BindRecord() {
     record_.polygonColours = DataOrNull(polygonColours_);
     record_.polygonMaterials = DataOrNull(polygonMaterials_);
     record_.polygonVertices = PolygonCount() > 0 ? polygonTable_.data() : nullptr;
-    record_.colourIndices = colours_.empty() ? nullptr : record_.polygonVertices;
+    // A table of its own (the corners are shared): a host may change it.
+    colourTable_.clear();
+    if (!colours_.empty())
+        colourTable_.assign(polygonTable_.begin(), polygonTable_.end() - 1);
+    record_.colourIndices = DataOrNull(colourTable_);
 
     record_.commonLineLength = commonLineLength_;
     record_.lineCount = lineCount_;
@@ -114,12 +118,12 @@ uint32_t* const* Mesh::ChannelTable(const Channel& channel) const {
 
 std::size_t Mesh::ArrayBytes() const {
     std::size_t bytes = BytesOf(positions_) + BytesOf(polygonCorners_) + BytesOf(polygonTable_) +
-                        BytesOf(polygonMaterials_) + BytesOf(colours_) + BytesOf(polygonColours_) +
-                        BytesOf(lineCorners_) + BytesOf(lineTable_) + BytesOf(lineLengths_) +
-                        BytesOf(lineColours_) + BytesOf(lineMaterials_) + BytesOf(normals_) +
-                        BytesOf(normalEntries_) + BytesOf(normalEntryColours_) + BytesOf(faces_) +
-                        BytesOf(faceColours_) + BytesOf(corners_) + BytesOf(faceNormals_) +
-                        BytesOf(tangents_) + BytesOf(edges_);
+                        BytesOf(polygonMaterials_) + BytesOf(colours_) + BytesOf(colourTable_) +
+                        BytesOf(polygonColours_) + BytesOf(lineCorners_) + BytesOf(lineTable_) +
+                        BytesOf(lineLengths_) + BytesOf(lineColours_) + BytesOf(lineMaterials_) +
+                        BytesOf(normals_) + BytesOf(normalEntries_) + BytesOf(normalEntryColours_) +
+                        BytesOf(faces_) + BytesOf(faceColours_) + BytesOf(corners_) +
+                        BytesOf(faceNormals_) + BytesOf(tangents_) + BytesOf(edges_);
     for (const Channel& channel : channels_)
         bytes += BytesOf(channel.coords) + BytesOf(channel.indices) + BytesOf(channel.table);
     return bytes;

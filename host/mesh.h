@@ -97,7 +97,8 @@ private:
     std::vector<uint32_t> polygonCorners_;
     std::vector<uint32_t*> polygonTable_;
     std::vector<MATERIAL3D*> polygonMaterials_;
-    std::vector<POINT3D> colours_; // by vertex; indexed through the polygon table
+    std::vector<POINT3D> colours_;       // by vertex
+    std::vector<uint32_t*> colourTable_; // per polygon, into the polygons' corners
     std::vector<POINT3D> polygonColours_;
 
     // Lines of their own (flat, as polygons but not closed), or the polygon
