@@ -489,7 +489,10 @@ void MeshBuilder::BuildNormals(Mesh& mesh, bool take) {
 
 void MeshBuilder::BuildEdges(Mesh& mesh) const {
     OpenEdges open;
-    mesh.edges_.reserve(mesh.faces_.size() * 3 / 2 + 2);
+    // A closed or grid-like surface has about 1.5 edges a face; loose faces
+    // up to 3, which grow the array once and trim it below.
+    const std::size_t faces = mesh.faces_.size();
+    mesh.edges_.reserve(faces * 3 / 2 + faces / 16 + 16);
     for (uint32_t f = 0; f < mesh.faces_.size(); ++f) {
         const std::size_t n = CornerCount(mesh.faces_[f].polygon);
         for (int c = 0; c < 3; ++c) {
@@ -515,6 +518,8 @@ void MeshBuilder::BuildEdges(Mesh& mesh) const {
             mesh.edges_.push_back(edge);
         }
     }
+    if (mesh.edges_.capacity() > mesh.edges_.size() + mesh.edges_.size() / 4)
+        mesh.edges_.shrink_to_fit();
 }
 
 void MeshBuilder::BuildColours(Mesh& mesh, bool take) {
