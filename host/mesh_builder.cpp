@@ -17,6 +17,25 @@ std::string Describe(const char* what, std::size_t index) {
     return std::string(what) + " " + std::to_string(index);
 }
 
+// atan2(y, x) for y >= 0, within 1e-5 rad of it and several times faster:
+// smooth normals weigh every corner of every face by its angle.
+float CornerAngle(float y, float x) {
+    const float ax = std::fabs(x);
+    if (y <= 0.0f && ax == 0.0f)
+        return 0.0f;
+    const bool steep = y > ax;
+    const float t = steep ? ax / y : y / ax;
+    const float t2 = t * t;
+    float angle =
+        t *
+        (0.99997726f +
+         t2 * (-0.33262347f +
+               t2 * (0.19354346f + t2 * (-0.11643287f + t2 * (0.05265332f - t2 * 0.01172120f)))));
+    if (steep)
+        angle = 1.57079633f - angle;
+    return x < 0.0f ? 3.14159265f - angle : angle;
+}
+
 template <typename T> void Append(std::vector<T>& to, std::vector<T>&& from) {
     if (to.empty())
         to = std::move(from);
@@ -435,7 +454,7 @@ void MeshBuilder::BuildNormals(Mesh& mesh, bool take) {
                 const POINT3D& p = positions[v[corner]];
                 const POINT3D a = Sub(positions[v[(corner + 1) % 3]], p);
                 const POINT3D b = Sub(positions[v[(corner + 2) % 3]], p);
-                const float angle = std::atan2(Length(Cross(a, b)), Dot(a, b));
+                const float angle = CornerAngle(Length(Cross(a, b)), Dot(a, b));
                 POINT3D& s = mesh.normals_[v[corner]];
                 s = Add(s, Scale(n, angle));
             }
@@ -530,17 +549,22 @@ void MeshBuilder::BuildColours(Mesh& mesh, bool take) {
     }
 
     mesh.faceColours_.reserve(mesh.faces_.size());
+    const Material* lastMaterial = nullptr;
+    Rgb8 materialWire{255, 255, 255};
     for (const FaceRecord& face : mesh.faces_) {
         const PolygonLooks* looks =
             face.polygon < polygonLooks_.size() ? &polygonLooks_[face.polygon] : nullptr;
         const Material* material = PolygonMaterial(face.polygon);
+        if (material != lastMaterial && material != nullptr)
+            materialWire = ColourBytes(material->Record()->diffuse);
+        lastMaterial = material;
         Rgb8 wire{255, 255, 255};
         if (looks != nullptr && looks->hasWire)
             wire = looks->wire;
         else if (looks != nullptr && looks->hasColour)
             wire = ColourBytes(looks->colour);
         else if (material != nullptr)
-            wire = ColourBytes(material->Record()->diffuse);
+            wire = materialWire;
         mesh.faceColours_.push_back({{wire.r, wire.g, wire.b}, {wire.r, wire.g, wire.b}});
     }
 
