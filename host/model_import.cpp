@@ -385,12 +385,25 @@ bool CheckScene(Assimp::Importer& importer, const aiScene* scene, const std::str
     return true;
 }
 
-// What the viewer still needs of the scene once its geometry is out:
-// materials, embedded pictures and lights, with each light moved by its
-// node (the node tree, which may nest thousands deep, stays here).
-void KeepOnlyLooks(aiScene& scene) {
+// The imported scene is never freed in the child (millions of small blocks
+// just before it exits); it stays reachable until then.
+const aiScene* gImported = nullptr;
+
+// What the viewer still needs of the scene once its geometry is out, as
+// assimp's binary dump: materials, embedded pictures and lights, each light
+// moved by its node (the node tree, which may nest thousands deep, stays
+// here). The dump's scene borrows the materials and pictures.
+bool WriteLooks(int fd, const aiScene& scene) {
+    aiScene looks;
+    looks.mRootNode = new aiNode();
+    looks.mNumMaterials = scene.mNumMaterials;
+    looks.mMaterials = scene.mMaterials;
+    looks.mNumTextures = scene.mNumTextures;
+    looks.mTextures = scene.mTextures;
+    looks.mNumLights = scene.mNumLights;
+    looks.mLights = scene.mNumLights > 0 ? new aiLight*[scene.mNumLights] : nullptr;
     for (unsigned i = 0; i < scene.mNumLights; ++i) {
-        aiLight& light = *scene.mLights[i];
+        aiLight& light = *(looks.mLights[i] = new aiLight(*scene.mLights[i]));
         aiMatrix4x4 transform;
         for (const aiNode* node = scene.mRootNode->FindNode(light.mName); node != nullptr;
              node = node->mParent)
@@ -398,15 +411,13 @@ void KeepOnlyLooks(aiScene& scene) {
         light.mPosition = transform * light.mPosition;
         light.mDirection = aiMatrix3x3(transform) * light.mDirection;
     }
-    // The child ends without freeing: the old tree and meshes are simply
-    // left behind.
-    scene.mNumMeshes = 0;
-    scene.mMeshes = nullptr;
-    scene.mNumAnimations = 0;
-    scene.mAnimations = nullptr;
-    scene.mNumCameras = 0;
-    scene.mCameras = nullptr;
-    scene.mRootNode = new aiNode();
+    Assimp::Exporter exporter;
+    const aiExportDataBlob* dump = exporter.ExportToBlob(&looks, "assbin");
+    const bool written = dump != nullptr && WriteSection(fd, dump->data, dump->size);
+    looks.mNumMaterials = looks.mNumTextures = 0;
+    looks.mMaterials = nullptr;
+    looks.mTextures = nullptr;
+    return written;
 }
 
 // Where the model comes from: a file, or bytes in memory named `name`.
@@ -449,15 +460,11 @@ bool ReadInChild(const ModelSource& source, const ImportOptions& options, int fd
         return false;
     }
     arrays = MeshArrays{};
-    aiScene* looks = importer.GetOrphanedScene();
-    KeepOnlyLooks(*looks);
-    Assimp::Exporter exporter;
-    const aiExportDataBlob* dump = exporter.ExportToBlob(looks, "assbin");
+    gImported = importer.GetOrphanedScene();
     std::string problems;
     for (const std::string& problem : unopened)
         problems += problem + '\n';
-    if (dump == nullptr || !WriteSection(fd, dump->data, dump->size) ||
-        !WriteSection(fd, problems.data(), problems.size())) {
+    if (!WriteLooks(fd, *gImported) || !WriteSection(fd, problems.data(), problems.size())) {
         *error = "cannot hand over the imported materials";
         return false;
     }
