@@ -1,6 +1,6 @@
 // Maps that are not the picture's colours: opacity maps as alpha textures,
 // bump pictures as height fields that each material turns into its own
-// normal map.
+// normal map, or, flagged ready, normal maps whose channels only move.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +16,37 @@ constexpr float kInv255 = 0.003921569f;
 
 // 128 + 127 c, rounded to nearest (halves to even), kept modulo 256.
 uint8_t NormalByte(float c) { return uint8_t(128 + int(std::nearbyint(127.0f * c))); }
+
+// The inverse of the programs' 2 t - 1, so that 255 - b is exactly -c.
+uint8_t ReadyByte(float c) {
+    const float b = std::nearbyint((c + 1.0f) * 127.5f);
+    return uint8_t(b < 0.0f ? 0.0f : b > 255.0f ? 255.0f : b);
+}
+
+float ReadyComponent(uint8_t b) { return float(b) * (2.0f / 255.0f) - 1.0f; }
+
+// Rows padded to 4 bytes, as GL unpacks them by default.
+std::size_t PaddedRow(int width, int pixelBytes) {
+    return (std::size_t(width) * std::size_t(pixelBytes) + 3) / 4 * 4;
+}
+
+// One authored texel (x, y, z) with x and y scaled by `amount`, made unit
+// again (a zero vector becomes flat), into the derived layout.
+void ScaledTexel(uint8_t* out, float x, float y, float z, float amount) {
+    x *= amount;
+    y *= amount;
+    const float length = std::sqrt(x * x + y * y + z * z);
+    if (length > 0.0f) {
+        x /= length;
+        y /= length;
+        z /= length;
+    } else {
+        z = 1.0f;
+    }
+    out[0] = ReadyByte(z);
+    out[1] = ReadyByte(-x);
+    out[2] = ReadyByte(y);
+}
 
 } // namespace
 
@@ -56,6 +87,33 @@ void* convertHeightFieldToNormalMap(const float* heights, int width, int height,
             previous = texel;
             previousDx = dx;
             previousDy = dy;
+        }
+    }
+    return out;
+}
+
+void* RemapReadyNormalMap(const uint8_t* bits, int width, int height, int pixelBytes,
+                          std::size_t stride, float amount, bool greenDown) {
+    if (bits == nullptr || width <= 0 || height <= 0 || pixelBytes < 3)
+        return nullptr;
+    const std::size_t row = PaddedRow(width, 3);
+    auto* out = static_cast<uint8_t*>(std::calloc(row, std::size_t(height)));
+    if (out == nullptr)
+        return nullptr;
+    const bool asAuthored = amount == 1.0f;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = bits + stride * std::size_t(y);
+        uint8_t* texel = out + row * std::size_t(y);
+        for (int x = 0; x < width; ++x, in += pixelBytes, texel += 3) {
+            const uint8_t green = greenDown ? uint8_t(255 - in[1]) : in[1];
+            if (asAuthored) {
+                texel[0] = in[0];
+                texel[1] = uint8_t(255 - in[2]);
+                texel[2] = green;
+            } else {
+                ScaledTexel(texel, ReadyComponent(in[2]), ReadyComponent(green),
+                            ReadyComponent(in[0]), amount);
+            }
         }
     }
     return out;
@@ -120,4 +178,37 @@ void* Q5GL::CreateNormalMap(q5_PICTURE* heightField, float amount) {
     void* texels = convertHeightFieldToNormalMap(heights, width, height, width, height, scale);
     std::free(heights);
     return texels;
+}
+
+// The texture takes the height field's size (the legal size of the load),
+// or the picture's own for a picture loaded directly, which has none.
+void Q5GL::UploadReadyNormalMap(TPicture* picture, const TEXTURE_DATA& record, const MAP3D& map) {
+    const TPicture* field = record.heightField;
+    const int32_t width = field != nullptr ? field->width : picture->width;
+    const int32_t height = field != nullptr ? field->height : picture->height;
+    const uint16_t bits = picture->BitCount();
+    TPicture* copy = nullptr;
+    const TPicture* source = picture;
+    if (width != picture->width || height != picture->height || (bits != 24 && bits != 32)) {
+        copy = picture->ResizedCopy(width, height, TPicture::kTrueColour);
+        source = copy;
+    }
+    void* texels = nullptr;
+    if (source != nullptr && (source->BitCount() == 24 || source->BitCount() == 32)) {
+        const int pixelBytes = source->BitCount() / 8;
+        texels = RemapReadyNormalMap(source->bits, width, height, pixelBytes,
+                                     PaddedRow(width, pixelBytes), map.amount,
+                                     (map.flags & MAP3D::kNormalGreenDown) != 0);
+    }
+    if (copy != nullptr)
+        copy->Release();
+    picture->texWidth = width;
+    picture->texHeight = height;
+    if (texels != nullptr) {
+        glTexImage2DMY(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_BGR, GL_UNSIGNED_BYTE, texels);
+    } else {
+        // No colours to read: flat, so the bump passes light it unbumped.
+        glTexImage2DMY(GL_TEXTURE_2D, 0, 4, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, kFlatNormalTexel);
+    }
+    std::free(texels);
 }
