@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "drvOpenGL/Q5GL.h"
 #include "drvOpenGL/glMaterialData.h"
 #include "drvOpenGL/glTxt.h"
@@ -92,28 +96,103 @@ void* convertHeightFieldToNormalMap(const float* heights, int width, int height,
     return out;
 }
 
+namespace {
+
+// The bytes only move: blue stays z, green takes -x (255 - b is exactly -c),
+// red takes y (flipped by `greenFlip` 0xFF).
+template <int kPixelBytes>
+void MoveTexelsPlain(const uint8_t* in, uint8_t* out, std::size_t count, uint8_t greenFlip) {
+    for (std::size_t i = 0; i < count; ++i, in += kPixelBytes, out += 3) {
+        out[0] = in[0];
+        out[1] = uint8_t(~in[2]);
+        out[2] = uint8_t(in[1] ^ greenFlip);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with one byte shuffle per 16 bytes read: 5 three-byte or 4
+// four-byte pixels a step. Each store writes 16 bytes, the last of which the
+// next step (or the plain tail) writes again, so steps stop short of either
+// end. A colour map uploads the picture's own bytes; with the plain loop this
+// copy alone took a fifth of the ready map's upload.
+template <int kPixelBytes>
+__attribute__((target("ssse3"))) void MoveTexelsShuffled(const uint8_t* in, uint8_t* out,
+                                                         std::size_t count, uint8_t greenFlip) {
+    constexpr std::size_t kPerStep = kPixelBytes == 3 ? 5 : 4;
+    alignas(16) int8_t order[16];
+    alignas(16) uint8_t flip[16] = {};
+    for (std::size_t j = 0; j < 16; ++j)
+        order[j] = -128; // zero: bytes the next step overwrites
+    for (std::size_t j = 0; j < kPerStep; ++j) {
+        order[3 * j] = int8_t(kPixelBytes * j);
+        order[3 * j + 1] = int8_t(kPixelBytes * j + 2);
+        order[3 * j + 2] = int8_t(kPixelBytes * j + 1);
+        flip[3 * j + 1] = 0xFF;
+        flip[3 * j + 2] = greenFlip;
+    }
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
+    const __m128i invert = _mm_load_si128(reinterpret_cast<const __m128i*>(flip));
+    std::size_t done = 0;
+    while ((done + kPerStep) * kPixelBytes + 16 <= count * kPixelBytes &&
+           (done + kPerStep) * 3 + 16 <= count * 3) {
+        const __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_xor_si128(_mm_shuffle_epi8(texels, shuffle), invert));
+        in += kPerStep * kPixelBytes;
+        out += kPerStep * 3;
+        done += kPerStep;
+    }
+    MoveTexelsPlain<kPixelBytes>(in, out, count - done, greenFlip);
+}
+#endif
+
+template <int kPixelBytes>
+void MoveTexels(const uint8_t* in, uint8_t* out, std::size_t count, uint8_t greenFlip) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles) {
+        MoveTexelsShuffled<kPixelBytes>(in, out, count, greenFlip);
+        return;
+    }
+#endif
+    MoveTexelsPlain<kPixelBytes>(in, out, count, greenFlip);
+}
+
+void ScaleTexels(const uint8_t* in, uint8_t* out, int count, int pixelBytes, uint8_t greenFlip,
+                 float amount) {
+    for (int i = 0; i < count; ++i, in += pixelBytes, out += 3)
+        ScaledTexel(out, ReadyComponent(in[2]), ReadyComponent(uint8_t(in[1] ^ greenFlip)),
+                    ReadyComponent(in[0]), amount);
+}
+
+} // namespace
+
 void* RemapReadyNormalMap(const uint8_t* bits, int width, int height, int pixelBytes,
                           std::size_t stride, float amount, bool greenDown) {
-    if (bits == nullptr || width <= 0 || height <= 0 || pixelBytes < 3)
+    if (bits == nullptr || width <= 0 || height <= 0 || (pixelBytes != 3 && pixelBytes != 4))
         return nullptr;
     const std::size_t row = PaddedRow(width, 3);
-    auto* out = static_cast<uint8_t*>(std::calloc(row, std::size_t(height)));
+    const std::size_t tight = std::size_t(width) * 3;
+    auto* out = static_cast<uint8_t*>(row == tight ? std::malloc(row * std::size_t(height))
+                                                   : std::calloc(row, std::size_t(height)));
     if (out == nullptr)
         return nullptr;
-    const bool asAuthored = amount == 1.0f;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = bits + stride * std::size_t(y);
-        uint8_t* texel = out + row * std::size_t(y);
-        for (int x = 0; x < width; ++x, in += pixelBytes, texel += 3) {
-            const uint8_t green = greenDown ? uint8_t(255 - in[1]) : in[1];
-            if (asAuthored) {
-                texel[0] = in[0];
-                texel[1] = uint8_t(255 - in[2]);
-                texel[2] = green;
-            } else {
-                ScaledTexel(texel, ReadyComponent(in[2]), ReadyComponent(green),
-                            ReadyComponent(in[0]), amount);
-            }
+    const uint8_t greenFlip = greenDown ? 0xFF : 0x00;
+    if (amount != 1.0f) {
+        for (int y = 0; y < height; ++y)
+            ScaleTexels(bits + stride * std::size_t(y), out + row * std::size_t(y), width,
+                        pixelBytes, greenFlip, amount);
+    } else if (pixelBytes == 3 && stride == tight && row == tight) {
+        // Rows without padding on either side: one run.
+        MoveTexels<3>(bits, out, std::size_t(width) * std::size_t(height), greenFlip);
+    } else {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = bits + stride * std::size_t(y);
+            uint8_t* texels = out + row * std::size_t(y);
+            if (pixelBytes == 3)
+                MoveTexels<3>(in, texels, std::size_t(width), greenFlip);
+            else
+                MoveTexels<4>(in, texels, std::size_t(width), greenFlip);
         }
     }
     return out;

@@ -140,28 +140,33 @@ TEST_F(ReadyMaps, AReadyMapOfADerivedNormalMapPaintsWhatItsHeightFieldPaints) {
             seen.push_back(q5test::ReadPixel(x, y));
     NextFrame();
 
-    // Texture row t is picture row 15 - t from the top.
-    host::Ref<host::Picture> ready = host::Picture::Create(16, 16, 24);
-    for (int t = 0; t < 16; ++t)
-        for (int s = 0; s < 16; ++s) {
-            const uint8_t* texel = &held[(std::size_t(t) * 16 + std::size_t(s)) * 4];
-            ready->SetPixel(s, 15 - t,
-                            host::Colour8{uint8_t(256 - texel[1]), texel[0], texel[2], 255});
-        }
-    host::Ref<host::Material> m = ReadyMaterial(ready, 1.0f, 0);
-    host::Ref<host::Mesh> second = Plane(*m, 1);
-    StartFrame();
-    ASSERT_EQ(PaintAll(*second), 1);
-    const std::vector<uint8_t> again = NormalTexture(*m, &w, &h);
-    ASSERT_EQ(again.size(), held.size());
-    for (std::size_t i = 0; i < held.size(); i += 4)
-        for (int k = 0; k < 3; ++k)
-            ASSERT_LE(std::abs(int(again[i + k]) - int(held[i + k])), 1)
-                << "texel " << i / 4 << " channel " << k;
-    std::size_t i = 0;
-    for (int y = 10; y < 38; y += 3)
-        for (int x = 18; x < 46; x += 3)
-            EXPECT_TRUE(q5test::PixelMatches(x, y, seen[i++])) << "pixel " << x << ", " << y;
+    // Texture row t is picture row 15 - t from the top; pictures of three
+    // and of four bytes a pixel.
+    for (const int bits : {24, 32}) {
+        host::Ref<host::Picture> ready = host::Picture::Create(16, 16, bits);
+        for (int t = 0; t < 16; ++t)
+            for (int s = 0; s < 16; ++s) {
+                const uint8_t* texel = &held[(std::size_t(t) * 16 + std::size_t(s)) * 4];
+                ready->SetPixel(s, 15 - t,
+                                host::Colour8{uint8_t(256 - texel[1]), texel[0], texel[2], 255});
+            }
+        host::Ref<host::Material> m = ReadyMaterial(ready, 1.0f, 0);
+        host::Ref<host::Mesh> second = Plane(*m, 1);
+        StartFrame();
+        ASSERT_EQ(PaintAll(*second), 1);
+        const std::vector<uint8_t> again = NormalTexture(*m, &w, &h);
+        ASSERT_EQ(again.size(), held.size()) << bits << " bits";
+        for (std::size_t i = 0; i < held.size(); i += 4)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_LE(std::abs(int(again[i + k]) - int(held[i + k])), 1)
+                    << bits << " bits, texel " << i / 4 << " channel " << k;
+        std::size_t i = 0;
+        for (int y = 10; y < 38; y += 3)
+            for (int x = 18; x < 46; x += 3)
+                EXPECT_TRUE(q5test::PixelMatches(x, y, seen[i++]))
+                    << bits << " bits, pixel " << x << ", " << y;
+        NextFrame();
+    }
     EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
 }
 
