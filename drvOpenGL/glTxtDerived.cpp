@@ -112,8 +112,8 @@ void MoveTexelsPlain(const uint8_t* in, uint8_t* out, std::size_t count, uint8_t
 #if defined(__x86_64__) || defined(__i386__)
 // The same with one byte shuffle per 16 bytes read: 5 three-byte or 4
 // four-byte pixels a step. Each store writes 16 bytes, the last of which the
-// next step (or the plain tail) writes again, so steps stop short of either
-// end. A colour map uploads the picture's own bytes; with the plain loop this
+// next step (or the plain tail) writes again; no step reads or writes past
+// either end. A colour map uploads the picture's own bytes; with the plain loop this
 // copy alone took a fifth of the ready map's upload.
 template <int kPixelBytes>
 __attribute__((target("ssse3"))) void MoveTexelsShuffled(const uint8_t* in, uint8_t* out,
@@ -133,8 +133,7 @@ __attribute__((target("ssse3"))) void MoveTexelsShuffled(const uint8_t* in, uint
     const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
     const __m128i invert = _mm_load_si128(reinterpret_cast<const __m128i*>(flip));
     std::size_t done = 0;
-    while ((done + kPerStep) * kPixelBytes + 16 <= count * kPixelBytes &&
-           (done + kPerStep) * 3 + 16 <= count * 3) {
+    while (done * kPixelBytes + 16 <= count * kPixelBytes && done * 3 + 16 <= count * 3) {
         const __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                          _mm_xor_si128(_mm_shuffle_epi8(texels, shuffle), invert));
