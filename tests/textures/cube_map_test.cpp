@@ -1,7 +1,7 @@
 // Reflection maps as cube maps through the host's path: six named faces on
 // their GL targets, names in any case, pictures of other names ignored,
-// spherical pictures projected by the host, filters and coordinate
-// generation.
+// spherical pictures projected by the host, filters, edge clamping, and a
+// unit left plain.
 #include "tests/textures/texture_fixture.h"
 
 #include <array>
@@ -129,22 +129,18 @@ TEST_F(CubeMap, SphericalPictureBecomesFacesOf128) {
     EXPECT_EQ(host::Picture::LiveCount(), picturesBefore) << "the projected faces were kept";
 }
 
-TEST_F(CubeMap, FinishedCubeMapIsEnabledWithReflectionCoordinates) {
+TEST_F(CubeMap, AFinishedCubeMapIsBoundButLeavesTheUnitPlain) {
     host::Ref<host::Picture> chain = FaceChain(8);
     const GLuint name = Load(chain.get());
-    // Left bound and enabled on the active unit.
+    // Bound on the active unit, but neither the map nor the reflection
+    // coordinates are switched on: the reflection pass does that itself.
     EXPECT_EQ(q5test::GetInteger(GL_TEXTURE_BINDING_CUBE_MAP), GLint(name));
-    EXPECT_TRUE(q5test::IsEnabled(GL_TEXTURE_CUBE_MAP));
-    for (GLenum coordinate : {GL_S, GL_T, GL_R}) {
-        GLint mode = 0;
-        glGetTexGeniv(coordinate, GL_TEXTURE_GEN_MODE, &mode);
-        EXPECT_EQ(mode, GL_REFLECTION_MAP) << "coordinate " << coordinate;
-    }
-    EXPECT_TRUE(q5test::IsEnabled(GL_TEXTURE_GEN_S));
-    EXPECT_TRUE(q5test::IsEnabled(GL_TEXTURE_GEN_T));
-    EXPECT_TRUE(q5test::IsEnabled(GL_TEXTURE_GEN_R));
-    EXPECT_EQ(TexParameter(name, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S), GL_CLAMP);
-    EXPECT_EQ(TexParameter(name, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T), GL_CLAMP);
+    EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_CUBE_MAP));
+    EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_GEN_S));
+    EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_GEN_T));
+    EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_GEN_R));
+    EXPECT_EQ(TexParameter(name, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(TexParameter(name, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
     EXPECT_EQ(TexParameter(name, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R), GL_REPEAT);
     EXPECT_EQ(TexParameter(name, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER),
               GL_LINEAR_MIPMAP_LINEAR);
@@ -152,6 +148,37 @@ TEST_F(CubeMap, FinishedCubeMapIsEnabledWithReflectionCoordinates) {
     GLint level1 = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 1, GL_TEXTURE_WIDTH, &level1);
     EXPECT_EQ(level1, 4);
+}
+
+TEST_F(CubeMap, FaceEdgesShowNoBorderSeam) {
+    // Six white faces, sampled with linear filtering in the direction
+    // (1, 1, 0) that runs along the edge between +X and +Y: whichever face GL
+    // picks, one coordinate is at its face's edge, where GL_CLAMP would
+    // weigh the black border in by half (128).
+    const host::Colour8 white{255, 255, 255, 255};
+    host::Ref<host::Picture> cube =
+        textest::Track(host::Picture::CubeFaces(8, {white, white, white, white, white, white}));
+    const GLuint name = Load(cube.get());
+    ASSERT_NE(name, 0u);
+    glViewport(0, 0, 4, 4);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    glEnable(GL_TEXTURE_CUBE_MAP);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    glTexCoord3f(1.0f, 1.0f, 0.0f);
+    glVertex2f(-1.0f, -1.0f);
+    glVertex2f(1.0f, -1.0f);
+    glVertex2f(1.0f, 1.0f);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
+    glDisable(GL_TEXTURE_CUBE_MAP);
+    EXPECT_TRUE(q5test::PixelNearRgb(1, 1, {255, 255, 255, 0}, 1));
 }
 
 TEST_F(CubeMap, SmoothingOffGivesNearestEvenWithMipmaps) {
