@@ -56,7 +56,11 @@ TEST_F(Projection, PerspectiveFromTheCameraWithTheFrameMargin) {
     } cases[] = {
         {"margin |near - far| / 200", 10, 1000, {}, {-t, t, -u, u, 5.05, 1004.95}},
         {"margin larger than near: near x 0.33", 1, 1000, {}, {-t1, t1, -u1, u1, 0.67, 1000.33}},
-        {"near 0: the near plane falls back to 0.001", 0, 1000, {}, {-t0, t0, -u0, u0, 0.001, 1000}},
+        {"near 0: the near plane falls back to 0.001",
+         0,
+         1000,
+         {},
+         {-t0, t0, -u0, u0, 0.001, 1000}},
         // (-t - 0.5 t) / 2, (t - 0.5 t) / 2, -u / 2, u / 2
         {"sub-view shifted and zoomed",
          10,

@@ -62,15 +62,19 @@ TEST_F(PlainUnit, APrimitiveAfterACubeMapLoadShowsItsOwnColour) {
     } cases[] = {
         {"wireframe", [&] { return driver->PaintWired(quads->Record(), kRedColour, 0); },
          TwoQuads::kLeftA},
-        {"face", [&] { return driver->RenderFace(face, nullptr, 4, kRedColour, 0); },
+        {"face",
+         [&] { return driver->RenderFace(face, nullptr, 4, kRedColour, 0); },
          {"inside the face", 12, 20}},
-        {"line", [&] { return driver->RenderLine(segment, 2, kRedColour); }, {"on the line", 24, 30}},
-        {"polyline", [&] { return driver->PaintLines(polyline->Record()); },
+        {"line",
+         [&] { return driver->RenderLine(segment, 2, kRedColour); },
+         {"on the line", 24, 30}},
+        {"polyline",
+         [&] { return driver->PaintLines(polyline->Record()); },
          {"on the polyline", 24, 10}},
-        {"points", [&] { return driver->PaintVertexes(quads->Record(), kRedColour); },
+        {"points",
+         [&] { return driver->PaintVertexes(quads->Record(), kRedColour); },
          {"a vertex", 24, 24}},
-        {"sprite", [&] { return driver->PaintSprite(sprite.Record()); },
-         {"sprite centre", 16, 16}},
+        {"sprite", [&] { return driver->PaintSprite(sprite.Record()); }, {"sprite centre", 16, 16}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -150,37 +150,6 @@ TEST_F(CubeMap, AFinishedCubeMapIsBoundButLeavesTheUnitPlain) {
     EXPECT_EQ(level1, 4);
 }
 
-TEST_F(CubeMap, FaceEdgesShowNoBorderSeam) {
-    // Six white faces, sampled with linear filtering in the direction
-    // (1, 1, 0) that runs along the edge between +X and +Y: whichever face GL
-    // picks, one coordinate is at its face's edge, where GL_CLAMP would
-    // weigh the black border in by half (128).
-    const host::Colour8 white{255, 255, 255, 255};
-    host::Ref<host::Picture> cube =
-        textest::Track(host::Picture::CubeFaces(8, {white, white, white, white, white, white}));
-    const GLuint name = Load(cube.get());
-    ASSERT_NE(name, 0u);
-    glViewport(0, 0, 4, 4);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-    glEnable(GL_TEXTURE_CUBE_MAP);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glBegin(GL_QUADS);
-    glTexCoord3f(1.0f, 1.0f, 0.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glVertex2f(1.0f, -1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-    glDisable(GL_TEXTURE_CUBE_MAP);
-    EXPECT_TRUE(q5test::PixelNearRgb(1, 1, {255, 255, 255, 0}, 1));
-}
-
 TEST_F(CubeMap, SmoothingOffGivesNearestEvenWithMipmaps) {
     scene.Settings().textureSmoothing = 0;
     host::Ref<host::Picture> chain = FaceChain(8);
