@@ -2,10 +2,11 @@
 // diffuse map, drawn over the scene without depth testing and, when the
 // picture asks for it, blended by the picture's alpha.
 //
-// Afterwards: the depth test and the blend state as before, unit 0 active with
-// no 2-D texture bound or enabled, the texture matrix the identity with
-// GL_TEXTURE selected, and the next SelectMaterial applies its material again. Texture filters are
-// left alone: the sprite's texture samples as its upload set it.
+// Afterwards: the depth test and the blend state as before, unit 0 active
+// with no 2-D texture bound or enabled, the texture matrix the identity with
+// GL_TEXTURE selected, and the next SelectMaterial applies its material
+// again. Texture filters are left alone: the sprite's texture samples as its
+// upload set it.
 #include "drvOpenGL/Q5GL.h"
 #include "drvOpenGL/glTxt.h"
 

@@ -1,7 +1,7 @@
 // Wireframes: one GL line per edge of the triangulated mesh, in one colour or
 // the faces' wire colours, optionally only marked faces or edges, and the
 // overlay mode drawn twice over the solids with a widened, shifted depth
-// range. Also the depth shift factor that offset lines share.
+// range. Also the depth shift factor of the overlay passes.
 //
 // Leaves unit 0 active and untextured and the current colour at the last one
 // set; the overlay mode leaves GL_LESS and GL_MODELVIEW, the wide-line flag

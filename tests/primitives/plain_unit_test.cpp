@@ -16,12 +16,16 @@ constexpr unsigned long kRedColour = 0x000000FFul;
 class PlainUnit : public PrimitiveTest {
 protected:
     void TearDown() override {
-        if (driver != nullptr)
-            for (host::Picture* p : {cube_.get(), red_.get()})
-                if (p != nullptr && p->Record()->textureData != nullptr)
-                    driver->LoadTexture(p->Record(), false, p == cube_.get() ? kMapReflection : 0,
-                                        false);
+        if (driver != nullptr) {
+            Unload(cube_, kMapReflection);
+            Unload(red_, kMapDiffuse);
+        }
         PrimitiveTest::TearDown();
+    }
+
+    void Unload(const host::Ref<host::Picture>& picture, int32_t kind) {
+        if (picture && picture->Record()->textureData != nullptr)
+            driver->LoadTexture(picture->Record(), false, kind, false);
     }
 
     // A blue reflection map, loaded as a host loads one between paints.
@@ -84,7 +88,7 @@ TEST_F(PlainUnit, APrimitiveAfterACubeMapLoadShowsItsOwnColour) {
         EXPECT_TRUE(Lit(c.probe, kRed));
         EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_CUBE_MAP));
         EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_GEN_S));
-        driver->LoadTexture(cube_->Record(), false, kMapReflection, false);
+        Unload(cube_, kMapReflection);
     }
 }
 
