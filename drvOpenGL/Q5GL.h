@@ -228,6 +228,9 @@ public:
     bool LoadOpacityMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height);
     bool LoadNormalMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height);
     void* CreateNormalMap(q5_PICTURE* heightField, float amount);
+    // A bump map flagged MAP3D::kReadyNormalMap: its picture's colours into
+    // the bound texture, in the layout CreateNormalMap gives.
+    void UploadReadyNormalMap(TPicture* picture, const TEXTURE_DATA& record, const MAP3D& map);
 
     // --- solid painting (glPassPlan.cpp, glPassSetup.cpp, glPassDraw.cpp, glPaintSolid.cpp) ---
     int32_t PaintSolid(TOBJ3D* object, const RENDER_SPEC* spec) override;
@@ -257,7 +260,7 @@ public:
     static void FlipMatrix(MATRIX3D& matrix);
     // The host's progress context lets the paint go on.
     bool MayGoOn();
-    // Unit 0 without the cube map and coordinate generation a load leaves.
+    // Unit 0 selected, without a cube map or coordinate generation.
     void StartFromPlainUnit();
 
     // --- static-mesh cache (glPaintCached.cpp, glMeshCache.cpp) ---
@@ -337,6 +340,9 @@ public:
     int32_t _PaintWired2(TOBJ3D* object, unsigned long colour, uint32_t flags, float dx, float dy);
     float GetShift();
     bool HostContinues();
+    // Unit 0 selected and untextured: every primitive starts from it,
+    // whatever an earlier paint or load left on the active unit.
+    void StartPlainPrimitive();
     int32_t PaintLines(TOBJ3D* object) override;
     int32_t PaintVertexes(TOBJ3D* object, unsigned long colour) override;
     int32_t PaintPointed(TOBJ3D* object, unsigned long colour) override;
