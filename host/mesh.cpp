@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/guarded.h"
 #include "host/slot_table.h"
 #include "host/vec_math.h"
 
@@ -19,7 +20,12 @@ void DestroyThunk(const void* self) {
 }
 int32_t AddRefThunk(const void* self) { return Self(self)->AddRef(); }
 int32_t ReleaseThunk(const void* self) { return Self(self)->Release(); }
-void MakeTangentsThunk(const void* self, int32_t, int32_t, int32_t) { Self(self)->MakeTangents(); }
+// Without room for them the record keeps no tangents (the driver then
+// draws without).
+void MakeTangentsThunk(const void* self, int32_t, int32_t, int32_t) {
+    if (!GuardedVoid([&] { Self(self)->MakeTangents(); }))
+        Self(self)->Record()->tangents = nullptr;
+}
 void ChannelThunk(const void* self, int32_t channel, uint32_t*** indices, float** coords) {
     Self(self)->TexCoordChannel(channel, indices, coords);
 }

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <cwctype>
-#include <exception>
 
+#include "host/guarded.h"
 #include "host/slot_table.h"
 
 namespace host {
@@ -26,15 +26,12 @@ void DestroyThunk(const void* self) {
 int32_t AddRefThunk(const void* self) { return Self(self)->AddRef(); }
 int32_t ReleaseThunk(const void* self) { return Self(self)->Release(); }
 uint8_t* RowThunk(const void* self, int32_t row) { return Self(self)->Row(row); }
-// No exception may unwind into the driver: a picture that cannot be made
-// is a null answer, as the contract allows.
+// A picture that cannot be made is a null answer, as the contract allows.
 template <typename Make> TPicture* NewPicture(Make make) {
-    try {
+    return Guarded(static_cast<TPicture*>(nullptr), [&]() -> TPicture* {
         Picture* copy = make().Detach();
         return copy ? copy->Record() : nullptr;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    });
 }
 TPicture* To24BitThunk(const void* self) {
     return NewPicture([&] { return Self(self)->To24Bit(); });

@@ -4,12 +4,11 @@
 #include <cstdarg>
 #include <cstring>
 #include <cwchar>
-#include <exception>
-#include <utility>
 #include <strings.h>
 #include <unistd.h>
 
 #include "geometry/point3d.h"
+#include "host/guarded.h"
 #include "host/host_list.h"
 #include "host/host_stream.h"
 #include "host/plugin_module.h"
@@ -24,23 +23,6 @@ struct ServicesTag {
 };
 
 Services& Owner(const void* self) { return Services::From(self); }
-
-// No exception may unwind into the plug-in that called a service: one that
-// cannot do its work (out of memory, mostly) answers as a failure, which for
-// a service without an answer is doing nothing.
-template <typename Work> auto Guarded(decltype(std::declval<Work>()()) failed, Work work) {
-    try {
-        return work();
-    } catch (const std::exception&) {
-        return failed;
-    }
-}
-template <typename Work> void GuardedVoid(Work work) {
-    try {
-        work();
-    } catch (const std::exception&) {
-    }
-}
 
 uint32_t LanguageQuery(const void* self, void*) { return Owner(self).Language(); }
 
