@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -43,6 +44,19 @@ void Limit(int resource, rlim_t value) {
     setrlimit(resource, &limit);
 }
 
+// The address space the child starts with (the viewer's libraries and
+// mappings, inherited): the budget comes on top of it.
+rlim_t InheritedAddressSpace() {
+    unsigned long long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm != nullptr) {
+        if (std::fscanf(statm, "%llu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
 struct ChildWork {
     const std::function<bool(int, std::string*)>* work;
     int fd;
@@ -81,7 +95,7 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
 [[noreturn]] void BeChild(const ImportBudget& budget,
                           const std::function<bool(int, std::string*)>& work, int fd) {
     if (AddressSpaceLimitWorks())
-        Limit(RLIMIT_AS, rlim_t(budget.megabytes) << 20);
+        Limit(RLIMIT_AS, InheritedAddressSpace() + (rlim_t(budget.megabytes) << 20));
     Limit(RLIMIT_CPU, rlim_t(budget.seconds) + 1);
     Limit(RLIMIT_CORE, 0);
     ChildWork child{&work, fd, kRefused, {}};
