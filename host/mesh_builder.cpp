@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "host/vec_math.h"
 
@@ -622,6 +625,45 @@ void MeshBuilder::BuildLines(Mesh& mesh) const {
         mesh.commonLineLength_ = lineStart_[1] - lineStart_[0];
 }
 
+// Builds the edges on a thread of its own while the normals are made (the
+// two write different arrays; the normals only the faces' entry numbers,
+// which the edges do not read). A large mesh only: a thread costs more than
+// a few thousand faces.
+class MeshBuilder::EdgesBeside {
+public:
+    EdgesBeside(const MeshBuilder& builder, Mesh& mesh) : builder_(builder), mesh_(mesh) {
+        if (mesh.faces_.size() < kThreadFaces)
+            builder.BuildEdges(mesh);
+        else
+            thread_ = std::thread([this] { Run(); });
+    }
+    ~EdgesBeside() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // Rethrows what the thread could not do.
+    void Join() {
+        if (thread_.joinable())
+            thread_.join();
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    static constexpr std::size_t kThreadFaces = 100000;
+    void Run() {
+        try {
+            builder_.BuildEdges(mesh_);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    const MeshBuilder& builder_;
+    Mesh& mesh_;
+    std::thread thread_;
+    std::exception_ptr failure_;
+};
+
 // The mesh keeps every material it names alive.
 void MeshBuilder::KeepMaterials(Mesh& mesh) const {
     std::vector<Material*> named;
@@ -647,8 +689,12 @@ Ref<Mesh> MeshBuilder::Make(bool take) {
     KeepMaterials(*mesh);
     BuildPolygons(*mesh, take);
     BuildFaces(*mesh);
-    BuildNormals(*mesh, take);
-    BuildEdges(*mesh);
+    {
+        // The edges need only the faces: on a second core, beside the rest.
+        EdgesBeside edges(*this, *mesh);
+        BuildNormals(*mesh, take);
+        edges.Join();
+    }
     BuildColours(*mesh, take);
     BuildChannels(*mesh, take);
     BuildLines(*mesh);
