@@ -24,20 +24,32 @@ std::string PlyHeader(const char* format, long vertices, long faces) {
            "\nproperty list uchar int vertex_indices\nend_header\n";
 }
 
-// A grid of quads, cut at `fraction` of its length.
-std::string TruncatedAsciiPly(double fraction) {
+// A grid of quads with normals, as a scanner writes it.
+std::string AsciiPlyGrid() {
     const int n = 20;
-    std::string text = PlyHeader("ascii", n * n, (n - 1) * (n - 1));
+    std::string text = "ply\nformat ascii 1.0\nelement vertex " + std::to_string(n * n) +
+                       "\nproperty float x\nproperty float y\nproperty float z\n"
+                       "property float nx\nproperty float ny\nproperty float nz\n"
+                       "element face " +
+                       std::to_string((n - 1) * (n - 1)) +
+                       "\nproperty list uchar int vertex_indices\nend_header\n";
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-            text += std::to_string(i) + " " + std::to_string(j) + " 0\n";
+            text += std::to_string(i) + " " + std::to_string(j) + " 0 0 0 1\n";
     for (int j = 0; j + 1 < n; ++j)
         for (int i = 0; i + 1 < n; ++i) {
             const int a = j * n + i;
             text += "4 " + std::to_string(a) + " " + std::to_string(a + 1) + " " +
                     std::to_string(a + n + 1) + " " + std::to_string(a + n) + "\n";
         }
-    return text.substr(0, std::size_t(double(text.size()) * fraction));
+    return text;
+}
+
+// The grid cut k sixths and 40 bytes in: in the header, the vertices, the
+// faces.
+std::string CutAsciiPly(int k) {
+    const std::string text = AsciiPlyGrid();
+    return text.substr(0, text.size() * std::size_t(k) / 6 + 40);
 }
 
 std::string NestedCollada(int depth) {
@@ -123,6 +135,11 @@ struct Hostile {
 
 TEST(HostileInput, LibraryFailuresBecomeOneLineAndExitTwo) {
     const Hostile cases[] = {
+        {"an ASCII PLY cut in its vertices, on which the triangulation aborts",
+         "cut.ply",
+         CutAsciiPly(1),
+         "{}",
+         {"the importer aborted on it (an internal check failed"}},
         {"a truncated binary PLY the importer loops on",
          "loop.ply",
          std::string("ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n")
@@ -198,12 +215,12 @@ TEST(HostileInput, LibraryFailuresBecomeOneLineAndExitTwo) {
 
 TEST(HostileInput, TruncatedCopiesOfAnAsciiPlyAreRefusedOrRead) {
     q5test::TempDir dir;
-    for (double fraction : {0.3, 0.55, 0.7, 0.85, 0.95}) {
-        SCOPED_TRACE(fraction);
-        const std::string path = dir.Write("cut.ply", TruncatedAsciiPly(fraction));
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const std::string path = dir.Write("cut.ply", CutAsciiPly(k));
         std::string output;
         const int status = RunQ5ViewWithin(
-            kSeconds, path + " --max-import-seconds 20 --size 32x32 --out " + dir.Path("f.png"),
+            kSeconds, path + " --max-import-seconds 2 --size 32x32 --out " + dir.Path("f.png"),
             &output);
         if (status == 0)
             continue; // the importer made do with what is there
