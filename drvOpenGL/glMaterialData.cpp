@@ -255,8 +255,9 @@ bool Q5GL::NeedsNoProgram(const MATERIAL_DATA* md) {
     // A diffuse map that tints the highlight (0x10) is drawn by the program
     // at every amount: the fixed pass with GL_SINGLE_COLOR clamps lit colour
     // plus highlight to 1 before the texel, the program does not, and the
-    // two would part at full strength. Only a full one that takes no part in
-    // this paint (textures off) leaves the fixed passes nothing to differ on.
+    // two would part at full strength. A full one that takes no part in this
+    // paint (textures off) has no texel to tint and stays with the fixed
+    // passes.
     const MAPSTATE& diffuse = md->maps[kMapDiffuse];
     return used == kDiffuseInUse && !diffuse.hasPicture && diffuse.amount >= float(kFullAmount) &&
            (diffuse.flags & MAP3D::kDiffuseModulatesSpecular);
