@@ -228,6 +228,9 @@ public:
     bool LoadOpacityMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height);
     bool LoadNormalMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height);
     void* CreateNormalMap(q5_PICTURE* heightField, float amount);
+    // A bump map flagged MAP3D::kReadyNormalMap: its picture's colours into
+    // the bound texture, in the layout CreateNormalMap gives.
+    void UploadReadyNormalMap(TPicture* picture, const TEXTURE_DATA& record, const MAP3D& map);
 
     // --- solid painting (glPassPlan.cpp, glPassSetup.cpp, glPassDraw.cpp, glPaintSolid.cpp) ---
     int32_t PaintSolid(TOBJ3D* object, const RENDER_SPEC* spec) override;
