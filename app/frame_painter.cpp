@@ -35,6 +35,8 @@ FrameResult PaintSolidPieces(DRIVER3D* driver, const SceneContent& content, bool
     uint32_t painted = 0;
     for (const bool transparent : {false, true}) {
         uint8_t flags = textures ? RENDER_SPEC::kTexturesOn : 0;
+        if (content.Model().twoSided)
+            flags |= RENDER_SPEC::kNoBackFaceCulling;
         if (transparent)
             flags |= RENDER_SPEC::kTransparent;
         for (const SceneContent::FaceRun& run : content.Runs()) {

@@ -106,6 +106,19 @@ bool ParseMode(const char* text, PaintMode* mode) {
     return false;
 }
 
+bool ParseBumpReading(const char* text, host::ImportOptions::BumpReading* reading) {
+    using Reading = host::ImportOptions::BumpReading;
+    if (std::strcmp(text, "auto") == 0)
+        *reading = Reading::kGuess;
+    else if (std::strcmp(text, "height") == 0)
+        *reading = Reading::kHeights;
+    else if (std::strcmp(text, "normal") == 0)
+        *reading = Reading::kNormals;
+    else
+        return false;
+    return true;
+}
+
 bool ParseInt(const char* text, int low, int high, int* value) {
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
@@ -135,9 +148,10 @@ void PrintUsage() {
         "Models: OBJ/MTL, 3DS, PLY, STL, glTF 2.0 (.gltf, .glb), COLLADA, FBX and the\n"
         "other formats assimp reads. Map kinds: diffuse/base colour, height/bump,\n"
         "opacity, reflection, specular, ambient, emissive, ambient occlusion/light map.\n"
-        "A tangent-space normal map is not used: the driver's bump map is a height\n"
-        "field, and a normal map read as heights would light the model wrongly; q5view\n"
-        "says which normal maps it left out.\n"
+        "Tangent-space normal maps (glTF, FBX, COLLADA, MTL norm/map_Kn) are used as\n"
+        "ready normal maps; a bump picture that looks like one is read so too.\n"
+        "A texture or material library that cannot be used is a warning: the model\n"
+        "shows in its material colours.\n"
         "\n"
         "  --out FILE           render one frame with no window shown, write it as PNG\n"
         "  --size WxH           the view size in pixels, 1 to 4096 (default: 640x480)\n"
@@ -161,6 +175,13 @@ void PrintUsage() {
         "                       first's textures and programs (window only)\n"
         "  --paint-delay MS     pause MS in every progress check (to watch progress and\n"
         "                       try Esc)\n"
+        "  --texture-path DIR   also look for textures in DIR (repeatable; then the\n"
+        "                       folders of Q5VIEW_TEXTURE_PATH, colon-separated)\n"
+        "  --bump-map auto|height|normal  how bump pictures are read (default: auto,\n"
+        "                       a normal map when the picture looks like one)\n"
+        "  --normal-y up|down   the green direction of normal maps (default: up)\n"
+        "  --strict             exit 2 on any warning (a missing texture...)\n"
+        "  --verbose            also say which file a texture was found as\n"
         "  --empty, --no-object no model: only the background and a line of text\n"
         "  --info               print the driver's identity and a capability report\n"
         "  --plugin PATH        the plug-in to load (default: drvOpenGL.so next to q5view)\n"
@@ -179,8 +200,8 @@ void PrintUsage() {
         "s saves q5view-N.png, Esc cancels a paint in progress, q quits.\n"
         "\n"
         "Without a DISPLAY, q5view runs on an X server of its own (Xvfb).\n"
-        "Exit status: 0 done, 1 no driver or display, 2 bad input (options, model,\n"
-        "texture).\n");
+        "Exit status: 0 done (warnings too, unless --strict), 1 no driver or display,\n"
+        "2 bad input (options, model; with --strict any warning).\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
@@ -204,6 +225,19 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
             o->textures = false;
         } else if (std::strcmp(arg, "--no-bumps") == 0) {
             o->bumps = false;
+        } else if (std::strcmp(arg, "--strict") == 0) {
+            o->strict = true;
+        } else if (std::strcmp(arg, "--verbose") == 0) {
+            o->verbose = true;
+        } else if (std::strcmp(arg, "--texture-path") == 0 && (v = value()) != nullptr) {
+            o->texturePath.push_back(v);
+        } else if (std::strcmp(arg, "--normal-y") == 0 && (v = value()) != nullptr) {
+            if (std::strcmp(v, "up") != 0 && std::strcmp(v, "down") != 0)
+                return bad("normal map green direction", v, "up or down");
+            o->normalGreenDown = v[0] == 'd';
+        } else if (std::strcmp(arg, "--bump-map") == 0 && (v = value()) != nullptr) {
+            if (!ParseBumpReading(v, &o->bumpReading))
+                return bad("bump map reading", v, "auto, height or normal");
         } else if (std::strcmp(arg, "--no-mesh-cache") == 0) {
             o->meshCache = false;
         } else if (std::strcmp(arg, "--empty") == 0 || std::strcmp(arg, "--no-object") == 0) {

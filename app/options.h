@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/point3d.h"
+#include "host/model_import.h"
 
 namespace q5view {
 
@@ -45,6 +46,11 @@ struct Options {
     std::vector<LightOption> lights;
     int views = 1;
     int paintDelayMs = 0; // a pause in every progress check, to watch progress and Esc
+    bool strict = false;  // a warning (a missing texture...) exits 2
+    bool verbose = false; // also say which file a texture was found as
+    std::vector<std::string> texturePath; // --texture-path folders, in order
+    bool normalGreenDown = false;         // --normal-y down
+    host::ImportOptions::BumpReading bumpReading = host::ImportOptions::BumpReading::kGuess;
 };
 
 // Parses argv; false with a message in `error` on a bad option.

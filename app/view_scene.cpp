@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/demo_scene.h"
 #include "host/light.h"
 #include "host/services.h"
+#include "host/texture_lookup.h"
 #include "host/vec_math.h"
 
 namespace q5view {
@@ -50,12 +52,21 @@ bool SceneContent::Load(const Options& options, std::string* error) {
     if (!options.modelPath.empty()) {
         host::ImportOptions import;
         import.up = options.up;
+        import.bumpReading = options.bumpReading;
+        import.normalGreenDown = options.normalGreenDown;
+        import.texturePath = options.texturePath;
+        if (const char* list = std::getenv("Q5VIEW_TEXTURE_PATH"))
+            for (const std::string& folder : host::SplitSearchPath(list))
+                import.texturePath.push_back(folder);
         std::string reason;
         if (!host::ImportModel(options.modelPath, import, &model_, &reason)) {
             *error = options.modelPath + ": " + reason;
             return false;
         }
         name_ = BaseName(options.modelPath);
+        // Both sides lit, not only both drawn.
+        if (model_.twoSided)
+            scene_->Settings().options |= 1;
     } else if (!options.empty) {
         MakeDemoModel(&model_);
         name_ = "demo scene";
@@ -145,10 +156,14 @@ bool SceneContent::LoadEnvironment(const std::string& path, std::string* error) 
             return false;
         }
     }
-    for (const host::Ref<host::Material>& material : model_.materials) {
-        const bool own = material->MapPicture(kMapReflection) != nullptr;
-        material->SetMap(kMapReflection, environment_.get(),
-                         own ? material->Map(kMapReflection).amount : kEnvironmentAmount);
+    for (std::size_t i = 0; i < model_.materials.size(); ++i) {
+        host::Material& material = *model_.materials[i];
+        float amount = kEnvironmentAmount;
+        if (material.MapPicture(kMapReflection) != nullptr)
+            amount = material.Map(kMapReflection).amount;
+        else if (i < model_.reflection.size() && model_.reflection[i] >= 0.0f)
+            amount = model_.reflection[i];
+        material.SetMap(kMapReflection, environment_.get(), amount);
     }
     return true;
 }

@@ -72,15 +72,21 @@ void PumpEvents() {
         gtk_main_iteration_do(FALSE);
 }
 
-void ReportLoad(const SceneContent& content, const std::string& modelPath) {
-    for (const std::string& note : content.Notes())
-        std::printf("note           %s\n", note.c_str());
+void ReportLoad(const SceneContent& content, const Options& options) {
+    if (options.verbose)
+        for (const std::string& note : content.Notes())
+            std::printf("note           %s\n", note.c_str());
+    const char* model = options.modelPath.c_str();
     const std::vector<std::string>& problems = content.Problems();
     for (std::size_t i = 0; i < problems.size() && i < kProblemLines; ++i)
-        std::fprintf(stderr, "q5view: %s: %s\n", modelPath.c_str(), problems[i].c_str());
+        std::fprintf(stderr, "q5view: %s: %s\n", model, problems[i].c_str());
     if (problems.size() > kProblemLines)
-        std::fprintf(stderr, "q5view: %s: and %zu more problems\n", modelPath.c_str(),
+        std::fprintf(stderr, "q5view: %s: and %zu more warnings\n", model,
                      problems.size() - kProblemLines);
+}
+
+int WarningStatus(const Options& options, bool warned) {
+    return warned && options.strict ? kExitBadInput : kExitDone;
 }
 
 void PrintIdentity(host::PluginModule& module, host::Services& services, DRIVER3D* driver) {
@@ -210,14 +216,14 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
         std::fprintf(stderr, "q5view: %s\n", error.c_str());
         return kExitBadInput;
     }
-    ReportLoad(content, options.modelPath);
+    ReportLoad(content, options);
 
     DRIVER3D* driver = ChooseOpenGLDriver(module, services);
     if (driver == nullptr)
         return kExitNoDriver;
     ViewCamera camera(content, options, options.width, options.height);
 
-    int status = content.Problems().empty() ? kExitDone : kExitBadInput;
+    int status = WarningStatus(options, !content.Problems().empty());
     {
         HiddenWindow view(options.width, options.height);
         if (!AttachDriver(driver, view.area, camera.Viewport(), nullptr, options.meshCache)) {
@@ -227,7 +233,7 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
         PrintIdentity(module, services, driver);
         for (const std::string& refused : content.LoadTextures(driver)) {
             std::fprintf(stderr, "q5view: %s: %s\n", options.modelPath.c_str(), refused.c_str());
-            status = kExitBadInput;
+            status = WarningStatus(options, true);
         }
         if (host::Mesh* mesh = content.GetMesh())
             std::printf("model          %s, %u triangles, %u lines, %zu materials\n",

@@ -1,0 +1,176 @@
+#include "host/texture_lookup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include "host/file_kind.h"
+
+namespace host {
+namespace {
+
+// Sub-folders where tools put a model's pictures; matched ignoring case.
+const char* const kPictureFolders[] = {"textures", "maps", "images"};
+
+std::string LastComponent(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// The non-empty pieces of `text` between `separator`s.
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::vector<std::string> Components(const std::string& name) { return Split(name, '/'); }
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// The entry of `folder` whose name equals `name` ignoring case: the exact
+// one when there is one, else the first in name order; "" for none.
+std::string EntryIgnoringCase(const std::string& folder, const std::string& name) {
+    if (name == "." || name == "..")
+        return name;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return {};
+    std::vector<std::string> matches;
+    while (const dirent* entry = readdir(dir))
+        if (strcasecmp(entry->d_name, name.c_str()) == 0)
+            matches.push_back(entry->d_name);
+    closedir(dir);
+    if (matches.empty())
+        return {};
+    if (std::find(matches.begin(), matches.end(), name) != matches.end())
+        return name;
+    return *std::min_element(matches.begin(), matches.end());
+}
+
+// `name` under `base`, each component matched ignoring case; "" when a
+// component has no match.
+std::string PathIgnoringCase(const std::string& base, const std::string& name) {
+    std::string path = base;
+    for (const std::string& part : Components(name)) {
+        const std::string entry = EntryIgnoringCase(path, part);
+        if (entry.empty())
+            return {};
+        path = Joined(path, entry);
+    }
+    return path;
+}
+
+bool TooLong(const std::string& name) {
+    if (name.size() >= PATH_MAX)
+        return true;
+    for (const std::string& part : Components(name))
+        if (part.size() > NAME_MAX)
+            return true;
+    return false;
+}
+
+bool Inside(const std::string& path, const std::string& root) {
+    char resolvedPath[PATH_MAX], resolvedRoot[PATH_MAX];
+    if (realpath(path.c_str(), resolvedPath) == nullptr ||
+        realpath(root.c_str(), resolvedRoot) == nullptr)
+        return false;
+    const std::string p = resolvedPath, r = resolvedRoot;
+    return p == r || (p.rfind(r, 0) == 0 && (r == "/" || p[r.size()] == '/'));
+}
+
+class Search {
+public:
+    Search(const TextureSearch& search, TextureFound* found) : search_(search), found_(*found) {}
+
+    bool Try(const std::string& path, TextureFoundBy by) {
+        if (path.empty() || KindOfFile(path) != FileKind::kRegular)
+            return false;
+        if (!search_.confineRoot.empty() && !Inside(path, search_.confineRoot)) {
+            refused_ = true;
+            return false;
+        }
+        found_.path = path;
+        found_.by = by;
+        return true;
+    }
+
+    bool Run(const std::string& name) {
+        const bool absolute = !name.empty() && name[0] == '/';
+        const std::string base = absolute ? "/" : search_.modelDirectory;
+        if (Try(absolute ? name : base + name, TextureFoundBy::kAsWritten) ||
+            Try(PathIgnoringCase(base, name), TextureFoundBy::kIgnoringCase))
+            return true;
+        const std::string last = LastComponent(name);
+        const std::string beside = search_.modelDirectory;
+        if (Try(PathIgnoringCase(beside, last), TextureFoundBy::kBesideModel))
+            return true;
+        for (const char* folder : kPictureFolders)
+            if (Try(PathIgnoringCase(beside, Joined(folder, last)), TextureFoundBy::kBesideModel))
+                return true;
+        for (const std::string& folder : search_.extraFolders)
+            if ((!absolute && Try(Joined(folder, name), TextureFoundBy::kSearchPath)) ||
+                Try(PathIgnoringCase(Joined(folder, ""), last), TextureFoundBy::kSearchPath))
+                return true;
+        return false;
+    }
+
+    bool Refused() const { return refused_; }
+
+private:
+    const TextureSearch& search_;
+    TextureFound& found_;
+    bool refused_ = false;
+};
+
+} // namespace
+
+std::string CleanTextureName(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
+    // "D:/maps/a.png" names a folder of another machine; only its last
+    // component can be found here.
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
+        name = "/" + name.substr(2);
+    while (name.rfind("./", 0) == 0)
+        name.erase(0, 2);
+    return name;
+}
+
+bool FindTexture(const std::string& name, const TextureSearch& search, TextureFound* found,
+                 std::string* error) {
+    if (TooLong(name)) {
+        *error = "name too long to look up (" + std::to_string(name.size()) + " characters)";
+        return false;
+    }
+    if (name.empty()) {
+        *error = "no file name";
+        return false;
+    }
+    Search run(search, found);
+    if (run.Run(name))
+        return true;
+    *error = run.Refused() ? "outside the folder " + search.confineRoot : "no such file";
+    return false;
+}
+
+std::vector<std::string> SplitSearchPath(const std::string& list) { return Split(list, ':'); }
+
+} // namespace host
