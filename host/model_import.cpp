@@ -9,7 +9,9 @@
 #include <assimp/scene.h>
 #include <cmath>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <fstream>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,7 +61,7 @@ std::string DirectoryOf(const std::string& path) {
 std::string ShownName(const std::string& file) {
     if (file.size() > 1 && file[0] == '*')
         return "embedded picture " + file.substr(1);
-    return file;
+    return AbbreviatedName(file);
 }
 
 // The path without its extension.
@@ -551,10 +553,33 @@ public:
             NoteUnopened(file);
         if (kind == FileKind::kOther)
             return nullptr;
+        if (kind == FileKind::kRegular)
+            NoteOverlongNames(file);
         return DefaultIOSystem::Open(file, mode);
     }
 
 private:
+    // The importer leaves out a texture whose name it cannot hold, without
+    // a word; the text names it.
+    void NoteOverlongNames(const std::string& file) {
+        if (!scanned_.insert(file).second)
+            return;
+        struct stat info {};
+        if (stat(file.c_str(), &info) != 0 || info.st_size > kScannedSize)
+            return;
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        for (const std::string& name : OverlongPictureNames(text, MAXLEN))
+            Note("texture " + AbbreviatedName(name) + ": name too long to look up (" +
+                 std::to_string(name.size()) + " characters)");
+    }
+
+    void Note(const std::string& problem) {
+        if (std::find(problems_.begin(), problems_.end(), problem) == problems_.end())
+            problems_.push_back(problem);
+    }
+
     void NoteUnopened(const std::string& file) {
         std::string name = file;
         if (!directory_.empty() && name.rfind(directory_, 0) == 0)
@@ -563,13 +588,16 @@ private:
         // named one is the problem, not the guess.
         if (!problems_.empty() && file == Stem(model_) + ".mtl")
             return;
-        const std::string problem = "file " + name + ": " + WhyNotARegularFile(file);
-        if (std::find(problems_.begin(), problems_.end(), problem) == problems_.end())
-            problems_.push_back(problem);
+        Note("file " + name + ": " + WhyNotARegularFile(file));
     }
+
+    // Larger files are not scanned for overlong names: their text is
+    // geometry, and reading it twice would slow the import.
+    static constexpr off_t kScannedSize = off_t(64) << 20;
 
     const std::string model_, directory_;
     std::vector<std::string>& problems_;
+    std::set<std::string> scanned_;
 };
 
 constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <strings.h>
 #include <unistd.h>
@@ -12,6 +13,10 @@
 
 namespace host {
 namespace {
+
+const char* const kPictureExtensions[] = {".png", ".jpg",  ".jpeg", ".tga", ".bmp", ".dds",
+                                          ".tif", ".tiff", ".gif",  ".psd", ".exr", ".hdr"};
+constexpr std::size_t kShownLength = 40;
 
 // Sub-folders where tools put a model's pictures; matched ignoring case.
 const char* const kPictureFolders[] = {"textures", "maps", "images"};
@@ -95,13 +100,25 @@ bool Inside(const std::string& path, const std::string& root) {
     return p == r || (p.rfind(r, 0) == 0 && (r == "/" || p[r.size()] == '/'));
 }
 
+// "D:/maps/a.png" names a folder of another machine: only its last
+// component can be found here.
+bool OnAnotherMachine(const std::string& name) {
+    return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+}
+
 class Search {
 public:
     Search(const TextureSearch& search, TextureFound* found) : search_(search), found_(*found) {}
 
     bool Try(const std::string& path, TextureFoundBy by) {
-        if (path.empty() || KindOfFile(path) != FileKind::kRegular)
+        if (path.empty())
             return false;
+        const FileKind kind = KindOfFile(path);
+        if (kind != FileKind::kRegular) {
+            if (kind != FileKind::kMissing && notRegular_.empty())
+                notRegular_ = WhyNotARegularFile(path);
+            return false;
+        }
         if (!search_.confineRoot.empty() && !Inside(path, search_.confineRoot)) {
             refused_ = true;
             return false;
@@ -112,10 +129,11 @@ public:
     }
 
     bool Run(const std::string& name) {
-        const bool absolute = !name.empty() && name[0] == '/';
+        const bool elsewhere = OnAnotherMachine(name);
+        const bool absolute = elsewhere || name[0] == '/';
         const std::string base = absolute ? "/" : search_.modelDirectory;
-        if (Try(absolute ? name : base + name, TextureFoundBy::kAsWritten) ||
-            Try(PathIgnoringCase(base, name), TextureFoundBy::kIgnoringCase))
+        if (!elsewhere && (Try(absolute ? name : base + name, TextureFoundBy::kAsWritten) ||
+                           Try(PathIgnoringCase(base, name), TextureFoundBy::kIgnoringCase)))
             return true;
         const std::string last = LastComponent(name);
         const std::string beside = search_.modelDirectory;
@@ -131,12 +149,21 @@ public:
         return false;
     }
 
-    bool Refused() const { return refused_; }
+    // Why nothing was found: a candidate that is no regular file, one
+    // outside the confinement root, or none at all.
+    std::string Failure() const {
+        if (!notRegular_.empty())
+            return notRegular_;
+        if (refused_)
+            return "outside the folder " + search_.confineRoot;
+        return "no such file";
+    }
 
 private:
     const TextureSearch& search_;
     TextureFound& found_;
     bool refused_ = false;
+    std::string notRegular_;
 };
 
 } // namespace
@@ -145,10 +172,6 @@ std::string CleanTextureName(std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);
-    // "D:/maps/a.png" names a folder of another machine; only its last
-    // component can be found here.
-    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
-        name = "/" + name.substr(2);
     while (name.rfind("./", 0) == 0)
         name.erase(0, 2);
     return name;
@@ -167,8 +190,44 @@ bool FindTexture(const std::string& name, const TextureSearch& search, TextureFo
     Search run(search, found);
     if (run.Run(name))
         return true;
-    *error = run.Refused() ? "outside the folder " + search.confineRoot : "no such file";
+    *error = run.Failure();
     return false;
+}
+
+bool EndsInPictureExtension(const std::string& name) {
+    for (const char* extension : kPictureExtensions) {
+        const std::size_t n = std::strlen(extension);
+        if (name.size() > n && strcasecmp(name.c_str() + name.size() - n, extension) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> OverlongPictureNames(const std::string& text, std::size_t limit) {
+    auto separates = [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '\'' || c == '<' ||
+               c == '>';
+    };
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        while (start < text.size() && separates(text[start]))
+            ++start;
+        std::size_t end = start;
+        while (end < text.size() && !separates(text[end]))
+            ++end;
+        if (end - start >= limit) {
+            const std::string name = text.substr(start, end - start);
+            if (EndsInPictureExtension(name))
+                names.push_back(name);
+        }
+        start = end;
+    }
+    return names;
+}
+
+std::string AbbreviatedName(const std::string& name) {
+    return name.size() <= kShownLength + 3 ? name : name.substr(0, kShownLength) + "...";
 }
 
 std::vector<std::string> SplitSearchPath(const std::string& list) { return Split(list, ':'); }

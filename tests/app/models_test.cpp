@@ -330,14 +330,14 @@ TEST(Models, BumpRampBrightensTheSideFacingTheLight) {
     }
 }
 
-TEST(Models, ANormalMapIsLeftOutWithANote) {
+TEST(Models, AFlatNormalMapLightsTheQuadAsWithout) {
     q5test::TempDir dir;
     dir.WritePicture("normals.png", 8, 8, {128, 128, 255, 255});
     dir.Write("m.mtl", "newmtl m\nKd 1 1 1\nnorm normals.png\n");
     std::string output;
     auto frame = Render(dir.Write("quad.obj", q5test::QuadObj("m.mtl")) + kQuadView, &output);
-    EXPECT_NE(output.find("normals.png: normal map not used"), std::string::npos) << output;
-    // The model shows as if it had no map: lit white.
+    EXPECT_EQ(output.find("normal map"), std::string::npos) << output;
+    // Every texel is the flat normal: lit white, as without the map.
     ASSERT_TRUE(frame);
     EXPECT_TRUE(Near(frame->Pixel(32, 32), {255, 255, 255, 255}, 0)) << Show(frame->Pixel(32, 32));
 }
@@ -403,11 +403,12 @@ TEST(Models, GltfPicturesInsideTheFileShowAsTheirMapKinds) {
         std::string material;
         Colour8 expected;
     } cases[] = {
-        // The base colour picture replaces the colour; the white ambient
-        // colour under the scene's 0.12 adds 31.
+        // The base colour picture times the white factor; the white ambient
+        // colour under the scene's 0.12 adds 31, and the rough dielectric's
+        // highlight (F0 0.04 times the strength (1 + 8) / 8, N.H = 1) 11.5.
         {"base colour",
          R"({"pbrMetallicRoughness":{"baseColorTexture":{"index":0},"metallicFactor":0}})",
-         {255, 31, 31, 255}},
+         {255, 42, 42, 255}},
         // Ambient occlusion (kind 10) darkens the lit white where the red
         // picture has no green and blue; the ambient term stays.
         {"occlusion",
@@ -485,9 +486,16 @@ TEST(Models, TheViewDirectionPicksTheSideSeen) {
     auto front = Render(quad + rest + " --view 0,0,1");
     auto back = Render(quad + rest + " --view 0,0,-1");
     ASSERT_TRUE(front && back);
-    // One-sided: the back face is culled.
     EXPECT_FALSE(Near(front->Pixel(32, 32), kBlack, 8));
-    EXPECT_TRUE(Near(back->Pixel(32, 32), kBlack, 0)) << Show(back->Pixel(32, 32));
+    // An open sheet is drawn and lit on both sides: with a grey light on
+    // each side, the back looks as the front.
+    const std::string bothLit = " --light dir:0,0,-1:808080 --light dir:0,0,1:808080";
+    auto litFront = Render(quad + rest + bothLit + " --view 0,0,1");
+    auto litBack = Render(quad + rest + bothLit + " --view 0,0,-1");
+    ASSERT_TRUE(litFront && litBack);
+    EXPECT_FALSE(Near(litFront->Pixel(32, 32), kBlack, 8));
+    EXPECT_TRUE(Near(litBack->Pixel(32, 32), litFront->Pixel(32, 32), 2))
+        << Show(litBack->Pixel(32, 32)) << " " << Show(litFront->Pixel(32, 32));
 
     // A double-sided glTF material shows from behind as well.
     const std::string red = ReadBytes(dir.WritePicture("red.png", 8, 8, {255, 0, 0, 255}));
@@ -532,7 +540,9 @@ TEST(Models, TheFilesLightsReplaceTheHeadLights) {
     EXPECT_TRUE(Near(frame->Pixel(32, 32), {153, 0, 0, 255}, 2)) << Show(frame->Pixel(32, 32));
 }
 
-TEST(Models, BadInputNamesTheFileAndTheReasonWithStatusTwo) {
+// Bad input exits 2 without a frame; a texture that cannot be used is a
+// warning: the frame is written, exit 0, or 2 with --strict.
+TEST(Models, BadInputAndWarningsNameTheFileAndTheReason) {
     q5test::TempDir dir;
     dir.Write("m.mtl", "newmtl m\nKd 1 1 1\nmap_Kd missing.png\n");
     const std::string missingTexture = dir.Write("textured.obj", q5test::QuadObj("m.mtl"));
@@ -574,10 +584,15 @@ TEST(Models, BadInputNamesTheFileAndTheReasonWithStatusTwo) {
         std::string output;
         const std::string out = dir.Path("frame.png");
         std::remove(out.c_str());
-        EXPECT_EQ(RunQ5View(c.arguments + " --size 32x32 --out " + out, &output), 2) << output;
+        EXPECT_EQ(RunQ5View(c.arguments + " --size 32x32 --out " + out, &output),
+                  c.writesFrame ? 0 : 2)
+            << output;
         EXPECT_NE(output.find("q5view: "), std::string::npos) << output;
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
         EXPECT_EQ(access(out.c_str(), F_OK) == 0, c.writesFrame) << output;
+        if (c.writesFrame) {
+            EXPECT_EQ(RunQ5View(c.arguments + " --strict --size 32x32 --out " + out), 2);
+        }
     }
 }
 
