@@ -49,11 +49,11 @@ std::string Joined(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-// The entry of `folder` whose name equals `name` ignoring case: the exact
-// one when there is one, else the first in name order; "" for none.
-std::string EntryIgnoringCase(const std::string& folder, const std::string& name) {
+// The entries of `folder` whose name equals `name` ignoring case: the exact
+// one first when there is one, then the others in name order.
+std::vector<std::string> EntriesIgnoringCase(const std::string& folder, const std::string& name) {
     if (name == "." || name == "..")
-        return name;
+        return {name};
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr)
         return {};
@@ -62,24 +62,29 @@ std::string EntryIgnoringCase(const std::string& folder, const std::string& name
         if (strcasecmp(entry->d_name, name.c_str()) == 0)
             matches.push_back(entry->d_name);
     closedir(dir);
-    if (matches.empty())
-        return {};
-    if (std::find(matches.begin(), matches.end(), name) != matches.end())
-        return name;
-    return *std::min_element(matches.begin(), matches.end());
+    std::sort(matches.begin(), matches.end(), [&](const std::string& a, const std::string& b) {
+        return (a == name) != (b == name) ? a == name : a < b;
+    });
+    return matches;
 }
 
-// `name` under `base`, each component matched ignoring case; "" when a
-// component has no match.
-std::string PathIgnoringCase(const std::string& base, const std::string& name) {
-    std::string path = base;
-    for (const std::string& part : Components(name)) {
-        const std::string entry = EntryIgnoringCase(path, part);
-        if (entry.empty())
-            return {};
-        path = Joined(path, entry);
+// The first regular file that `parts[next..]` names under `path`, each
+// component matched ignoring case (a folder may have "Textures" and
+// "textures" both); "" for none.
+std::string FileIgnoringCase(const std::string& path, const std::vector<std::string>& parts,
+                             std::size_t next) {
+    if (next == parts.size())
+        return KindOfFile(path) == FileKind::kRegular ? path : std::string();
+    for (const std::string& entry : EntriesIgnoringCase(path, parts[next])) {
+        const std::string found = FileIgnoringCase(Joined(path, entry), parts, next + 1);
+        if (!found.empty())
+            return found;
     }
-    return path;
+    return {};
+}
+
+std::string PathIgnoringCase(const std::string& base, const std::string& name) {
+    return FileIgnoringCase(base, Components(name), 0);
 }
 
 bool TooLong(const std::string& name) {
