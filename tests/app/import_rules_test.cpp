@@ -241,4 +241,127 @@ TEST(ImportRules, TexturesItCannotUseAreWarnedOfOnceEach) {
         EXPECT_NE(problem.find("...: name too long to look up ("), std::string::npos) << problem;
 }
 
+namespace look {
+
+using host::Colour8;
+
+// One frame of q5view as a picture; null when it wrote none.
+host::Ref<host::Picture> Render(const q5test::TempDir& dir, const std::string& arguments) {
+    std::string output;
+    const std::string out = dir.Path("frame.png");
+    EXPECT_EQ(q5test::RunQ5View(arguments + " --out " + out, &output), 0) << output;
+    std::string error;
+    return host::Picture::Load(out, &error, 24);
+}
+
+TEST(ImportedLook, AnStlWoundAgainstItsNormalsLooksAsOneWoundWithThem) {
+    q5test::TempDir dir;
+    const std::string view = " --view 1,-0.7,0.5 --size 96x96";
+    dir.Write("stored.stl", BoxStl(false));
+    dir.Write("reversed.stl", BoxStl(true));
+    auto stored = Render(dir, dir.Path("stored.stl") + view);
+    auto reversed = Render(dir, dir.Path("reversed.stl") + view);
+    ASSERT_TRUE(stored && reversed);
+    // Lit and shaded: three faces seen, each its own grey, none black.
+    const Colour8 faces[3] = {stored->Pixel(30, 50), stored->Pixel(66, 50), stored->Pixel(48, 26)};
+    for (const Colour8& c : faces)
+        EXPECT_GT(int(c.r), 40) << int(c.r);
+    EXPECT_NE(faces[0].r, faces[1].r);
+    int differing = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x) {
+            const Colour8 a = stored->Pixel(x, y), b = reversed->Pixel(x, y);
+            differing +=
+                std::abs(a.r - b.r) > 1 || std::abs(a.g - b.g) > 1 || std::abs(a.b - b.b) > 1;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+// A sphere of radius 1 about the origin, its own normals, as a glTF with
+// one blue dielectric material of `roughness`.
+std::string Sphere(const q5test::TempDir& dir, float roughness) {
+    const int stacks = 64, slices = 128;
+    std::vector<float> positions;
+    std::vector<uint32_t> indices;
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i <= stacks; ++i)
+        for (int j = 0; j <= slices; ++j) {
+            const double t = pi * i / stacks, p = 2 * pi * j / slices;
+            positions.insert(positions.end(),
+                             {float(std::sin(t) * std::cos(p)), float(std::sin(t) * std::sin(p)),
+                              float(std::cos(t))});
+        }
+    for (uint32_t i = 0; i < uint32_t(stacks); ++i)
+        for (uint32_t j = 0; j < uint32_t(slices); ++j) {
+            const uint32_t a = i * (slices + 1) + j, b = a + slices + 1;
+            indices.insert(indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    const std::size_t n = positions.size() / 3, bytes = n * 24 + indices.size() * 4;
+    std::ofstream bin(dir.Path("sphere.bin"), std::ios::binary);
+    for (int copy = 0; copy < 2; ++copy) // positions, and the same as normals
+        bin.write(reinterpret_cast<const char*>(positions.data()),
+                  std::streamsize(positions.size() * sizeof(float)));
+    bin.write(reinterpret_cast<const char*>(indices.data()),
+              std::streamsize(indices.size() * sizeof(uint32_t)));
+    bin.close();
+    const std::string count = std::to_string(n);
+    return dir.Write(
+        "sphere.gltf",
+        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1},"indices":2,)"
+        R"("material":0}]}],"materials":[{"pbrMetallicRoughness":{"baseColorFactor":[0,0,1,1],)"
+        R"("metallicFactor":0,"roughnessFactor":)" +
+            std::to_string(roughness) + R"(}}],"buffers":[{"byteLength":)" + std::to_string(bytes) +
+            R"(,"uri":"sphere.bin"}],"bufferViews":[{"buffer":0,)"
+            R"("byteOffset":0,"byteLength":)" +
+            std::to_string(n * 12) + R"(},{"buffer":0,"byteOffset":)" + std::to_string(n * 12) +
+            R"(,"byteLength":)" + std::to_string(n * 12) + R"(},{"buffer":0,"byteOffset":)" +
+            std::to_string(n * 24) + R"(,"byteLength":)" + std::to_string(indices.size() * 4) +
+            R"(}],"accessors":[{"bufferView":0,"componentType":5126,"count":)" + count +
+            R"(,"type":"VEC3","min":[-1,-1,-1],"max":[1,1,1]},{"bufferView":1,)"
+            R"("componentType":5126,"count":)" +
+            count + R"(,"type":"VEC3"},{"bufferView":2,"componentType":5125,"count":)" +
+            std::to_string(indices.size()) + R"(,"type":"SCALAR"}]})");
+}
+
+// Half the width, in pixels, of the part of the middle row whose red (the
+// highlight alone: the material is pure blue) is at least half its peak.
+double HighlightHalfWidth(const host::Picture& frame) {
+    const int y = frame.Height() / 2;
+    int peak = 0, wide = 0;
+    for (int x = 0; x < frame.Width(); ++x)
+        peak = std::max(peak, int(frame.Pixel(x, y).r));
+    for (int x = 0; x < frame.Width(); ++x)
+        wide += 2 * int(frame.Pixel(x, y).r) >= peak ? 1 : 0;
+    return wide / 2.0;
+}
+
+TEST(ImportedLook, HighlightsNarrowAsRoughnessFalls) {
+    q5test::TempDir dir;
+    // Seen and lit straight on: at distance d from the centre of the
+    // sphere's picture (radius R), N.H = sqrt(1 - (d/R)^2), so the highlight
+    // (N.H)^s falls to half at d = R sqrt(1 - 2^(-2/s)), s = 128^(1 - r).
+    const float roughness[] = {1.0f, 0.5f, 0.0f};
+    double width[3], predicted[3];
+    for (int i = 0; i < 3; ++i) {
+        auto frame = Render(dir, Sphere(dir, roughness[i]) +
+                                     " --up z --view 0,0,1 --ortho --size 128x128 --colour 000000 "
+                                     "--gradient 000000 --light dir:0,0,-1:ffffff");
+        ASSERT_TRUE(frame);
+        width[i] = HighlightHalfWidth(*frame);
+        const double s = std::pow(128.0, 1.0 - roughness[i]);
+        predicted[i] = std::sqrt(1.0 - std::pow(2.0, -2.0 / s));
+    }
+    // Narrower each step, by the ratio the exponents predict (within a
+    // quarter: the picture is shaded per vertex and in steps of 1/255).
+    for (int i = 0; i + 1 < 3; ++i) {
+        SCOPED_TRACE(roughness[i + 1]);
+        EXPECT_LT(width[i + 1], width[i]);
+        const double ratio = width[i] / width[i + 1], expected = predicted[i] / predicted[i + 1];
+        EXPECT_NEAR(ratio, expected, 0.25 * expected) << width[i] << " / " << width[i + 1];
+    }
+}
+
+} // namespace look
+
 } // namespace
