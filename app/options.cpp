@@ -134,6 +134,14 @@ gboolean Info(const gchar*, const gchar*, gpointer data, GError**) {
     Target(data)->infoOnly = true;
     return TRUE;
 }
+gboolean Verbose(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->verbosity = Verbosity::kVerbose;
+    return TRUE;
+}
+gboolean Quiet(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->verbosity = Verbosity::kQuiet;
+    return TRUE;
+}
 gboolean Nearest(const gchar*, const gchar*, gpointer data, GError**) {
     Target(data)->layout |= 0x80;
     return TRUE;
@@ -275,6 +283,9 @@ const GOptionEntry kEntries[] = {
     {"no-object", 0, kFlag | kAlias, kCall, Call(Empty), nullptr, nullptr},
     {"info", 0, kFlag, kCall, Call(Info), "print the driver's identity and a capability report",
      nullptr},
+    {"verbose", 'v', kFlag, kCall, Call(Verbose),
+     "also print the plug-in's identity, capabilities and the model's size", nullptr},
+    {"quiet", 'q', kFlag, kCall, Call(Quiet), "print errors only", nullptr},
     {"plugin", 0, kValue, kCall, Call(Plugin),
      "the plug-in to load (default: drvOpenGL.so beside q5view)", "PATH"},
     {"colour", 0, kValue, kCall, Call(Colour),

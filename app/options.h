@@ -20,8 +20,13 @@ struct LightOption {
     POINT3D colour{1, 1, 1};
 };
 
+// How much a run prints: errors only, what it wrote and its warnings, or
+// the plug-in's identity and capabilities besides.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
 struct Options {
     bool infoOnly = false;
+    Verbosity verbosity = Verbosity::kNormal;
     bool empty = false;    // no model: the background and a line of text
     std::string modelPath; // empty: the demo scene
     std::string pluginPath;

@@ -69,7 +69,7 @@ bool ViewerWindow::Open(int* status) {
         *status = kExitBadInput;
         return false;
     }
-    ReportLoad(content_, options_.modelPath);
+    ReportLoad(content_, options_.modelPath, options_.verbosity);
 
     progress_ = host::Context::Create();
     progress_->SetContinue([this] { return ProgressCheck(); });

@@ -72,9 +72,10 @@ void PumpEvents() {
         gtk_main_iteration_do(FALSE);
 }
 
-void ReportLoad(const SceneContent& content, const std::string& modelPath) {
-    for (const std::string& note : content.Notes())
-        std::printf("note           %s\n", note.c_str());
+void ReportLoad(const SceneContent& content, const std::string& modelPath, Verbosity verbosity) {
+    if (verbosity != Verbosity::kQuiet)
+        for (const std::string& note : content.Notes())
+            std::printf("note           %s\n", note.c_str());
     const std::vector<std::string>& problems = content.Problems();
     for (std::size_t i = 0; i < problems.size() && i < kProblemLines; ++i)
         std::fprintf(stderr, "q5view: %s: %s\n", modelPath.c_str(), problems[i].c_str());
@@ -183,7 +184,6 @@ int PrintInfo(host::PluginModule& module, host::Services& services) {
     DRIVER3D* driver = ChooseOpenGLDriver(module, services);
     if (driver == nullptr)
         return kExitNoDriver;
-    PrintIdentity(module, services, driver);
     Options options;
     options.empty = true;
     SceneContent content;
@@ -192,11 +192,15 @@ int PrintInfo(host::PluginModule& module, host::Services& services) {
     ViewCamera camera(content, options, 16, 16);
     int status = kExitDone;
     {
+        // The capabilities are the context's: asked before it exists, the
+        // driver would find no multi-texturing and call itself unable to run.
         HiddenWindow view(16, 16);
-        if (AttachDriver(driver, view.area, camera.Viewport(), nullptr, false))
+        if (AttachDriver(driver, view.area, camera.Viewport(), nullptr, false)) {
+            PrintIdentity(module, services, driver);
             PrintCapabilityReport(driver);
-        else
+        } else {
             status = kExitNoDriver;
+        }
         // The driver goes before the window its destruction still uses.
         driver->Release();
     }
@@ -210,7 +214,8 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
         std::fprintf(stderr, "q5view: %s\n", error.c_str());
         return kExitBadInput;
     }
-    ReportLoad(content, options.modelPath);
+    ReportLoad(content, options.modelPath, options.verbosity);
+    const bool verbose = options.verbosity == Verbosity::kVerbose;
 
     DRIVER3D* driver = ChooseOpenGLDriver(module, services);
     if (driver == nullptr)
@@ -224,12 +229,14 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
             driver->Release();
             return kExitNoDriver;
         }
-        PrintIdentity(module, services, driver);
+        if (verbose)
+            PrintIdentity(module, services, driver);
         for (const std::string& refused : content.LoadTextures(driver)) {
             std::fprintf(stderr, "q5view: %s: %s\n", options.modelPath.c_str(), refused.c_str());
             status = kExitBadInput;
         }
-        if (host::Mesh* mesh = content.GetMesh())
+        host::Mesh* mesh = content.GetMesh();
+        if (verbose && mesh != nullptr)
             std::printf("model          %s, %u triangles, %u lines, %zu materials\n",
                         content.Name().c_str(), mesh->FaceCount(), mesh->LineCount(),
                         content.Model().materials.size());
@@ -249,8 +256,10 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
             std::fprintf(stderr, "q5view: %s\n", FailureText(result, options.mode).c_str());
             status = kExitNoDriver;
         } else if (frame->Save(options.outputPath, &error)) {
-            std::printf("frame          %s (%dx%d, %s, %.1f ms)\n", options.outputPath.c_str(),
-                        options.width, options.height, ModeName(options.mode), result.milliseconds);
+            if (options.verbosity != Verbosity::kQuiet)
+                std::printf("frame          %s (%dx%d, %s, %.1f ms)\n", options.outputPath.c_str(),
+                            options.width, options.height, ModeName(options.mode),
+                            result.milliseconds);
         } else {
             std::fprintf(stderr, "q5view: %s: %s\n", options.outputPath.c_str(), error.c_str());
             status = kExitBadInput; // the name the user gave

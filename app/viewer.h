@@ -49,11 +49,11 @@ int PrintInfo(host::PluginModule& module, host::Services& services);
 // process exit status.
 int RenderFrame(const Options& options, host::PluginModule& module, host::Services& services);
 
-// Prints the model's notes, and its problems one line each on stderr: the
+// Prints the model's notes (not when quiet), and its problems one line each on stderr: the
 // first kProblemLines of them, then one line counting the rest (a model with
 // thousands of missing textures would bury everything else).
 constexpr std::size_t kProblemLines = 20;
-void ReportLoad(const SceneContent& content, const std::string& modelPath);
+void ReportLoad(const SceneContent& content, const std::string& modelPath, Verbosity verbosity);
 
 void PumpEvents();
 
