@@ -235,14 +235,16 @@ gboolean PaintDelay(const gchar*, const gchar* v, gpointer data, GError** error)
     return ParseInt(v, 0, 10000, &Target(data)->paintDelayMs) ||
            Bad(error, "delay", v, "0 to 10000 ms");
 }
-gboolean Model(const gchar*, const gchar* v, gpointer data, GError** error) {
-    Options* o = Target(data);
-    if (!o->modelPath.empty()) {
-        g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_FAILED,
-                    "one model at a time: '%s' after '%s'", v, o->modelPath.c_str());
-        return FALSE;
-    }
-    o->modelPath = v;
+gboolean TwoSided(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->sides = Sides::kBoth;
+    return TRUE;
+}
+gboolean Cull(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->sides = Sides::kFront;
+    return TRUE;
+}
+gboolean Model(const gchar*, const gchar* v, gpointer data, GError**) {
+    Target(data)->modelPaths.push_back(v);
     return TRUE;
 }
 
@@ -256,12 +258,17 @@ constexpr int kAlias = G_OPTION_FLAG_HIDDEN;
 constexpr GOptionArg kCall = G_OPTION_ARG_CALLBACK;
 
 const GOptionEntry kEntries[] = {
-    {"out", 0, kValue, kCall, Call(Out), "render one frame with no window shown, write it as PNG",
-     "FILE"},
+    {"out", 0, kValue, kCall, Call(Out),
+     "render with no window shown, write PNG: a file, a folder or a %n pattern",
+     "FILE|DIR|PATTERN"},
     {"size", 0, kValue, kCall, Call(Size), "the view size in pixels, 1 to 4096 (default: 640x480)",
      "WxH"},
     {"mode", 0, kValue, kCall, Call(Mode),
      "solid, wire, hidden (solid with wire overlay), points, lines (default: solid)", "MODE"},
+    {"two-sided", 0, kFlag, kCall, Call(TwoSided),
+     "draw both sides of every face, lit on both (default for model files)", nullptr},
+    {"cull", 0, kFlag, kCall, Call(Cull), "cull the back faces (default for the demo scene)",
+     nullptr},
     {"no-textures", 0, kFlag, kCall, Call(NoTextures), "paint without the materials' maps",
      nullptr},
     {"no-bumps", 0, kFlag, kCall, Call(NoBumps), "leave out the materials' bump maps", nullptr},
@@ -301,7 +308,7 @@ const GOptionEntry kEntries[] = {
      nullptr},
     {"text", 0, kValue, kCall, Call(Text),
      "a line of text at the top left (Latin-1; others show as ?)", "TEXT"},
-    {G_OPTION_REMAINING, 0, kValue, kCall, Call(Model), nullptr, "[MODEL]"},
+    {G_OPTION_REMAINING, 0, kValue, kCall, Call(Model), nullptr, "[MODEL...]"},
     {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
 };
 

@@ -11,6 +11,10 @@
 namespace q5view {
 
 enum class PaintMode { kSolid, kWire, kHidden, kPoints, kLines };
+
+// Which sides of the faces show: as the model needs, the front only (back
+// faces culled), or both, lit on both.
+enum class Sides { kByModel, kFront, kBoth };
 const char* ModeName(PaintMode mode);
 
 // A light added with --light.
@@ -27,10 +31,14 @@ enum class Verbosity { kQuiet, kNormal, kVerbose };
 struct Options {
     bool infoOnly = false;
     Verbosity verbosity = Verbosity::kNormal;
-    bool empty = false;    // no model: the background and a line of text
-    std::string modelPath; // empty: the demo scene
+    bool empty = false; // no model: the background and a line of text
+    // None: the demo scene. In the window Page Down goes on from the last
+    // to the other model files of the first one's folder.
+    std::vector<std::string> modelPaths;
     std::string pluginPath;
-    std::string outputPath;      // empty: the interactive window
+    // Empty: the interactive window. With several models a folder, or a
+    // pattern whose %n is each model's base name.
+    std::string outputPath;
     std::string backgroundPath;  // empty: no background picture
     std::string environmentPath; // a directory of six faces or one spherical picture
     int32_t layout = 0;          // 0 stretch, 1 tile, 2 centre, | 0x80 nearest
@@ -41,11 +49,14 @@ struct Options {
     std::string text;               // empty: none (a line naming the driver without a model)
     PaintMode mode = PaintMode::kSolid;
     bool textures = true;
+    Sides sides = Sides::kByModel;
     bool bumps = true;     // false: the materials' bump maps are left out
     bool meshCache = true; // the driver keeps solid meshes as GL buffers
     bool orthographic = false;
     bool haveViewDirection = false;
-    POINT3D viewDirection{0.6f, -1.0f, 0.45f}; // from the model towards the eye
+    // From the model towards the eye. By default its front (the file's
+    // front axis, -y in the host's z-up world), slightly from above.
+    POINT3D viewDirection{0.0f, -1.0f, 0.3f};
     char up = 'y';
     std::vector<LightOption> lights;
     int views = 1;

@@ -79,6 +79,6 @@ int main(int argc, char** argv) {
     if (options.infoOnly)
         return q5view::PrintInfo(*module, services);
     if (!options.outputPath.empty())
-        return q5view::RenderFrame(options, *module, services);
+        return q5view::RenderFrames(options, *module, services);
     return q5view::RunWindow(options, *module, services);
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "host/import_cameras.h"
+#include "host/import_progress.h"
 #include "host/material.h"
 #include "host/mesh.h"
 #include "host/ref.h"
@@ -26,12 +28,16 @@ struct ImportOptions {
     // The file's up axis; the host's world is z-up. 'y' turns the model a
     // quarter turn about x, (x, y, z) -> (x, -z, y).
     char up = 'y';
+    // Told the share loaded now and then; false cancels the load ("load
+    // cancelled"). Empty: no reports.
+    ImportProgress progress;
 };
 
 struct ImportedModel {
     Ref<Mesh> mesh;
     std::vector<Ref<Material>> materials;
     std::vector<LIGHT3D> lights;
+    std::vector<ImportedCamera> cameras; // the file's, in file order
     POINT3D centre{0, 0, 0};
     float radius = 0.0f; // of the bounding sphere about `centre`
     uint32_t triangles = 0;

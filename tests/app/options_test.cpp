@@ -33,7 +33,7 @@ TEST(Options, AValueFollowsTheOptionOrItsEqualsSign) {
         EXPECT_EQ(options.height, 600);
         EXPECT_EQ(options.mode, q5view::PaintMode::kWire);
         EXPECT_EQ(options.up, 'z');
-        EXPECT_EQ(options.modelPath, "model.obj");
+        EXPECT_EQ(options.modelPaths, std::vector<std::string>{"model.obj"});
     }
 }
 
@@ -80,7 +80,6 @@ TEST(Options, BadValuesAreNamedWithWhatWasExpected) {
         // GOption's own words for a missing value and an unknown option.
         {"--size", "Missing argument for --size"},
         {"--bogus", "Unknown option --bogus"},
-        {"a.obj b.obj", "one model at a time: 'b.obj' after 'a.obj'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
