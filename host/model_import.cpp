@@ -633,7 +633,10 @@ bool TakeScene(Assimp::Importer& importer, const aiScene* scene, const std::stri
         return false;
     }
     Importer run(*scene, name, filesBeside, options, model);
-    return run.Run(error);
+    if (!run.Run(error))
+        return false;
+    model->cameras = ImportCameras(*scene, options.up);
+    return true;
 }
 
 } // namespace
@@ -647,7 +650,13 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
     Assimp::Importer importer;
     importer.SetIOHandler(new RegularFilesOnly(path, &unopened)); // the importer deletes it
     SetUpImporter(importer);
+    auto* progress = new ImportProgressHandler(options.progress); // the importer deletes it
+    importer.SetProgressHandler(progress);
     const aiScene* scene = importer.ReadFile(path, kImportSteps);
+    if (progress->Cancelled()) {
+        *error = "load cancelled";
+        return false;
+    }
     if (!TakeScene(importer, scene, path, true, options, model, error))
         return false;
     model->problems.insert(model->problems.begin(), unopened.begin(), unopened.end());

@@ -483,12 +483,27 @@ TEST(Models, TheViewDirectionPicksTheSideSeen) {
     dir.Write("m.mtl", "newmtl m\nKd 1 1 1\n");
     const std::string quad = dir.Write("quad.obj", q5test::QuadObj("m.mtl"));
     const std::string rest = " --up z --ortho --size 64x64 --colour 000000 --gradient 000000";
-    auto front = Render(quad + rest + " --view 0,0,1");
-    auto back = Render(quad + rest + " --view 0,0,-1");
-    ASSERT_TRUE(front && back);
-    EXPECT_FALSE(Near(front->Pixel(32, 32), kBlack, 8));
-    // An open sheet is drawn and lit on both sides: with a grey light on
-    // each side, the back looks as the front.
+    const struct {
+        const char* options;
+        bool shows;
+    } sides[] = {
+        {" --view 0,0,1 --cull", true},       // the front
+        {" --view 0,0,-1 --cull", false},     // the back face is culled
+        {" --view 0,0,-1", true},             // a file's faces show both sides by default,
+        {" --view 0,0,-1 --two-sided", true}, // lit on the back too
+    };
+    for (const auto& c : sides) {
+        SCOPED_TRACE(c.options);
+        auto frame = Render(quad + rest + c.options);
+        ASSERT_TRUE(frame);
+        const host::Colour8 middle = frame->Pixel(32, 32);
+        if (c.shows)
+            EXPECT_GT(middle.r, 60) << Show(middle);
+        else
+            EXPECT_TRUE(Near(middle, kBlack, 0)) << Show(middle);
+    }
+    // With a grey light on each side, the open sheet's back looks as its
+    // front.
     const std::string bothLit = " --light dir:0,0,-1:808080 --light dir:0,0,1:808080";
     auto litFront = Render(quad + rest + bothLit + " --view 0,0,1");
     auto litBack = Render(quad + rest + bothLit + " --view 0,0,-1");
@@ -497,14 +512,14 @@ TEST(Models, TheViewDirectionPicksTheSideSeen) {
     EXPECT_TRUE(Near(litBack->Pixel(32, 32), litFront->Pixel(32, 32), 2))
         << Show(litBack->Pixel(32, 32)) << " " << Show(litFront->Pixel(32, 32));
 
-    // A double-sided glTF material shows from behind as well.
+    // A double-sided glTF material shows from behind even when culling.
     const std::string red = ReadBytes(dir.WritePicture("red.png", 8, 8, {255, 0, 0, 255}));
     const std::string square =
         dir.Write("square.gltf",
                   GltfSquare(R"({"doubleSided":true,"pbrMetallicRoughness":{"baseColorTexture":)"
                              R"({"index":0},"metallicFactor":0}})",
                              red));
-    auto twoSided = Render(square + rest + " --view 0,0,-1");
+    auto twoSided = Render(square + rest + " --view 0,0,-1 --cull");
     ASSERT_TRUE(twoSided);
     EXPECT_FALSE(Near(twoSided->Pixel(32, 32), kBlack, 8)) << Show(twoSided->Pixel(32, 32));
 }

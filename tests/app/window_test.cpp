@@ -267,7 +267,7 @@ TEST_F(WindowTest, TheSecondViewSharesTheFirstDriversTextures) {
 }
 
 TEST_F(WindowTest, ALargeModelReportsProgressBetweenItsPieces) {
-    options_.modelPath = "/usr/share/glmark2/models/bunny.obj";
+    options_.modelPaths = {"/usr/share/glmark2/models/bunny.obj"};
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_GT(window_->Camera(0).Width(), 0);
     GtkWidget* bar = window_->ProgressBar();
