@@ -8,6 +8,8 @@
 #include <gtk/gtk.h>
 #include <memory>
 
+#include "app/key_table.h"
+
 namespace q5view {
 namespace {
 
@@ -360,7 +362,7 @@ const char kSummary[] =
     "shows a demo scene of its own (a torus knot over a ground plane, with diffuse,\n"
     "bump, specular and reflection maps).";
 
-const char kDescription[] =
+const char kModelsText[] =
     "Models: OBJ/MTL, 3DS, PLY, STL, glTF 2.0 (.gltf, .glb), COLLADA, FBX and the\n"
     "other formats assimp reads. Map kinds: diffuse/base colour, height/bump,\n"
     "opacity, reflection, specular, ambient, emissive, ambient occlusion/light map.\n"
@@ -378,14 +380,24 @@ const char kDescription[] =
     "light and a fill light follow the camera. --gradient equal to --colour gives\n"
     "a plain background.\n"
     "\n"
-    "Window: left drag orbits, middle drag or shift + left drag pans, the wheel\n"
-    "zooms, right drag zooms to a rectangle, f frames the model again; keys 1 solid,\n"
-    "2 wire, h hidden-line overlay, 3 points, 4 lines, t textures, b background,\n"
-    "s saves q5view-N.png, Esc cancels a paint in progress, q quits.\n"
-    "\n"
+    "Several models: the window shows the first, Page Down and Page Up step through\n"
+    "them and on through the other model files of the first one's folder; with\n"
+    "--out each model is written, into the folder --out names or to the pattern's\n"
+    "name with %n replaced by the model's base name (--out frames/%n-wire.png).\n";
+
+const char kExitText[] =
     "Without a DISPLAY, q5view runs on an X server of its own (Xvfb).\n"
     "Exit status: 0 done (warnings too, unless --strict), 1 no driver or display,\n"
     "2 bad input (options, model; with --strict any warning).\n";
+
+// What --help says after the options: the models, the window's keys from
+// the key table, the exit statuses.
+std::string Description() {
+    std::string text = std::string(kModelsText) + "\nIn the window:\n";
+    for (const std::string& line : HelpLines())
+        text += line + "\n";
+    return text + "\n" + kExitText;
+}
 
 struct ContextDeleter {
     void operator()(GOptionContext* context) const { g_option_context_free(context); }
@@ -400,7 +412,7 @@ ContextPtr MakeContext(Options* options) {
         g_set_prgname("q5view");
     ContextPtr context(g_option_context_new(nullptr));
     g_option_context_set_summary(context.get(), kSummary);
-    g_option_context_set_description(context.get(), kDescription);
+    g_option_context_set_description(context.get(), Description().c_str());
     GOptionGroup* group =
         g_option_group_new("q5view", "q5view options", "Show q5view options", options, nullptr);
     g_option_group_add_entries(group, kEntries);

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "host/mesh_builder.h"
+#include "host/vec_math.h"
 
 namespace q5view {
 namespace {
 
 constexpr float kGridWidthInRadii = 2.5f;
+constexpr float kAxisLengthInRadii = 1.5f; // out of the model
 const POINT3D kGridColour{0.55f, 0.55f, 0.55f};
 
 // The ground under the model's centre: its lowest point's height.
@@ -30,11 +32,18 @@ void AddSegment(host::MeshBuilder& b, POINT3D from, POINT3D to, POINT3D colour) 
     b.SetLineColour(b.AddLine({first, first + 1}), colour);
 }
 
+// The world's origin when it is near the model, else the ground under it.
+POINT3D AxesOrigin(const host::ImportedModel& model) {
+    if (host::Length(model.centre) <= 2 * Radius(model))
+        return {0, 0, 0};
+    return GroundPoint(model);
+}
+
 } // namespace
 
 host::Ref<host::Mesh> MakeAxes(const host::ImportedModel& model) {
-    const POINT3D o = GroundPoint(model);
-    const float r = Radius(model);
+    const POINT3D o = AxesOrigin(model);
+    const float r = Radius(model) * kAxisLengthInRadii;
     host::MeshBuilder b;
     AddSegment(b, o, {o.x + r, o.y, o.z}, {1, 0.2f, 0.2f});
     AddSegment(b, o, {o.x, o.y + r, o.z}, {0.2f, 1, 0.2f});

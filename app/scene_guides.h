@@ -8,8 +8,10 @@
 
 namespace q5view {
 
-// The world's axes from the point of the ground under the model's centre,
-// each as long as the model's radius: x red, y green, z blue.
+// The world's axes, each 1.5 times the model's radius long so that they
+// stick out of it: x red, y green, z blue. From the world's origin when it
+// lies within two radii of the model's centre, else from the ground under
+// the centre.
 host::Ref<host::Mesh> MakeAxes(const host::ImportedModel& model);
 
 // A square grid of kGridCells by kGridCells cells on the plane of the

@@ -22,6 +22,17 @@ aiMatrix4x4 NodeTransform(const aiScene& scene, const aiString& name) {
     return transform;
 }
 
+// The camera's position in its node's frame. assimp's glTF 2 reader also
+// copies the node's translation into it, which the node's transform then
+// adds a second time: a position equal to that translation is the node's.
+aiVector3D OwnPosition(const aiCamera& camera, const aiNode& node) {
+    const aiMatrix4x4& m = node.mTransformation;
+    const aiVector3D translation(m.a4, m.b4, m.c4);
+    if (camera.mPosition == translation)
+        return aiVector3D(0, 0, 0);
+    return camera.mPosition;
+}
+
 } // namespace
 
 std::vector<ImportedCamera> ImportCameras(const aiScene& scene, char up) {
@@ -32,11 +43,12 @@ std::vector<ImportedCamera> ImportCameras(const aiScene& scene, char up) {
         const aiCamera& c = *scene.mCameras[i];
         if (scene.mRootNode->FindNode(c.mName) == nullptr)
             continue;
+        const aiNode& node = *scene.mRootNode->FindNode(c.mName);
         const aiMatrix4x4 transform = NodeTransform(scene, c.mName);
         const aiMatrix3x3 turn(transform);
         ImportedCamera camera;
         camera.name = c.mName.C_Str();
-        const POINT3D eye = ToWorld(transform * c.mPosition, up);
+        const POINT3D eye = ToWorld(transform * OwnPosition(c, node), up);
         const POINT3D direction = ToWorld(turn * c.mLookAt, up);
         if (Length(direction) == 0.0f || !std::isfinite(Length(direction)))
             continue;

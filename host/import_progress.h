@@ -12,8 +12,8 @@ namespace host {
 using ImportProgress = std::function<bool(float share)>;
 
 // Relays assimp's reading and post-processing steps to an ImportProgress,
-// the file's share scaled into [0, kReadShare]; the building of the host
-// records after it reports the rest. Remembers a refusal: assimp does not
+// the file's share scaled into [0, kReadShare]; the import reports 1 when
+// the host records are built. Remembers a refusal: assimp does not
 // stop every reader at once, so the import asks Cancelled() after reading.
 class ImportProgressHandler : public Assimp::ProgressHandler {
 public:

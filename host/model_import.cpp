@@ -659,6 +659,8 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
     }
     if (!TakeScene(importer, scene, path, true, options, model, error))
         return false;
+    if (options.progress)
+        options.progress(1.0f);
     model->problems.insert(model->problems.begin(), unopened.begin(), unopened.end());
     return true;
 }
