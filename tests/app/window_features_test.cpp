@@ -86,13 +86,14 @@ TEST_F(WindowFeatures, KeysSwitchTheSidesTheAxesAndTheGrid) {
     options_.modelPaths = {FrontCube(folder)};
     options_.colour = options_.gradient = 0;
     ASSERT_NO_FATAL_FAILURE(Open());
-    EXPECT_TRUE(window_->BothSides()); // a model file's default
-    window_->PaintAll();
-    EXPECT_NE(window_->StatusText().find("two-sided"), std::string::npos);
-    window_->Key(GDK_c);
+    // Closed and wound outwards: the back faces are culled by default.
     EXPECT_FALSE(window_->BothSides());
     window_->PaintAll();
     EXPECT_EQ(window_->StatusText().find("two-sided"), std::string::npos);
+    window_->Key(GDK_c);
+    EXPECT_TRUE(window_->BothSides());
+    window_->PaintAll();
+    EXPECT_NE(window_->StatusText().find("two-sided"), std::string::npos);
 
     auto count = [&](auto test) {
         auto frame = window_->Grab(0);
@@ -233,13 +234,13 @@ TEST_F(WindowFeatures, ADroppedFileIsOpened) {
 
 TEST_F(WindowFeatures, LoadWarningsShowInTheStatusBarAndTheirList) {
     Folder folder;
-    folder.Write("n.mtl", "newmtl a\nKd 1 1 1\nnorm first.png\nnewmtl b\nnorm second.png\n");
+    folder.Write("n.mtl", "newmtl a\nKd 1 1 1\nmap_Kd first.png\nnewmtl b\nmap_Kd second.png\n");
     options_.modelPaths = {folder.Write("n.obj",
                                         "mtllib n.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
                                         "v 1 1 0\nusemtl a\nf 1 2 3\nusemtl b\nf 2 4 3\n")};
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_EQ(window_->Warnings().size(), 2u);
-    EXPECT_NE(window_->StatusText().find("warning: first.png: normal map not used"),
+    EXPECT_NE(window_->StatusText().find("warning: texture first.png: no such file"),
               std::string::npos)
         << window_->StatusText();
     EXPECT_NE(window_->StatusText().find("(and 1 more: W lists them)"), std::string::npos)
@@ -252,8 +253,8 @@ TEST_F(WindowFeatures, LoadWarningsShowInTheStatusBarAndTheirList) {
     ASSERT_NE(text, nullptr);
     const std::string list = text;
     g_free(text);
-    EXPECT_NE(list.find("first.png: normal map not used"), std::string::npos) << list;
-    EXPECT_NE(list.find("second.png: normal map not used"), std::string::npos) << list;
+    EXPECT_NE(list.find("texture first.png: no such file"), std::string::npos) << list;
+    EXPECT_NE(list.find("texture second.png: no such file"), std::string::npos) << list;
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
     EXPECT_EQ(window_->WarningsDialog(), nullptr);
 }
