@@ -138,8 +138,10 @@ public:
     bool Run(std::string* error) {
         for (unsigned i = 0; i < scene_.mNumMaterials; ++i)
             model_.materials.push_back(MakeMaterial(*scene_.mMaterials[i]));
-        if (model_.materials.empty())
+        if (model_.materials.empty()) {
             model_.materials.push_back(Material::Create());
+            model_.reflection.push_back(-1.0f);
+        }
         builder_.SetDefaultMaterial(model_.materials[0].get());
         AddNode(*scene_.mRootNode, aiMatrix4x4());
         if (model_.triangles == 0 && model_.lines == 0) {
