@@ -52,9 +52,11 @@ std::string WriteGrid(int64_t triangles) {
 void BM_Import_Host(benchmark::State& state) {
     const std::string path = WriteGrid(state.range(0));
     host::ImportedModel model;
+    host::ImportOptions zUp;
+    zUp.up = 'z';
     for (auto _ : state) {
         std::string error;
-        if (!host::ImportModel(path, {'z'}, &model, &error)) {
+        if (!host::ImportModel(path, zUp, &model, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }

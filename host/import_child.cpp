@@ -1,5 +1,6 @@
 #include "host/import_child.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -57,17 +58,18 @@ rlim_t InheritedAddressSpace() {
     return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
 }
 
-struct ChildWork {
-    const std::function<bool(int, std::string*)>* work;
+struct ChildRun {
+    const ChildWork* work;
     int fd;
+    ChildProgress* progress;
     int exitCode = kRefused;
     std::string error;
 };
 
 void* RunWork(void* argument) {
-    ChildWork& child = *static_cast<ChildWork*>(argument);
+    ChildRun& child = *static_cast<ChildRun*>(argument);
     try {
-        child.exitCode = (*child.work)(child.fd, &child.error) ? 0 : kRefused;
+        child.exitCode = (*child.work)(child.fd, *child.progress, &child.error) ? 0 : kRefused;
     } catch (const std::bad_alloc&) {
         child.exitCode = kOutOfMemory;
     } catch (const std::exception& e) {
@@ -92,13 +94,13 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
 }
 
 // In the child: never returns.
-[[noreturn]] void BeChild(const ImportBudget& budget,
-                          const std::function<bool(int, std::string*)>& work, int fd) {
+[[noreturn]] void BeChild(const ImportBudget& budget, const ChildWork& work, int fd,
+                          ChildProgress* progress) {
     if (AddressSpaceLimitWorks())
         Limit(RLIMIT_AS, InheritedAddressSpace() + (rlim_t(budget.megabytes) << 20));
     Limit(RLIMIT_CPU, rlim_t(budget.seconds) + 1);
     Limit(RLIMIT_CORE, 0);
-    ChildWork child{&work, fd, kRefused, {}};
+    ChildRun child{&work, fd, progress, kRefused, {}};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kChildStack);
@@ -148,16 +150,30 @@ double Now() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-// The child's wait status; kills it at the deadline (`timedOut` then true).
-int WaitFor(pid_t child, unsigned long long seconds, bool* timedOut) {
+enum class Ending { kDone, kTimedOut, kStopped };
+
+// The child's wait status; kills it at the deadline or when `progress`
+// answers false (`ending` says which). Relays the shares it reports.
+int WaitFor(pid_t child, unsigned long long seconds, ChildProgress& shared,
+            const std::function<bool(float)>& progress, Ending* ending) {
     const double deadline = Now() + double(seconds);
+    float reported = -1.0f;
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child || (done < 0 && errno != EINTR))
             return status;
-        if (Now() > deadline && !*timedOut) {
-            *timedOut = true;
+        const float share = shared.Share();
+        if (*ending == Ending::kDone && progress && share != reported) {
+            reported = share;
+            if (!progress(std::max(share, 0.0f))) {
+                *ending = Ending::kStopped;
+                shared.Stop();
+                kill(child, SIGKILL);
+            }
+        }
+        if (*ending == Ending::kDone && Now() > deadline) {
+            *ending = Ending::kTimedOut;
             kill(child, SIGKILL);
         }
         const timespec pause{0, 2000000};
@@ -216,26 +232,38 @@ SharedBytes::~SharedBytes() {
     size_ = 0;
 }
 
-bool RunIsolated(const ImportBudget& budget, const std::function<bool(int, std::string*)>& work,
-                 SharedBytes* result, std::string* error) {
+bool RunIsolated(const ImportBudget& budget, const ChildWork& work,
+                 const std::function<bool(float)>& progress, SharedBytes* result,
+                 std::string* error) {
     const int fd = memfd_create("q5-import", MFD_CLOEXEC);
-    if (fd < 0) {
+    void* page = mmap(nullptr, sizeof(ChildProgress), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (fd < 0 || page == MAP_FAILED) {
         *error =
             std::string("cannot make shared memory for the import (") + std::strerror(errno) + ")";
+        if (fd >= 0)
+            close(fd);
+        if (page != MAP_FAILED)
+            munmap(page, sizeof(ChildProgress));
         return false;
     }
+    ChildProgress* shared = new (page) ChildProgress();
     const pid_t child = fork();
     if (child < 0) {
         *error = std::string("cannot start the import (") + std::strerror(errno) + ")";
         close(fd);
+        munmap(page, sizeof(ChildProgress));
         return false;
     }
     if (child == 0)
-        BeChild(budget, work, fd);
-    bool timedOut = false;
-    const int status = WaitFor(child, budget.seconds, &timedOut);
+        BeChild(budget, work, fd, shared);
+    Ending ending = Ending::kDone;
+    const int status = WaitFor(child, budget.seconds, *shared, progress, &ending);
+    munmap(page, sizeof(ChildProgress));
     bool ok = false;
-    if (timedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
+    if (ending == Ending::kStopped)
+        *error = "load cancelled";
+    else if (ending == Ending::kTimedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
         *error = TimeReason(budget);
     else if (WIFSIGNALED(status))
         *error = SignalReason(WTERMSIG(status));

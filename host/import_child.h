@@ -4,6 +4,7 @@
 // maps it. Whatever happens to the child, the parent gets one reason.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,25 @@
 #include "host/import_mesh.h"
 
 namespace host {
+
+// Shared by the viewer and its import child: the share of the import done,
+// and whether the viewer wants it stopped.
+class ChildProgress {
+public:
+    // In the child: false once the viewer has stopped the import.
+    bool Report(float share) {
+        share_.store(share);
+        return !stopped_.load();
+    }
+    float Share() const { return share_.load(); }
+    void Stop() { stopped_.store(true); }
+
+private:
+    std::atomic<float> share_{-1.0f};
+    std::atomic<bool> stopped_{false};
+};
+
+using ChildWork = std::function<bool(int fd, ChildProgress& progress, std::string* error)>;
 
 // Bytes the child wrote, mapped read-only; unmapped when it goes.
 class SharedBytes {
@@ -29,8 +49,8 @@ public:
     std::size_t Size() const { return size_; }
 
 private:
-    friend bool RunIsolated(const ImportBudget&, const std::function<bool(int, std::string*)>&,
-                            SharedBytes*, std::string*);
+    friend bool RunIsolated(const ImportBudget&, const ChildWork&,
+                            const std::function<bool(float)>&, SharedBytes*, std::string*);
     const uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
 };
@@ -38,9 +58,12 @@ private:
 // Runs `work` in a child. It writes its result to the file descriptor it is
 // given and returns true; or returns false with a reason, which is then the
 // error here. A crash, abort, time-out or exhausted memory of the child is
-// the error too, saying which and the option that raises the limit.
-bool RunIsolated(const ImportBudget& budget, const std::function<bool(int, std::string*)>& work,
-                 SharedBytes* result, std::string* error);
+// the error too, saying which and the option that raises the limit. The
+// shares the child reports go to `progress` (when set) while it waits; its
+// false stops the child ("load cancelled").
+bool RunIsolated(const ImportBudget& budget, const ChildWork& work,
+                 const std::function<bool(float)>& progress, SharedBytes* result,
+                 std::string* error);
 
 // The result is a row of sections, each its length and its bytes.
 bool WriteSection(int fd, const void* bytes, std::size_t size);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "host/face_orientation.h"
 #include "host/import_child.h"
 #include "host/mesh_builder.h"
 #include "host/vec_math.h"
@@ -87,9 +88,7 @@ public:
             if (!Valid(face, mesh.mNumVertices))
                 continue;
             if (face.mNumIndices == 3) {
-                arrays_.triangles.insert(
-                    arrays_.triangles.end(),
-                    {base + face.mIndices[0], base + face.mIndices[1], base + face.mIndices[2]});
+                AddTriangle(base, face.mIndices);
                 ++run.triangles;
             } else if (face.mNumIndices == 2) {
                 arrays_.lines.insert(arrays_.lines.end(),
@@ -129,6 +128,20 @@ private:
             for (unsigned v = 0; v < mesh.mNumVertices; ++v)
                 arrays_.uvs[c].push_back(coords ? Uv{coords[v].x, coords[v].y} : Uv{0, 0});
         }
+    }
+
+    // In the order its stored normals say: files get the winding wrong more
+    // often than the normals.
+    void AddTriangle(uint32_t base, const unsigned* local) {
+        uint32_t v[3] = {base + local[0], base + local[1], base + local[2]};
+        if (allNormals_) {
+            const std::vector<POINT3D>& n = arrays_.normals;
+            const std::vector<POINT3D>& p = arrays_.positions;
+            if (WoundAgainst(p[v[0]], p[v[1]], p[v[2]],
+                             host::Add(host::Add(n[v[0]], n[v[1]]), n[v[2]])))
+                std::swap(v[1], v[2]);
+        }
+        arrays_.triangles.insert(arrays_.triangles.end(), v, v + 3);
     }
 
     static bool Valid(const aiFace& face, unsigned vertexCount) {

@@ -4,21 +4,30 @@
 #include <assimp/BaseImporter.h>
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/Exporter.hpp>
+#include <assimp/GltfMaterial.h>
 #include <assimp/Importer.hpp>
+#include <assimp/ObjMaterial.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <cctype>
 #include <cmath>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <new>
+#include <fstream>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/face_orientation.h"
 #include "host/file_kind.h"
 #include "host/light.h"
+#include "host/material_mapping.h"
 #include "host/import_child.h"
 #include "host/import_mesh.h"
+#include "host/normal_map_guess.h"
 #include "host/services.h"
+#include "host/texture_lookup.h"
 #include "host/vec_math.h"
 
 namespace host {
@@ -55,7 +64,7 @@ std::string DirectoryOf(const std::string& path) {
 std::string ShownName(const std::string& file) {
     if (file.size() > 1 && file[0] == '*')
         return "embedded picture " + file.substr(1);
-    return file;
+    return AbbreviatedName(file);
 }
 
 // The path without its extension.
@@ -67,14 +76,25 @@ std::string Stem(const std::string& path) {
     return path.substr(0, dot);
 }
 
-// Texture paths are written on many platforms: backslashes, "./", quotes.
-std::string CleanTexturePath(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
-        path = path.substr(1, path.size() - 2);
-    while (path.rfind("./", 0) == 0)
-        path.erase(0, 2);
-    return path;
+// glTF gives its colour factors as linear values.
+bool LinearColours(const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    return g_ascii_strcasecmp(extension.c_str(), "gltf") == 0 ||
+           g_ascii_strcasecmp(extension.c_str(), "glb") == 0;
+}
+
+// Whether a bump picture is read as a ready normal map.
+bool ReadAsNormalMap(const Picture& picture, ImportOptions::BumpReading reading) {
+    switch (reading) {
+    case ImportOptions::BumpReading::kHeights:
+        return false;
+    case ImportOptions::BumpReading::kNormals:
+        return true;
+    case ImportOptions::BumpReading::kGuess:
+        break;
+    }
+    return LooksLikeNormalMap(picture);
 }
 
 // A texture kept inside the file: compressed (PNG, JPEG... in mWidth bytes)
@@ -104,16 +124,25 @@ public:
     Importer(const aiScene& scene, const std::string& path, bool filesBeside,
              const ImportOptions& options, ImportedModel* model)
         : scene_(scene), directory_(DirectoryOf(path)), filesBeside_(filesBeside),
-          options_(options), model_(*model) {}
+          linear_(LinearColours(path)), options_(options), model_(*model) {}
 
-    // The materials (one at least) and lights; the mesh is made apart.
+    // The materials (one at least) and lights; the mesh is made apart
+    // (import_mesh.h).
     void Run() {
         for (unsigned i = 0; i < scene_.mNumMaterials; ++i)
             model_.materials.push_back(MakeMaterial(*scene_.mMaterials[i]));
-        if (model_.materials.empty())
+        if (model_.materials.empty()) {
             model_.materials.push_back(Material::Create());
+            model_.reflection.push_back(-1.0f);
+        }
         for (unsigned i = 0; i < scene_.mNumLights; ++i)
             AddLight(*scene_.mLights[i]);
+    }
+
+    // After the mesh is made.
+    void Finish(const MeshArrays& arrays) {
+        DecideSides(arrays);
+        WarnIfAllTransparent(arrays);
     }
 
 private:
@@ -146,33 +175,72 @@ private:
         int twoSided = 0;
         if (m.Get(AI_MATKEY_TWOSIDED, twoSided) == aiReturn_SUCCESS)
             material->SetTwoSided(twoSided != 0);
+        float reflection = -1.0f;
+        const bool physical = ApplyPhysicallyBased(m, linear_, material.get(), &reflection);
+        model_.reflection.push_back(reflection);
 
+        // A tangent-space normal map comes first: it is the bump map when a
+        // file gives both.
+        AddNormalMap(m, *material);
         for (const MapSource& source : kMapSources)
             if (material->MapPicture(source.kind) == nullptr)
-                AddMap(m, source.type, source.kind, *material);
-        for (unsigned i = 0; i < m.GetTextureCount(aiTextureType_NORMALS); ++i) {
-            aiString file;
-            m.GetTexture(aiTextureType_NORMALS, i, &file);
-            model_.notes.push_back(CleanTexturePath(file.C_Str()) +
-                                   ": normal map not used (the bump map is a height field)");
-        }
+                AddMap(m, source.type, source.kind, physical, *material);
         return material;
     }
 
-    void AddMap(const aiMaterial& m, aiTextureType type, int kind, Material& material) {
-        if (m.GetTextureCount(type) == 0)
-            return;
+    // The file's texture of `type`, with its coordinate channel; null when
+    // there is none or it cannot be read.
+    Ref<Picture> MapPictureOf(const aiMaterial& m, aiTextureType type, unsigned* channel) {
         aiString file;
+        if (m.GetTextureCount(type) == 0 ||
+            m.GetTexture(type, 0, &file, nullptr, channel) != aiReturn_SUCCESS)
+            return {};
+        *channel = std::min(*channel, unsigned(kMaxUvChannels - 1));
+        return LoadPicture(CleanTextureName(file.C_Str()));
+    }
+
+    void AddMap(const aiMaterial& m, aiTextureType type, int kind, bool physical,
+                Material& material) {
         unsigned channel = 0;
-        if (m.GetTexture(type, 0, &file, nullptr, &channel) != aiReturn_SUCCESS)
-            return;
-        Ref<Picture> picture = LoadPicture(CleanTexturePath(file.C_Str()));
+        Ref<Picture> picture = MapPictureOf(m, type, &channel);
         if (!picture)
             return;
+        if (kind == kMapBump && ReadAsNormalMap(*picture, options_.bumpReading)) {
+            SetNormalMap(*picture, BumpAmount(m, type), channel, material);
+            return;
+        }
         if (kind == kMapDiffuse && (picture->Flags() & TPicture::kHasAlpha))
             picture->SetFlags(picture->Flags() | TPicture::kAlphaIsTransparency);
-        material.SetMap(kind, picture.get());
-        material.SetChannel(kind, uint16_t(std::min(channel, unsigned(kMaxUvChannels - 1))));
+        // A physically based base colour is the factor times the texel.
+        const uint32_t flags =
+            kind == kMapDiffuse && physical ? uint32_t(MAP3D::kMultiplyColour) : 0u;
+        float amount = 1.0f;
+        if (kind == kMapOcclusion)
+            m.Get(AI_MATKEY_GLTF_TEXTURE_STRENGTH(type, 0), amount);
+        material.SetMap(kind, picture.get(), amount, flags);
+        material.SetChannel(kind, uint16_t(channel));
+    }
+
+    void AddNormalMap(const aiMaterial& m, Material& material) {
+        unsigned channel = 0;
+        Ref<Picture> picture = MapPictureOf(m, aiTextureType_NORMALS, &channel);
+        if (picture)
+            SetNormalMap(*picture, BumpAmount(m, aiTextureType_NORMALS), channel, material);
+    }
+
+    // glTF's normal scale, an MTL's -bm; 1 as authored.
+    static float BumpAmount(const aiMaterial& m, aiTextureType type) {
+        float amount = 1.0f;
+        if (m.Get(AI_MATKEY_GLTF_TEXTURE_SCALE(type, 0), amount) != aiReturn_SUCCESS)
+            m.Get(_AI_MATKEY_OBJ_BUMPMULT_BASE, type, 0, amount);
+        return amount;
+    }
+
+    void SetNormalMap(Picture& picture, float amount, unsigned channel, Material& material) {
+        const uint32_t flags = uint32_t(MAP3D::kReadyNormalMap) |
+                               (options_.normalGreenDown ? uint32_t(MAP3D::kNormalGreenDown) : 0u);
+        material.SetMap(kMapBump, &picture, amount, flags);
+        material.SetChannel(kMapBump, uint16_t(channel));
     }
 
     Ref<Picture> LoadPicture(const std::string& file) {
@@ -186,23 +254,61 @@ private:
         } else if (!filesBeside_) {
             error = "not embedded in the model";
         } else {
-            std::string path = !file.empty() && file[0] == '/' ? file : directory_ + file;
-            // Files made elsewhere name folders that did not come along; the
-            // picture often lies beside the model.
-            const std::size_t slash = file.find_last_of('/');
-            if (access(path.c_str(), F_OK) != 0 && slash != std::string::npos)
-                path = directory_ + file.substr(slash + 1);
-            if (access(path.c_str(), F_OK) != 0)
-                error = "no such file";
-            else
-                picture = Picture::Load(path, &error);
+            picture = LoadPictureFile(file, &error);
         }
         if (picture)
             picture->SetName(FromUtf8(file));
         else
-            model_.problems.push_back("texture " + ShownName(file) + ": " + error);
+            Warn("texture " + ShownName(file) + ": " + error);
         pictures_[file] = picture;
         return picture;
+    }
+
+    Ref<Picture> LoadPictureFile(const std::string& file, std::string* error) {
+        TextureSearch search{directory_, options_.texturePath, options_.confineRoot};
+        TextureFound found;
+        if (!FindTexture(file, search, &found, error))
+            return {};
+        if (found.by != TextureFoundBy::kAsWritten)
+            model_.notes.push_back("texture " + file + ": using " + found.path);
+        return Picture::Load(found.path, error);
+    }
+
+    // Each distinct warning once.
+    void Warn(const std::string& warning) {
+        if (std::find(model_.problems.begin(), model_.problems.end(), warning) ==
+            model_.problems.end())
+            model_.problems.push_back(warning);
+    }
+
+    void DecideSides(const MeshArrays& arrays) {
+        switch (options_.sides) {
+        case ImportOptions::Sides::kBoth:
+            model_.twoSided = true;
+            break;
+        case ImportOptions::Sides::kFront:
+            model_.twoSided = false;
+            break;
+        case ImportOptions::Sides::kDecide:
+            model_.twoSided = NeedsBothSides(arrays.positions, arrays.triangles);
+            break;
+        }
+    }
+
+    // A file read with the wrong decimal separator, or written so, shows
+    // nothing at all.
+    void WarnIfAllTransparent(const MeshArrays& arrays) {
+        bool anyTriangles = false;
+        for (const MeshRun& run : arrays.runs) {
+            if (run.triangles == 0)
+                continue;
+            anyTriangles = true;
+            const uint32_t m = run.material < model_.materials.size() ? run.material : 0;
+            if (model_.materials[m]->Record()->opacity > 0.0f)
+                return;
+        }
+        if (anyTriangles)
+            Warn("every material is fully transparent (opacity 0): nothing shows");
     }
 
     aiMatrix4x4 NodeTransform(const aiString& name) const {
@@ -241,6 +347,7 @@ private:
     const aiScene& scene_;
     const std::string directory_;
     const bool filesBeside_;
+    const bool linear_;
     const ImportOptions options_;
     ImportedModel& model_;
     std::map<std::string, Ref<Picture>> pictures_;
@@ -282,10 +389,33 @@ public:
             NoteUnopened(file);
         if (kind == FileKind::kOther)
             return nullptr;
+        if (kind == FileKind::kRegular)
+            NoteOverlongNames(file);
         return DefaultIOSystem::Open(file, mode);
     }
 
 private:
+    // The importer leaves out a texture whose name it cannot hold, without
+    // a word; the text names it.
+    void NoteOverlongNames(const std::string& file) {
+        if (!scanned_.insert(file).second)
+            return;
+        struct stat info {};
+        if (stat(file.c_str(), &info) != 0 || info.st_size > kScannedSize)
+            return;
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        for (const std::string& name : OverlongPictureNames(text, MAXLEN))
+            Note("texture " + AbbreviatedName(name) + ": name too long to look up (" +
+                 std::to_string(name.size()) + " characters)");
+    }
+
+    void Note(const std::string& problem) {
+        if (std::find(problems_.begin(), problems_.end(), problem) == problems_.end())
+            problems_.push_back(problem);
+    }
+
     void NoteUnopened(const std::string& file) {
         std::string name = file;
         if (!directory_.empty() && name.rfind(directory_, 0) == 0)
@@ -294,13 +424,16 @@ private:
         // named one is the problem, not the guess.
         if (!problems_.empty() && file == Stem(model_) + ".mtl")
             return;
-        const std::string problem = "file " + name + ": " + WhyNotARegularFile(file);
-        if (std::find(problems_.begin(), problems_.end(), problem) == problems_.end())
-            problems_.push_back(problem);
+        Note("file " + name + ": " + WhyNotARegularFile(file));
     }
+
+    // Larger files are not scanned for overlong names: their text is
+    // geometry, and reading it twice would slow the import.
+    static constexpr off_t kScannedSize = off_t(64) << 20;
 
     const std::string model_, directory_;
     std::vector<std::string>& problems_;
+    std::set<std::string> scanned_;
 };
 
 // Points and lines come out as meshes of their own; only lines are kept.
@@ -389,34 +522,63 @@ bool CheckScene(Assimp::Importer& importer, const aiScene* scene, const std::str
 // just before it exits); it stays reachable until then.
 const aiScene* gImported = nullptr;
 
+// The transform from a node's space to the file's world.
+aiMatrix4x4 WorldTransform(const aiNode* node) {
+    aiMatrix4x4 transform;
+    for (; node != nullptr; node = node->mParent)
+        transform = node->mTransformation * transform;
+    return transform;
+}
+
+// A child of `root` for each named node of a light or camera, with that
+// node's world transform: the dump keeps where they are without the node
+// tree, which may nest thousands deep.
+void PlaceNamedNodes(const aiScene& scene, aiNode& root) {
+    std::vector<aiNode*> placed;
+    std::set<std::string> names;
+    auto place = [&](const aiString& name) {
+        const aiNode* node = scene.mRootNode->FindNode(name);
+        if (node == nullptr || !names.insert(name.C_Str()).second)
+            return;
+        aiNode* copy = new aiNode(name.C_Str());
+        copy->mTransformation = WorldTransform(node);
+        copy->mParent = &root;
+        placed.push_back(copy);
+    };
+    for (unsigned i = 0; i < scene.mNumLights; ++i)
+        place(scene.mLights[i]->mName);
+    for (unsigned i = 0; i < scene.mNumCameras; ++i)
+        place(scene.mCameras[i]->mName);
+    if (placed.empty())
+        return;
+    root.mNumChildren = unsigned(placed.size());
+    root.mChildren = new aiNode*[placed.size()];
+    std::copy(placed.begin(), placed.end(), root.mChildren);
+}
+
 // What the viewer still needs of the scene once its geometry is out, as
-// assimp's binary dump: materials, embedded pictures and lights, each light
-// moved by its node (the node tree, which may nest thousands deep, stays
-// here). The dump's scene borrows the materials and pictures.
+// assimp's binary dump: materials, embedded pictures, lights and cameras
+// with their nodes' transforms. The dump's scene borrows them.
 bool WriteLooks(int fd, const aiScene& scene) {
     aiScene looks;
     looks.mRootNode = new aiNode();
+    PlaceNamedNodes(scene, *looks.mRootNode);
     looks.mNumMaterials = scene.mNumMaterials;
     looks.mMaterials = scene.mMaterials;
     looks.mNumTextures = scene.mNumTextures;
     looks.mTextures = scene.mTextures;
     looks.mNumLights = scene.mNumLights;
-    looks.mLights = scene.mNumLights > 0 ? new aiLight*[scene.mNumLights] : nullptr;
-    for (unsigned i = 0; i < scene.mNumLights; ++i) {
-        aiLight& light = *(looks.mLights[i] = new aiLight(*scene.mLights[i]));
-        aiMatrix4x4 transform;
-        for (const aiNode* node = scene.mRootNode->FindNode(light.mName); node != nullptr;
-             node = node->mParent)
-            transform = node->mTransformation * transform;
-        light.mPosition = transform * light.mPosition;
-        light.mDirection = aiMatrix3x3(transform) * light.mDirection;
-    }
+    looks.mLights = scene.mLights;
+    looks.mNumCameras = scene.mNumCameras;
+    looks.mCameras = scene.mCameras;
     Assimp::Exporter exporter;
     const aiExportDataBlob* dump = exporter.ExportToBlob(&looks, "assbin");
     const bool written = dump != nullptr && WriteSection(fd, dump->data, dump->size);
-    looks.mNumMaterials = looks.mNumTextures = 0;
+    looks.mNumMaterials = looks.mNumTextures = looks.mNumLights = looks.mNumCameras = 0;
     looks.mMaterials = nullptr;
     looks.mTextures = nullptr;
+    looks.mLights = nullptr;
+    looks.mCameras = nullptr;
     return written;
 }
 
@@ -432,18 +594,26 @@ struct ModelSource {
 // sections: the mesh arrays, the rest of the scene as the importer's binary
 // dump, the problems found.
 bool ReadInChild(const ModelSource& source, const ImportOptions& options, int fd,
-                 std::string* error) {
+                 ChildProgress& progress, std::string* error) {
     std::vector<std::string> unopened; // outlives the importer's file system
     Assimp::Importer importer;
     if (source.FromFile())
         importer.SetIOHandler(new RegularFilesOnly(source.name, &unopened)); // the importer owns it
     SetUpImporter(importer);
+    auto* relay = new ImportProgressHandler([&progress](float share) { // the importer owns it
+        return progress.Report(share);
+    });
+    importer.SetProgressHandler(relay);
     const unsigned steps = StepsFor(source.name);
     const std::string hint = ExtensionOf(source.name);
     const aiScene* scene =
         source.FromFile()
             ? importer.ReadFile(source.name, steps)
             : importer.ReadFileFromMemory(source.bytes, source.size, steps, hint.c_str());
+    if (relay->Cancelled()) {
+        *error = "load cancelled";
+        return false;
+    }
     if (!CheckScene(importer, scene, source.name, source.FromFile(), error))
         return false;
     if (NeedsGeneratedNormals(*scene))
@@ -511,18 +681,24 @@ bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOpt
     model->lines = uint32_t(arrays.lines.size() / 2);
     Importer looks(*scene, source.name, source.FromFile(), options, model);
     looks.Run();
+    model->cameras = ImportCameras(*scene, options.up);
     importer.FreeScene();
+    looks.Finish(arrays);
     model->mesh = BuildImportedMesh(std::move(arrays), model->materials, error);
-    return model->mesh && MeshBounds(*model->mesh, &model->centre, &model->radius, error);
+    if (!model->mesh || !MeshBounds(*model->mesh, &model->centre, &model->radius, error))
+        return false;
+    if (options.progress)
+        options.progress(1.0f);
+    return true;
 }
 
 bool ImportIsolated(const ModelSource& source, const ImportOptions& options, ImportedModel* model,
                     std::string* error) {
     SharedBytes result;
-    const auto work = [&](int fd, std::string* reason) {
-        return ReadInChild(source, options, fd, reason);
+    const auto work = [&](int fd, ChildProgress& progress, std::string* reason) {
+        return ReadInChild(source, options, fd, progress, reason);
     };
-    if (!RunIsolated(options.budget, work, &result, error))
+    if (!RunIsolated(options.budget, work, options.progress, &result, error))
         return false;
     return TakeResult(std::move(result), source, options, model, error);
 }

@@ -1,3 +1,4 @@
+#define GL_GLEXT_PROTOTYPES // glIsBufferARB
 // Bump-mapped materials painted through the plug-in, compared with what the
 // bump programs compute for the same light, normal map and phong table
 // (bump_oracle), and the state the passes leave.
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "drvOpenGL/Q5GL.h"
 #include "tests/bump/bump_paint.h"
 #include "tests/support/gl_state.h"
 
@@ -130,7 +132,87 @@ TEST_F(BumpPaint, TwoLightsAddTheirPasses) {
         EXPECT_TRUE(q5test::PixelMatches(probe[0], probe[1], ToRgba(one + two)))
             << "world " << p.x << ", " << p.y;
     }
+    // Without corner colours no pass makes the variant that reads them.
+    const MATERIAL_DATA* md = m->Record()->driverCache;
+    ASSERT_NE(md, nullptr);
+    for (int i = 0; i < md->numPasses; ++i)
+        EXPECT_EQ(md->passes[i].cornerColourProgram, nullptr) << "pass " << i;
 }
+
+struct CornerColourCase {
+    const char* name;
+    std::vector<ProgramLight> lights;
+    POINT3D corners; // every corner's colour
+    int cells;       // of the plane; 12 x 12 cells make a range the mesh cache keeps
+    bool meshCache;
+};
+
+void PrintTo(const CornerColourCase& c, std::ostream* os) { *os << c.name; }
+
+class BumpCornerColours : public BumpPaint,
+                          public ::testing::WithParamInterface<CornerColourCase> {};
+
+// Corner colours modulate each light pass as they modulate the unbumped
+// passes: the vertex program's colour is the light's times the corner's, so
+// the pass computes what the same light of colour light x corner gives
+// without them (constant term 0 here). Each light's pass bakes its own
+// colour into the cached buffers.
+TEST_P(BumpCornerColours, ModulateEveryLightPass) {
+    const CornerColourCase& c = GetParam();
+    host::Ref<host::Material> m = BumpMaterial(HeightField(16, [](int, int) { return 90; }));
+    host::MeshBuilder b = host::shapes::Plane(8.0f, 8.0f, c.cells, c.cells);
+    b.SetVertexColours(std::vector<POINT3D>(std::size_t(c.cells + 1) * (c.cells + 1), c.corners));
+    b.SetDefaultMaterial(m.get());
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_NE(mesh.get(), nullptr) << b.Error();
+    for (const ProgramLight& light : c.lights)
+        scene->AddLight(PointRecord(light));
+    ASSERT_EQ(driver->SetParam(Q5GL::kParamMeshCache, c.meshCache ? 1 : 0, Q5_VALUE_UNSIGNED), 1);
+
+    // A cached range is drawn from its buffers when they are built and when
+    // they are kept.
+    for (int frame = 0; frame < (c.meshCache ? 2 : 1); ++frame) {
+        StartFrame();
+        ASSERT_EQ(PaintAll(*mesh), 1);
+        for (const auto& probe : kProbes) {
+            const Vec3 p = WorldOf(probe[0], probe[1]);
+            Vec3 sum{0, 0, 0};
+            for (std::size_t i = 0; i < c.lights.size(); ++i) {
+                ProgramLight tinted = c.lights[i];
+                tinted.colour = {tinted.colour.x * c.corners.x, tinted.colour.y * c.corners.y,
+                                 tinted.colour.z * c.corners.z};
+                sum = sum + Saturated(BumpFragment(Interpolated(*mesh, p, tinted), kFlatTexel,
+                                                   MaterialTerms(), i == 0));
+            }
+            EXPECT_TRUE(q5test::PixelMatches(probe[0], probe[1], ToRgba(sum)))
+                << "frame " << frame << ", world " << p.x << ", " << p.y;
+        }
+        NextFrame();
+    }
+    if (c.meshCache) {
+        EXPECT_TRUE(glIsBufferARB(1)) << "the passes were not drawn from the mesh cache";
+    }
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
+}
+
+const CornerColourCase kCornerColourCases[] = {
+    // a flat bump map under red corners: no green, no blue
+    {"RedCornersUnderOneLight", {PointAt({1.5, 1.0, 3.0})}, {1, 0, 0}, 1, false},
+    // the later light's pass too
+    {"TwoLightsOverCornerColours",
+     {PointAt({-2.0, -1.0, 3.0}, {0.6, 0.3, 0.2}), PointAt({2.5, 1.5, 2.0}, {0.2, 0.5, 0.6})},
+     {0.9f, 0.6f, 1.0f},
+     1,
+     false},
+    // drawn from the mesh cache: each light's colours in buffers of their own
+    {"TwoLightsOverCornerColoursFromTheMeshCache",
+     {PointAt({-2.0, -1.0, 3.0}, {0.6, 0.3, 0.2}), PointAt({2.5, 1.5, 2.0}, {0.2, 0.5, 0.6})},
+     {0.9f, 0.6f, 1.0f},
+     12,
+     true},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, BumpCornerColours, ::testing::ValuesIn(kCornerColourCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A diffuse map beside the bump map, on a channel of its own that mirrors u
 // and with its u scaled by 2: the light pass must send that channel as its
@@ -344,6 +426,47 @@ TEST_F(BumpPaint, AMirrorWithoutLightsFallsBackToTheFixedPasses) {
     EXPECT_GT(seenBumped.r + seenBumped.g + seenBumped.b, 100) << "the reflection is drawn";
 }
 
+class ReflectionWrap : public BumpPaint, public ::testing::WithParamInterface<bool> {};
+
+// The reflection map is bound as a cube map; the 2D wrap modes its map
+// flags ask for belong to no texture there. Each pass unbinds its 2D maps,
+// so the 2D texture on the cube map's unit is the default one (name 0),
+// whose modes the host set.
+TEST_P(ReflectionWrap, LeavesThe2DTextureOnTheCubeMapsUnitAlone) {
+    const bool bumped = GetParam();
+    host::Ref<host::Picture> cube = Loaded(ColouredCube(), kMapReflection);
+    host::Ref<host::Material> m =
+        bumped ? BumpMaterial(HeightField(8, [](int, int) { return 40; })) : NewMaterial(kDiffuse);
+    m->SetMap(kMapReflection, cube.get(), 0.5f); // no clamp flags: GL_REPEAT
+    host::Ref<host::Mesh> mesh = Plane(*m, 1);
+    scene->AddLight(PointRecord(PointAt({0.0, 0.0, 5.0})));
+    StartFrame();
+    for (GLenum unit = GL_TEXTURE0; unit < GL_TEXTURE4; ++unit) {
+        glActiveTexture(unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    ASSERT_EQ(PaintAll(*mesh), 1);
+    ASSERT_NE(m->Record()->driverCache, nullptr);
+    EXPECT_EQ(m->Record()->driverCache->numPasses, bumped ? 2 : 0) << "the reflection pass kind";
+
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLint wrap[2] = {0, 0};
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap[0]);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap[1]);
+    EXPECT_EQ(wrap[0], GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(wrap[1], GL_CLAMP_TO_EDGE);
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
+}
+
+// The bump-reflection pass (on unit 1), and the fixed reflection pass (on
+// unit 0) of the same mirror without its bump map.
+INSTANTIATE_TEST_SUITE_P(BumpedAndFixed, ReflectionWrap, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Bumped" : "Fixed"; });
+
 // Mesa's GL with ARB fragment programs but without ARB vertex programs (the
 // override is read when the process makes its first context).
 class BumpWithoutVertexPrograms : public painting::PaintTest {
@@ -435,6 +558,7 @@ TEST_P(BumpState, PassesLeaveNoProgramTextureOrBlendStateBehind) {
     EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
 }
 
-INSTANTIATE_TEST_SUITE_P(LightPassesAndReflection, BumpState, ::testing::Bool());
+// (Values, not Bool: the driver header brings in Xlib's Bool macro.)
+INSTANTIATE_TEST_SUITE_P(LightPassesAndReflection, BumpState, ::testing::Values(false, true));
 
 } // namespace
