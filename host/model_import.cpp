@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "host/file_kind.h"
+#include "host/import_progress_handler.h"
 #include "host/light.h"
 #include "host/mesh_builder.h"
 #include "host/services.h"
