@@ -17,6 +17,7 @@
 
 #include "host/face_orientation.h"
 #include "host/file_kind.h"
+#include "host/import_progress_handler.h"
 #include "host/light.h"
 #include "host/material_mapping.h"
 #include "host/mesh_builder.h"
