@@ -32,8 +32,6 @@ std::string TempDir::WritePicture(const std::string& name, int width, int height
     return Path(name);
 }
 
-namespace {
-
 int RunCommand(const std::string& command, std::string* output) {
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -47,8 +45,6 @@ int RunCommand(const std::string& command, std::string* output) {
         *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-} // namespace
 
 int RunQ5View(const std::string& arguments, std::string* output) {
     return RunCommand(Q5View() + " " + arguments + " 2>&1", output);

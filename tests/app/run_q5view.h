@@ -27,6 +27,10 @@ private:
     std::string path_;
 };
 
+// Exit status of a shell command (-1 when it was killed); its stdout in
+// `output`.
+int RunCommand(const std::string& command, std::string* output = nullptr);
+
 // Exit status of q5view with these arguments; its stdout and stderr in
 // `output`.
 int RunQ5View(const std::string& arguments, std::string* output = nullptr);
