@@ -157,13 +157,18 @@ void PrintUsage() {
         "  --ortho              orthographic camera (default: perspective)\n"
         "  --view x,y,z         the direction from the model towards the eye\n"
         "  --up y|z             the model file's up axis (default: y)\n"
+        "  --confine            read only files inside the model's folder and its\n"
+        "                       subfolders (materials, buffers, textures; links\n"
+        "                       resolved): for models from elsewhere\n"
         "  --views 1|2          two views of one scene, the second driver sharing the\n"
         "                       first's textures and programs (window only)\n"
         "  --paint-delay MS     pause MS in every progress check (to watch progress and\n"
         "                       try Esc)\n"
         "  --empty, --no-object no model: only the background and a line of text\n"
         "  --info               print the driver's identity and a capability report\n"
-        "  --plugin PATH        the plug-in to load (default: drvOpenGL.so next to q5view)\n"
+        "  --plugin PATH        the plug-in to load (default: $Q5_PLUGIN, else\n"
+        "                       drvOpenGL.so next to q5view, else the installed one;\n"
+        "                       never one of the current folder)\n"
         "  --colour RRGGBB      the clear colour, the top of the gradient (default: 102040)\n"
         "  --gradient RRGGBB    the bottom colour of the gradient (default: 4080C0);\n"
         "                       equal to --colour for a plain background\n"
@@ -206,6 +211,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
             o->bumps = false;
         } else if (std::strcmp(arg, "--no-mesh-cache") == 0) {
             o->meshCache = false;
+        } else if (std::strcmp(arg, "--confine") == 0) {
+            o->confine = true;
         } else if (std::strcmp(arg, "--empty") == 0 || std::strcmp(arg, "--no-object") == 0) {
             o->empty = true;
         } else if (std::strcmp(arg, "--plugin") == 0 && (v = value()) != nullptr) {

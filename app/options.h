@@ -42,6 +42,7 @@ struct Options {
     bool haveViewDirection = false;
     POINT3D viewDirection{0.6f, -1.0f, 0.45f}; // from the model towards the eye
     char up = 'y';
+    bool confine = false; // the files the model names must lie in its folder tree
     std::vector<LightOption> lights;
     int views = 1;
     int paintDelayMs = 0; // a pause in every progress check, to watch progress and Esc

@@ -50,6 +50,7 @@ bool SceneContent::Load(const Options& options, std::string* error) {
     if (!options.modelPath.empty()) {
         host::ImportOptions import;
         import.up = options.up;
+        import.confine = options.confine;
         std::string reason;
         if (!host::ImportModel(options.modelPath, import, &model_, &reason)) {
             *error = options.modelPath + ": " + reason;

@@ -14,11 +14,16 @@
 #include "host/file_kind.h"
 #include "host/light.h"
 #include "host/mesh_builder.h"
+#include "host/path_policy.h"
 #include "host/services.h"
 #include "host/vec_math.h"
 
 namespace host {
 namespace {
+
+PathPolicy PolicyFor(const std::string& model, const ImportOptions& options) {
+    return options.confine ? PathPolicy::ConfinedToFolderOf(model) : PathPolicy();
+}
 
 // The file's texture types by the driver's map kind they become.
 struct MapSource {
@@ -114,7 +119,7 @@ public:
     Importer(const aiScene& scene, const std::string& path, bool filesBeside,
              const ImportOptions& options, ImportedModel* model)
         : scene_(scene), directory_(DirectoryOf(path)), filesBeside_(filesBeside),
-          options_(options), model_(*model) {}
+          options_(options), policy_(PolicyFor(path, options)), model_(*model) {}
 
     bool Run(std::string* error) {
         for (unsigned i = 0; i < scene_.mNumMaterials; ++i)
@@ -216,10 +221,11 @@ private:
             const std::size_t slash = file.find_last_of('/');
             if (access(path.c_str(), F_OK) != 0 && slash != std::string::npos)
                 path = directory_ + file.substr(slash + 1);
+            std::string opened;
             if (access(path.c_str(), F_OK) != 0)
                 error = "no such file";
-            else
-                picture = Picture::Load(path, &error);
+            else if (error = policy_.WhyRefused(path, &opened); error.empty())
+                picture = Picture::Load(opened, &error);
         }
         if (picture)
             picture->SetName(FromUtf8(file));
@@ -400,6 +406,7 @@ private:
     const std::string directory_;
     const bool filesBeside_;
     const ImportOptions options_;
+    const PathPolicy policy_;
     ImportedModel& model_;
     MeshBuilder builder_;
     std::map<std::string, Ref<Picture>> pictures_;
@@ -432,28 +439,36 @@ bool CheckReadable(const std::string& path, std::string* error) {
     return true;
 }
 
-// The files a model names (materials, buffers) are opened by assimp; a pipe
-// or a device among them would block the import or never end. assimp only
-// logs a named file it cannot open (an OBJ's material library) and goes on
-// without it, so each such file is kept as a problem of the model.
+// The files a model names (materials, buffers) are opened by assimp, through
+// the path policy: a pipe or a device among them would block the import or
+// never end, and a confined model reads nothing outside its folder. assimp
+// only logs a named file it cannot open (an OBJ's material library) and goes
+// on without it, so each such file is kept as a problem of the model.
 class RegularFilesOnly : public Assimp::DefaultIOSystem {
 public:
-    RegularFilesOnly(const std::string& model, std::vector<std::string>* problems)
-        : model_(model), directory_(DirectoryOf(model)), problems_(*problems) {}
+    RegularFilesOnly(const std::string& model, const PathPolicy& policy,
+                     std::vector<std::string>* problems)
+        : model_(model), directory_(DirectoryOf(model)), policy_(policy), problems_(*problems) {}
 
-    bool Exists(const char* file) const override { return KindOfFile(file) == FileKind::kRegular; }
+    bool Exists(const char* file) const override {
+        return file == model_ || policy_.WhyRefused(file).empty();
+    }
 
+    // The model itself was checked before the import.
     Assimp::IOStream* Open(const char* file, const char* mode) override {
-        const FileKind kind = KindOfFile(file);
-        if (kind != FileKind::kRegular && file != model_)
-            NoteUnopened(file);
-        if (kind == FileKind::kOther)
+        if (file == model_)
+            return DefaultIOSystem::Open(file, mode);
+        std::string opened;
+        const std::string why = policy_.WhyRefused(file, &opened);
+        if (!why.empty()) {
+            NoteUnopened(file, why);
             return nullptr;
-        return DefaultIOSystem::Open(file, mode);
+        }
+        return DefaultIOSystem::Open(opened.c_str(), mode);
     }
 
 private:
-    void NoteUnopened(const std::string& file) {
+    void NoteUnopened(const std::string& file, const std::string& why) {
         std::string name = file;
         if (!directory_.empty() && name.rfind(directory_, 0) == 0)
             name.erase(0, directory_.size());
@@ -461,12 +476,13 @@ private:
         // named one is the problem, not the guess.
         if (!problems_.empty() && file == Stem(model_) + ".mtl")
             return;
-        const std::string problem = "file " + name + ": " + WhyNotARegularFile(file);
+        const std::string problem = "file " + name + ": " + why;
         if (std::find(problems_.begin(), problems_.end(), problem) == problems_.end())
             problems_.push_back(problem);
     }
 
     const std::string model_, directory_;
+    const PathPolicy policy_;
     std::vector<std::string>& problems_;
 };
 
@@ -515,11 +531,16 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
         return false;
     std::vector<std::string> unopened; // outlives the importer's file system
     Assimp::Importer importer;
-    importer.SetIOHandler(new RegularFilesOnly(path, &unopened)); // the importer deletes it
+    // The importer deletes its file system.
+    importer.SetIOHandler(new RegularFilesOnly(path, PolicyFor(path, options), &unopened));
     SetUpImporter(importer);
     const aiScene* scene = importer.ReadFile(path, kImportSteps);
-    if (!TakeScene(importer, scene, path, true, options, model, error))
+    if (!TakeScene(importer, scene, path, true, options, model, error)) {
+        // A file the model needs and could not have is the reason.
+        if (!unopened.empty())
+            *error = unopened.front();
         return false;
+    }
     model->problems.insert(model->problems.begin(), unopened.begin(), unopened.end());
     return true;
 }

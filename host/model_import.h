@@ -26,6 +26,11 @@ struct ImportOptions {
     // The file's up axis; the host's world is z-up. 'y' turns the model a
     // quarter turn about x, (x, y, z) -> (x, -z, y).
     char up = 'y';
+    // Every file the model names (materials, buffers, textures) must lie in
+    // the model's folder tree (host/path_policy.h). For models q5view did not
+    // choose itself; off, relative and absolute paths are followed as
+    // viewers do. Either way only regular files are read.
+    bool confine = false;
 };
 
 struct ImportedModel {
