@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <glib.h>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 namespace q5view {
 
 enum class PaintMode { kSolid, kWire, kHidden, kPoints, kLines };
+
+// Which sides of the faces show: as the model needs, the front only (back
+// faces culled), or both, lit on both.
+enum class Sides { kByModel, kFront, kBoth };
 const char* ModeName(PaintMode mode);
 
 // A light added with --light.
@@ -19,13 +24,21 @@ struct LightOption {
     POINT3D colour{1, 1, 1};
 };
 
+// How much a run prints: errors only, what it wrote and its warnings, or
+// the plug-in's identity and capabilities besides.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
 struct Options {
     bool infoOnly = false;
-    bool help = false;
-    bool empty = false;    // no model: the background and a line of text
-    std::string modelPath; // empty: the demo scene
+    Verbosity verbosity = Verbosity::kNormal;
+    bool empty = false; // no model: the background and a line of text
+    // None: the demo scene. In the window Page Down goes on from the last
+    // to the other model files of the first one's folder.
+    std::vector<std::string> modelPaths;
     std::string pluginPath;
-    std::string outputPath;      // empty: the interactive window
+    // Empty: the interactive window. With several models a folder, or a
+    // pattern whose %n is each model's base name.
+    std::string outputPath;
     std::string backgroundPath;  // empty: no background picture
     std::string environmentPath; // a directory of six faces or one spherical picture
     int32_t layout = 0;          // 0 stretch, 1 tile, 2 centre, | 0x80 nearest
@@ -36,11 +49,14 @@ struct Options {
     std::string text;               // empty: none (a line naming the driver without a model)
     PaintMode mode = PaintMode::kSolid;
     bool textures = true;
+    Sides sides = Sides::kByModel;
     bool bumps = true;     // false: the materials' bump maps are left out
     bool meshCache = true; // the driver keeps solid meshes as GL buffers
     bool orthographic = false;
     bool haveViewDirection = false;
-    POINT3D viewDirection{0.6f, -1.0f, 0.45f}; // from the model towards the eye
+    // From the model towards the eye. By default its front (the file's
+    // front axis, -y in the host's z-up world), slightly from above.
+    POINT3D viewDirection{0.0f, -1.0f, 0.3f};
     char up = 'y';
     bool confine = false; // the files the model names must lie in its folder tree
     std::vector<LightOption> lights;
@@ -48,8 +64,16 @@ struct Options {
     int paintDelayMs = 0; // a pause in every progress check, to watch progress and Esc
 };
 
-// Parses argv; false with a message in `error` on a bad option.
+// The options q5view takes, GOption entries ending with an empty one: the
+// one table that --help is printed from.
+const GOptionEntry* OptionEntries();
+
+// Parses argv with GOption (GTK's own options included, without opening the
+// display); false with a message in `error` on a bad option. --help and
+// --help-all print the help and end the process.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
-void PrintUsage();
+
+// The text --help prints.
+std::string HelpText();
 
 } // namespace q5view

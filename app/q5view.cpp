@@ -23,7 +23,7 @@ int Run(const q5view::Options& options, host::PluginModule& module, host::Servic
     if (options.infoOnly)
         return q5view::PrintInfo(module, services);
     if (!options.outputPath.empty())
-        return q5view::RenderFrame(options, module, services);
+        return q5view::RenderFrames(options, module, services);
     return q5view::RunWindow(options, module, services);
 }
 
@@ -48,10 +48,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "(q5view --help lists the options)\n");
         return q5view::kExitBadInput;
     }
-    if (options.help) {
-        q5view::PrintUsage();
-        return 0;
-    }
     if (options.pluginPath.empty())
         options.pluginPath = host::DefaultPluginPath();
 
@@ -62,10 +58,16 @@ int main(int argc, char** argv) {
                      error.c_str());
         return q5view::kExitNoDriver;
     }
-    std::printf("plug-in        %s\n", options.pluginPath.c_str());
+    // The plug-in and where it runs are for --verbose and --info.
+    const bool identify = options.verbosity == q5view::Verbosity::kVerbose || options.infoOnly;
+    if (identify)
+        std::printf("plug-in        %s\n", options.pluginPath.c_str());
 
     std::unique_ptr<host::PrivateXServer> server;
-    const char* display = std::getenv("DISPLAY");
+    // GTK's --display, else the environment's.
+    const char* display = gdk_get_display_arg_name();
+    if (display == nullptr)
+        display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == 0) {
         server = host::PrivateXServer::Start({}, "1280x1024x24");
         if (server == nullptr) {
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         setenv("DISPLAY", server->Display().c_str(), 1);
-        std::printf("display        %s (own Xvfb)\n", server->Display().c_str());
+        if (identify)
+            std::printf("display        %s (own Xvfb)\n", server->Display().c_str());
     }
     int gtkArgc = 0;
     char** gtkArgv = nullptr;

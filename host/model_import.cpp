@@ -519,7 +519,10 @@ bool TakeScene(Assimp::Importer& importer, const aiScene* scene, const std::stri
         return false;
     }
     Importer run(*scene, name, filesBeside, options, model);
-    return run.Run(error);
+    if (!run.Run(error))
+        return false;
+    model->cameras = ImportCameras(*scene, options.up);
+    return true;
 }
 
 } // namespace
@@ -534,13 +537,21 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
     // The importer deletes its file system.
     importer.SetIOHandler(new RegularFilesOnly(path, PolicyFor(path, options), &unopened));
     SetUpImporter(importer);
+    auto* progress = new ImportProgressHandler(options.progress); // the importer deletes it
+    importer.SetProgressHandler(progress);
     const aiScene* scene = importer.ReadFile(path, kImportSteps);
+    if (progress->Cancelled()) {
+        *error = "load cancelled";
+        return false;
+    }
     if (!TakeScene(importer, scene, path, true, options, model, error)) {
         // A file the model needs and could not have is the reason.
         if (!unopened.empty())
             *error = unopened.front();
         return false;
     }
+    if (options.progress)
+        options.progress(1.0f);
     model->problems.insert(model->problems.begin(), unopened.begin(), unopened.end());
     return true;
 }

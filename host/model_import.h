@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "host/import_cameras.h"
+#include "host/import_progress.h"
 #include "host/material.h"
 #include "host/mesh.h"
 #include "host/ref.h"
@@ -31,12 +33,16 @@ struct ImportOptions {
     // choose itself; off, relative and absolute paths are followed as
     // viewers do. Either way only regular files are read.
     bool confine = false;
+    // Told the share loaded now and then; false cancels the load ("load
+    // cancelled"). Empty: no reports.
+    ImportProgress progress;
 };
 
 struct ImportedModel {
     Ref<Mesh> mesh;
     std::vector<Ref<Material>> materials;
     std::vector<LIGHT3D> lights;
+    std::vector<ImportedCamera> cameras; // the file's, in file order
     POINT3D centre{0, 0, 0};
     float radius = 0.0f; // of the bounding sphere about `centre`
     uint32_t triangles = 0;

@@ -110,8 +110,6 @@ TEST(BadInput, OptionsThatCannotBeMeant) {
         ExpectRefused(
             dir, {c.value, arguments, std::string("bad ") + c.what + " '" + c.value + "'", false});
     }
-    ExpectRefused(
-        dir, {"two models", "a.obj b.obj", "one model at a time: 'b.obj' after 'a.obj'", false});
 }
 
 TEST(BadInput, AnOutputFileThatCannotBeWritten) {
