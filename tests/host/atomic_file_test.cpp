@@ -3,7 +3,6 @@
 // and a kill during the write, and leave no temporary file behind.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -16,22 +15,15 @@
 #include "host/config_store.h"
 #include "host/picture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class AtomicWrite : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/q5atomicXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder_ = name;
-    }
-    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
-
-    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+    std::string Path(const std::string& name) const { return dir_.Path(name); }
     std::string Plant(const std::string& name, const std::string& text) const {
-        std::ofstream(Path(name)) << text;
-        return Path(name);
+        return dir_.Write(name, text);
     }
     static std::string Contents(const std::string& path) {
         std::ifstream file(path);
@@ -42,7 +34,7 @@ protected:
     // The names in the folder: a temporary file left over shows here.
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        if (DIR* dir = opendir(folder_.c_str())) {
+        if (DIR* dir = opendir(Path("").c_str())) {
             while (dirent* entry = readdir(dir))
                 if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
                     names.push_back(entry->d_name);
@@ -51,7 +43,7 @@ protected:
         return names;
     }
 
-    std::string folder_;
+    q5test::TempDir dir_;
 };
 
 const std::string kOld = "the old contents\n";

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/path_policy.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -21,10 +21,7 @@ protected:
     // out.png -> ../outside/s.png}, base/outside/s.png and base/model2/x.png,
     // a sibling whose name starts with the model folder's.
     void SetUp() override {
-        char name[] = "/tmp/q5policyXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        base_ = name;
-        for (const char* folder : {"/model", "/model/sub", "/outside", "/model2"})
+        for (const char* folder : {"", "/model", "/model/sub", "/outside", "/model2"})
             ASSERT_EQ(mkdir((base_ + folder).c_str(), 0700), 0);
         for (const char* file :
              {"/model/m.obj", "/model/sub/in.png", "/outside/s.png", "/model2/x.png"})
@@ -33,11 +30,10 @@ protected:
         ASSERT_EQ(symlink("sub/in.png", Model("in.png").c_str()), 0);
         ASSERT_EQ(symlink("../outside/s.png", Model("out.png").c_str()), 0);
     }
-    void TearDown() override { std::system(("rm -rf '" + base_ + "'").c_str()); }
-
     std::string Model(const std::string& name) const { return base_ + "/model/" + name; }
 
-    std::string base_;
+    q5test::TempDir dir_;
+    const std::string base_ = dir_.Path("base");
 };
 
 struct PathCase {
@@ -85,20 +81,17 @@ TEST_F(PathPolicy, WhatIsOpenedIsWhatWasChecked) {
 }
 
 TEST(PathPolicyRoot, AModelNamedWithoutAFolderIsConfinedToTheCurrentOne) {
-    char name[] = "/tmp/q5policyXXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::string base = name;
-    ASSERT_EQ(mkdir((base + "/model").c_str(), 0700), 0);
-    std::ofstream(base + "/model/t.png") << "x";
-    std::ofstream(base + "/s.png") << "x";
+    q5test::TempDir dir;
+    ASSERT_EQ(mkdir(dir.Path("model").c_str(), 0700), 0);
+    dir.Write("model/t.png", "x");
+    dir.Write("s.png", "x");
     char previous[PATH_MAX];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir((base + "/model").c_str()), 0);
+    ASSERT_EQ(chdir(dir.Path("model").c_str()), 0);
     const host::PathPolicy confined = host::PathPolicy::ConfinedToFolderOf("m.obj");
     EXPECT_EQ(confined.WhyRefused("t.png"), "");
     EXPECT_EQ(confined.WhyRefused("../s.png"), kOutside);
     ASSERT_EQ(chdir(previous), 0);
-    std::system(("rm -rf '" + base + "'").c_str());
 }
 
 } // namespace
