@@ -257,7 +257,7 @@ public:
     static void FlipMatrix(MATRIX3D& matrix);
     // The host's progress context lets the paint go on.
     bool MayGoOn();
-    // Unit 0 without the cube map and coordinate generation a load leaves.
+    // Unit 0 selected, without a cube map or coordinate generation.
     void StartFromPlainUnit();
 
     // --- static-mesh cache (glPaintCached.cpp, glMeshCache.cpp) ---
@@ -337,6 +337,9 @@ public:
     int32_t _PaintWired2(TOBJ3D* object, unsigned long colour, uint32_t flags, float dx, float dy);
     float GetShift();
     bool HostContinues();
+    // Unit 0 selected and untextured: every primitive starts from it,
+    // whatever an earlier paint or load left on the active unit.
+    void StartPlainPrimitive();
     int32_t PaintLines(TOBJ3D* object) override;
     int32_t PaintVertexes(TOBJ3D* object, unsigned long colour) override;
     int32_t PaintPointed(TOBJ3D* object, unsigned long colour) override;
