@@ -16,7 +16,8 @@ namespace {
 const char kPluginFile[] = "drvOpenGL.so";
 
 // A plug-in built for another interface lays out the records and operations
-// differently: none of its code may run past this question.
+// differently: past its loading and this answer, none of its code runs. It
+// is closed unregistered.
 bool SpeaksThisInterface(PluginModule& module, std::string* error) {
     const intptr_t version = module.Call(PluginModule::kInterfaceVersion, nullptr, nullptr);
     if (version == kDriverInterfaceVersion)
