@@ -316,6 +316,25 @@ const Change kChanges[] = {
 INSTANTIATE_TEST_SUITE_P(HostArrays, ChangedArrays, ::testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// As a viewer paints: the cached paint is the first to draw with the
+// material's program, with no immediate paint before it.
+TEST_F(MeshCache, AFirstPaintFromBuffersEqualsTheImmediateOne) {
+    scene->Settings().flags |= SceneSettings::kSmoothShading;
+    host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
+    material->SetMap(kMapDiffuse, Map(Checker(16), kMapDiffuse).get(), 1.0f);
+    OneLight(*this);
+    host::MeshBuilder b = host::shapes::Sphere(5.0f, kSlices, kStacks);
+    b.SetDefaultMaterial(material.get());
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_TRUE(mesh) << b.Error();
+
+    const Frame built = PaintFrame(*mesh, true);
+    EXPECT_GT(LiveBuffers(), 0) << "the pass was not drawn from buffers";
+    const Frame immediate = PaintFrame(*mesh, false);
+    EXPECT_TRUE(SameFrame(immediate, built, width));
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
+
 TEST_F(MeshCache, BuffersGoWithTheSceneAndTheParameter) {
     EXPECT_EQ(driver->GetParam(kCacheParam, 0, Q5_VALUE_UNSIGNED), 0) << "off by default";
     host::Ref<host::Material> red = NewMaterial({1, 0, 0});
