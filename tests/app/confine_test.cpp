@@ -108,18 +108,21 @@ TEST_F(Confine, TheOptionKeepsAPictureFromOutsideOutOfTheFrame) {
     const std::string model = TexturedSquare("link", "link.png");
     const std::string view = " --up z --view 0,0,1 --ortho --size 64x64 --colour 000000 "
                              "--gradient 000000 --light dir:0,0,-1:ffffff --out ";
+    // A refused texture is a warning like a missing one: the frame is drawn
+    // without it, and only --strict makes it an error.
     struct Run {
         const char* option;
         int status;
         bool red; // the outside picture in the middle of the frame
-    } runs[] = {{"", 0, true}, {" --confine", 2, false}};
+    } runs[] = {{"", 0, true}, {" --confine", 0, false}, {" --confine --strict", 2, false}};
     for (const Run& run : runs) {
         SCOPED_TRACE(run.option);
-        const std::string frame = dir_.Path(run.status == 0 ? "followed.png" : "confined.png");
+        const std::string frame = dir_.Path(run.red ? "followed.png" : "confined.png");
+        std::remove(frame.c_str());
         std::string output;
         EXPECT_EQ(q5test::RunQ5View(model + run.option + view + frame, &output), run.status)
             << output;
-        if (run.status != 0) {
+        if (!run.red) {
             EXPECT_NE(output.find("q5view: " + model + ": texture link.png" + kOutside),
                       std::string::npos)
                 << output;
