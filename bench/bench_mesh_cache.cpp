@@ -156,8 +156,9 @@ BareVbo MakeBareVbo(Q5GL& gl, const TOBJ3D* obj, uint32_t faces) {
     gl.glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(sizeof(float) * vertices.size()),
                        vertices.data(), GL_STATIC_DRAW_ARB);
     gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, vbo.buffers[1]);
-    gl.glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLsizeiptrARB(sizeof(uint32_t) * indices.size()),
-                       indices.data(), GL_STATIC_DRAW_ARB);
+    gl.glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB,
+                       GLsizeiptrARB(sizeof(uint32_t) * indices.size()), indices.data(),
+                       GL_STATIC_DRAW_ARB);
     gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     vbo.indexCount = GLsizei(indices.size());

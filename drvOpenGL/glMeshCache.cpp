@@ -201,8 +201,7 @@ bool UploadIndices(Q5GL& gl, CornerStream& stream, VertexMerger& merger, int fir
             return false;
         chunk.push_back(merger.Add(uint32_t(corner), floats));
         if (chunk.size() == kChunkCorners || corner + 1 == corners) {
-            gl.glBufferSubDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB,
-                                  GLintptrARB(sizeof(uint32_t) * sent),
+            gl.glBufferSubDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLintptrARB(sizeof(uint32_t) * sent),
                                   GLsizeiptrARB(sizeof(uint32_t) * chunk.size()), chunk.data());
             sent += chunk.size();
             chunk.clear();
@@ -248,8 +247,8 @@ bool BuildMeshBuffers(Q5GL& gl, TOBJ3D* obj, int first, int end, const MeshLayou
     const int stride = stream.Stride();
     gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.buffers[0]);
     gl.glBufferDataARB(GL_ARRAY_BUFFER_ARB,
-                       GLsizeiptrARB(sizeof(float) * std::size_t(stride) * merger.Count()),
-                       nullptr, GL_STATIC_DRAW_ARB);
+                       GLsizeiptrARB(sizeof(float) * std::size_t(stride) * merger.Count()), nullptr,
+                       GL_STATIC_DRAW_ARB);
     UploadVertices(gl, merger, stride);
     gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     // The pass's checks left no error behind; one now is the upload's (out
@@ -344,13 +343,17 @@ bool MeshCache::Validate(const Key& key, CachedMesh& mesh, bool& cacheable) {
         mesh.changes = 0;
         return Build(key, mesh, cacheable);
     }
-    // Changed: drawn immediately, and checked again after 1, 3, 7, 15 paints
+    // Changed: drawn immediately, and checked again after 1, 3, 7 paints
     // while it keeps changing, so that a mesh the host changes on every
     // frame costs a hash only now and then.
     Release(mesh);
-    mesh.changes = uint8_t(std::min(4, mesh.changes + 1));
-    mesh.wait = uint16_t((1u << mesh.changes) - 2);
+    BackOff(mesh);
     return false;
+}
+
+void MeshCache::BackOff(CachedMesh& mesh) {
+    mesh.changes = uint8_t(std::min(3, mesh.changes + 1));
+    mesh.wait = uint16_t((1u << mesh.changes) - 2);
 }
 
 bool MeshCache::Build(const Key& key, CachedMesh& mesh, bool& cacheable) {
@@ -368,8 +371,11 @@ bool MeshCache::Build(const Key& key, CachedMesh& mesh, bool& cacheable) {
         bytes_ += mesh.bytes;
     }
     if (bytes_ > capBytes_) {
+        // Alone over the cap it stays immediate until the cap changes; else
+        // this frame's other ranges fill the cap: tried again later.
+        mesh.oversize = mesh.bytes > capBytes_;
         Release(mesh);
-        mesh.oversize = true;
+        BackOff(mesh);
         return false;
     }
     return true;

@@ -130,6 +130,9 @@ private:
     bool Validate(const Key& key, CachedMesh& mesh, bool& cacheable);
     // False with `cacheable` true when the range alone is over the cap.
     bool Build(const Key& key, CachedMesh& mesh, bool& cacheable);
+    // Draws the range immediately for the next few paints, more of them
+    // each time in a row.
+    static void BackOff(CachedMesh& mesh);
     // Drops the object's other ranges of the layout that overlap the key's
     // faces and were not drawn in this frame: the host paints another range.
     void DropOverlapping(const Key& key);

@@ -32,9 +32,8 @@ bool HasChannel(TOBJ3D* obj, int channel) {
 bool Q5GL::MeshCacheCallsPresent() const {
     return glGenBuffersARB != nullptr && glBindBufferARB != nullptr && glBufferDataARB != nullptr &&
            glDeleteBuffersARB != nullptr && glBufferSubDataARB != nullptr &&
-           glClientActiveTextureARB != nullptr &&
-           glVertexAttribPointerARB != nullptr && glEnableVertexAttribArrayARB != nullptr &&
-           glDisableVertexAttribArrayARB != nullptr;
+           glClientActiveTextureARB != nullptr && glVertexAttribPointerARB != nullptr &&
+           glEnableVertexAttribArrayARB != nullptr && glDisableVertexAttribArrayARB != nullptr;
 }
 
 void Q5GL::SetMeshCache(uint32_t mode) {
