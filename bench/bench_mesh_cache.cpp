@@ -5,82 +5,72 @@
 //   to 6.4 million triangles, at 1 x 1 (vertex-bound) and 640 x 480.
 // - ChangingMesh: a mesh that changes every frame, with the cache on
 //   (Cached) and off (Driver), beside the bare immediate loop (Bare).
-// - MeshBuild: the paint that builds a range's buffers; its counters give
-//   the peak heap growth of the process during that paint (driver and GL)
-//   against what stays allocated after it (the kept buffers).
+// - MeshBuild: the paints that build a range's buffers; its counters give
+//   the peak growth of the process's resident memory during them (driver
+//   and GL) against the growth that stays after them (the kept buffers).
 // Arguments: grid (quads per side; 2 grid^2 triangles), view width.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <malloc.h>
+#include <thread>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 #include "bench/bench_paint.h"
 
-// Heap accounting for MeshBuild: every allocation of the process (the
-// driver's and Mesa's) goes through these, on to glibc's own.
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
-
 namespace {
 
-std::atomic<long long> gHeapNow{0};
-std::atomic<long long> gHeapPeak{0};
+// Memory of the process for MeshBuild: resident bytes, read from the
+// kernel, and their peak sampled every 100 us by a thread while the paints
+// run. Large blocks are mapped and unmapped (no dynamic threshold), so freed
+// memory leaves the resident set at once.
+long long ResidentBytes() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr)
+        return -1;
+    long long pages = 0, resident = -1;
+    if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2)
+        resident = -1;
+    std::fclose(f);
+    return resident * sysconf(_SC_PAGESIZE);
+}
 
-void Grew(void* p) {
-    if (p == nullptr)
-        return;
-    const long long now = gHeapNow += (long long)malloc_usable_size(p);
-    long long peak = gHeapPeak.load(std::memory_order_relaxed);
-    while (now > peak && !gHeapPeak.compare_exchange_weak(peak, now)) {
+class PeakSampler {
+public:
+    PeakSampler() : peak_(ResidentBytes()), thread_([this] { Run(); }) {}
+    ~PeakSampler() { Stop(); }
+    PeakSampler(const PeakSampler&) = delete;
+    PeakSampler& operator=(const PeakSampler&) = delete;
+    long long Stop() {
+        if (thread_.joinable()) {
+            done_ = true;
+            thread_.join();
+        }
+        return std::max(peak_.load(), ResidentBytes());
     }
-}
 
-void Shrank(void* p) {
-    if (p != nullptr)
-        gHeapNow -= (long long)malloc_usable_size(p);
-}
+private:
+    void Run() {
+        while (!done_) {
+            const long long now = ResidentBytes();
+            if (now > peak_)
+                peak_ = now;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+    std::atomic<bool> done_{false};
+    std::atomic<long long> peak_;
+    std::thread thread_;
+};
+
+const bool kFixedMmapThreshold = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
 
 } // namespace
-
-extern "C" {
-void* malloc(size_t n) {
-    void* p = __libc_malloc(n);
-    Grew(p);
-    return p;
-}
-void* calloc(size_t n, size_t size) {
-    void* p = __libc_calloc(n, size);
-    Grew(p);
-    return p;
-}
-void* realloc(void* old, size_t n) {
-    Shrank(old);
-    void* p = __libc_realloc(old, n);
-    Grew(p != nullptr ? p : (n != 0 ? old : nullptr));
-    return p;
-}
-void free(void* p) {
-    Shrank(p);
-    __libc_free(p);
-}
-void* memalign(size_t align, size_t n) {
-    void* p = __libc_memalign(align, n);
-    Grew(p);
-    return p;
-}
-void* aligned_alloc(size_t align, size_t n) { return memalign(align, n); }
-int posix_memalign(void** out, size_t align, size_t n) {
-    *out = memalign(align, n);
-    return *out != nullptr ? 0 : 12; // ENOMEM
-}
-}
 
 namespace {
 
@@ -223,7 +213,7 @@ void ChangingFrames(benchmark::State& state, int mode) {
     rig.EndFrame();
     rig.gl->SetParam(Q5GL::kParamMeshCache, uint32_t(mode), Q5_VALUE_UNSIGNED);
     int frame = 0;
-    for (auto _ : state) {
+    auto paint = [&] {
         Change(mesh, ++frame);
         rig.Frame(row.width);
         if (mode < 0)
@@ -231,7 +221,13 @@ void ChangingFrames(benchmark::State& state, int mode) {
         else
             benchmark::DoNotOptimize(rig.Paint(mesh));
         rig.EndFrame();
-    }
+    };
+    // Untimed: the first paints of a mesh that has been changing all along
+    // (with the cache, the build of the first sight and the change seen).
+    for (int i = 0; i < 3; ++i)
+        paint();
+    for (auto _ : state)
+        paint();
     if ((frame & 1) != 0)
         Change(mesh, 0);
     rig.SetCache(false);
@@ -251,21 +247,27 @@ void BM_MeshBuild_Cached(benchmark::State& state) {
     rig.SetLights(1);
     host::Mesh& mesh = PlaneOf(rig, row.grid);
     rig.SetCache(false);
-    rig.Frame(row.width);
-    rig.Paint(mesh);
-    rig.EndFrame();
+    for (int i = 0; i < 2; ++i) { // the material, GL's own working memory
+        rig.Frame(row.width);
+        rig.Paint(mesh);
+        rig.EndFrame();
+    }
+    if (!kFixedMmapThreshold || ResidentBytes() < 0) {
+        state.SkipWithError("no fixed mmap threshold or no resident size");
+        return;
+    }
     double peak = 0, kept = 0;
     for (auto _ : state) {
         rig.SetCache(true);
-        const long long before = gHeapNow.load();
-        gHeapPeak = before;
+        const long long before = ResidentBytes();
+        PeakSampler sampler;
         for (int i = 0; i < 3 && rig.gl->MeshCacheBuffers() == 0; ++i) {
             rig.Frame(row.width);
             rig.Paint(mesh);
             rig.EndFrame();
         }
-        peak = double(gHeapPeak.load() - before);
-        kept = double(gHeapNow.load() - before);
+        peak = double(sampler.Stop() - before);
+        kept = double(ResidentBytes() - before);
         rig.SetCache(false);
     }
     state.counters["triangles"] = double(mesh.FaceCount());
