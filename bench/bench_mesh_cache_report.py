@@ -118,9 +118,11 @@ def write_plot(out, rows):
     if not series:
         return None
     fig, ax = plt.subplots(figsize=(11, 7))
-    for name, points in sorted(series.items()):
+    for i, (name, points) in enumerate(sorted(series.items())):
         points.sort()
-        ax.plot([p[0] for p in points], [p[1] for p in points], marker="o", label=name)
+        style = "--" if name.startswith("ChangingMesh") else "-"
+        ax.plot([p[0] for p in points], [p[1] for p in points], style, marker="os^v"[i % 4],
+                color=plt.cm.tab20(i % 20), label=name)
     ax.set_xscale("log")
     ax.set_yscale("log")
     ax.set_xlabel("triangles per frame")
