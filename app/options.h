@@ -59,6 +59,7 @@ struct Options {
     // front axis, -y in the host's z-up world), slightly from above.
     POINT3D viewDirection{0.0f, -1.0f, 0.3f};
     char up = 'y';
+    bool confine = false; // the files the model names must lie in its folder tree
     std::vector<LightOption> lights;
     int views = 1;
     host::ImportBudget budget;

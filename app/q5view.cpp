@@ -19,14 +19,23 @@
 
 namespace {
 
-// Keeps the configuration between runs, as a host does.
-struct SavedConfiguration {
-    host::Services& services;
-    explicit SavedConfiguration(host::Services& s) : services(s) {
-        services.Config().Load(host::ConfigStore::DefaultPath());
-    }
-    ~SavedConfiguration() { services.Config().Save(host::ConfigStore::DefaultPath()); }
-};
+int Run(const q5view::Options& options, host::PluginModule& module, host::Services& services) {
+    if (options.infoOnly)
+        return q5view::PrintInfo(module, services);
+    if (!options.outputPath.empty())
+        return q5view::RenderFrames(options, module, services);
+    return q5view::RunWindow(options, module, services);
+}
+
+// The configuration is kept between runs, as a host keeps it. A file that
+// could not be written is reported; the old one stays (host/atomic_file.h).
+int SaveConfiguration(host::Services& services, int status) {
+    std::string error;
+    if (services.Config().Save(host::ConfigStore::DefaultPath(), &error))
+        return status;
+    std::fprintf(stderr, "q5view: the configuration was not saved: %s\n", error.c_str());
+    return status == q5view::kExitDone ? q5view::kExitNotSaved : status;
+}
 
 } // namespace
 
@@ -75,10 +84,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "q5view: cannot open the display\n");
         return 1;
     }
-    SavedConfiguration configuration(services);
-    if (options.infoOnly)
-        return q5view::PrintInfo(*module, services);
-    if (!options.outputPath.empty())
-        return q5view::RenderFrames(options, *module, services);
-    return q5view::RunWindow(options, *module, services);
+    services.Config().Load(host::ConfigStore::DefaultPath());
+    return SaveConfiguration(services, Run(options, *module, services));
 }

@@ -23,6 +23,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_mesh_cache_report  # noqa: E402
 import bench_load  # noqa: E402  (the load rows: bench_load.py)
 
 BASELINES = ("Bare", "Plain")  # in order of preference
@@ -86,7 +87,8 @@ def run(args):
         os.remove(old)
     failures = []
     programs = sorted(p for p in glob.glob(os.path.join(args.bin, "bench_*"))
-                      if os.access(p, os.X_OK) and not p.endswith(".py"))
+                      if os.access(p, os.X_OK) and not p.endswith(".py") and
+                      re.search(args.programs, os.path.basename(p)))
     if not programs:
         sys.exit(f"bench_report: no bench_* programs in {args.bin}")
     started = time.time()
@@ -460,6 +462,7 @@ def report(args):
     failures = run_info.get("failures") or []
     if failures:
         md += ["", "## Failed", ""] + [f"- {f}" for f in failures]
+    md += bench_mesh_cache_report.section(os.path.join(args.out, "json"), args.out)
     md += bench_load.load_lines(args.out)
     md += ["", "![plot](report.png)", ""]
     with open(os.path.join(args.out, "report.md"), "w") as f:
@@ -477,6 +480,7 @@ def main():
     r.add_argument("--out", required=True)
     r.add_argument("--repetitions", type=int, default=10)
     r.add_argument("--min-time", type=float, default=0.3)
+    r.add_argument("--programs", default="", help="only the programs whose names match")
     p = sub.add_parser("report")
     p.add_argument("--out", required=True)
     args = parser.parse_args()
