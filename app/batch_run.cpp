@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <glib.h>
 #include <map>
@@ -37,17 +38,33 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// A picture is up to date when the last run rendered it without error and it
-// is not older than its source.
-bool UpToDate(const BatchSource& source, const std::string& picture, const BatchEntry* last) {
-    if (last == nullptr || !last->error.empty() || last->picture.empty())
+std::time_t ModifiedAt(const std::string& path, long* nanoseconds) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return -1;
+    *nanoseconds = info.st_mtim.tv_nsec;
+    return info.st_mtim.tv_sec;
+}
+
+// Whether `made` was written after `source` was last changed.
+bool NotOlder(const std::string& made, const std::string& source) {
+    long madeNs = 0, sourceNs = 0;
+    const std::time_t a = ModifiedAt(made, &madeNs), b = ModifiedAt(source, &sourceNs);
+    if (a < 0 || b < 0)
         return false;
-    struct stat model {}, made {};
-    if (stat(source.path.c_str(), &model) != 0 || stat(picture.c_str(), &made) != 0)
+    return a != b ? a > b : madeNs >= sourceNs;
+}
+
+// A file is up to date when the last run rendered it and its picture is not
+// older than it, or when the last run failed on it and it has not changed
+// since that run's index was written.
+bool UpToDate(const BatchSource& source, const std::string& picture, const std::string& index,
+              const BatchEntry* last) {
+    if (last == nullptr)
         return false;
-    if (made.st_mtim.tv_sec != model.st_mtim.tv_sec)
-        return made.st_mtim.tv_sec > model.st_mtim.tv_sec;
-    return made.st_mtim.tv_nsec >= model.st_mtim.tv_nsec;
+    if (!last->error.empty())
+        return NotOlder(index, source.path);
+    return !last->picture.empty() && NotOlder(picture, source.path);
 }
 
 // The last non-empty line of a child's error output, without q5view's prefix.
@@ -119,12 +136,14 @@ private:
         if (options_.force)
             return false;
         auto last = last_.find(sources_[i].relative);
-        if (!UpToDate(sources_[i], PicturePath(i),
+        if (!UpToDate(sources_[i], PicturePath(i), options_.outDir + "/index.json",
                       last == last_.end() ? nullptr : &last->second))
             return false;
         entries_[i] = last->second;
         entries_[i].skipped = true;
         ++upToDate_;
+        if (!entries_[i].error.empty())
+            ++failedBefore_;
         Progress();
         return true;
     }
@@ -311,11 +330,14 @@ private:
             std::fprintf(stderr, "q5view: batch: %s\n", error.c_str());
             return 1;
         }
+        std::string upToDate = std::to_string(upToDate_) + " up to date";
+        if (failedBefore_ != 0)
+            upToDate += " (" + std::to_string(failedBefore_) + " of them failed before)";
         std::fprintf(stderr,
-                     "q5view: batch: %zu rendered (%zu with warnings), %zu failed, %zu up to "
-                     "date; %s/index.html\n",
-                     rendered_, withWarnings_, failed_, upToDate_, options_.outDir.c_str());
-        return failed_ == 0 ? 0 : 1;
+                     "q5view: batch: %zu rendered (%zu with warnings), %zu failed, %s; "
+                     "%s/index.html\n",
+                     rendered_, withWarnings_, failed_, upToDate.c_str(), options_.outDir.c_str());
+        return failed_ + failedBefore_ == 0 ? 0 : 1;
     }
 
     const BatchOptions& options_;
@@ -325,7 +347,7 @@ private:
     const bool terminal_;
     std::string scratch_;
     Clock::time_point start_;
-    std::size_t rendered_ = 0, withWarnings_ = 0, failed_ = 0, upToDate_ = 0;
+    std::size_t rendered_ = 0, withWarnings_ = 0, failed_ = 0, upToDate_ = 0, failedBefore_ = 0;
 };
 
 std::map<std::string, BatchEntry> LastRun(const std::string& outDir) {
