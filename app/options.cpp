@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <gtk/gtk.h>
+#include <memory>
 
 namespace q5view {
 namespace {
@@ -115,6 +117,235 @@ bool ParseInt(const char* text, int low, int high, int* value) {
     return true;
 }
 
+Options* Target(gpointer data) { return static_cast<Options*>(data); }
+
+// Fails the parse with "bad size '0x10' (expected WxH, 1 to 4096)".
+gboolean Bad(GError** error, const char* what, const char* value, const char* expected) {
+    g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_BAD_VALUE, "bad %s '%s' (expected %s)", what,
+                value, expected);
+    return FALSE;
+}
+
+// One callback per option: GOption hands each the option's value and the
+// Options being filled.
+using Callback = gboolean (*)(const gchar* name, const gchar* value, gpointer data, GError**);
+
+gboolean Info(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->infoOnly = true;
+    return TRUE;
+}
+gboolean Nearest(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->layout |= 0x80;
+    return TRUE;
+}
+gboolean Ortho(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->orthographic = true;
+    return TRUE;
+}
+gboolean NoTextures(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->textures = false;
+    return TRUE;
+}
+gboolean NoBumps(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->bumps = false;
+    return TRUE;
+}
+gboolean NoMeshCache(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->meshCache = false;
+    return TRUE;
+}
+gboolean Empty(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->empty = true;
+    return TRUE;
+}
+gboolean Plugin(const gchar*, const gchar* v, gpointer data, GError**) {
+    Target(data)->pluginPath = v;
+    return TRUE;
+}
+gboolean Out(const gchar*, const gchar* v, gpointer data, GError** error) {
+    // An empty name would mean the window, which the user did not ask for.
+    if (v[0] == 0)
+        return Bad(error, "output file", v, "a file name");
+    Target(data)->outputPath = v;
+    return TRUE;
+}
+gboolean Background(const gchar*, const gchar* v, gpointer data, GError**) {
+    Target(data)->backgroundPath = v;
+    return TRUE;
+}
+gboolean Environment(const gchar*, const gchar* v, gpointer data, GError**) {
+    Target(data)->environmentPath = v;
+    return TRUE;
+}
+gboolean Text(const gchar*, const gchar* v, gpointer data, GError**) {
+    Target(data)->text = v;
+    return TRUE;
+}
+gboolean Size(const gchar*, const gchar* v, gpointer data, GError** error) {
+    Options* o = Target(data);
+    return ParseSize(v, &o->width, &o->height) || Bad(error, "size", v, "WxH, 1 to 4096");
+}
+gboolean Layout(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseLayout(v, &Target(data)->layout) ||
+           Bad(error, "layout", v, "stretch, tile or centre");
+}
+gboolean Colour(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseColour(v, &Target(data)->colour) || Bad(error, "colour", v, "RRGGBB");
+}
+gboolean Gradient(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseColour(v, &Target(data)->gradient) || Bad(error, "colour", v, "RRGGBB");
+}
+gboolean Mode(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseMode(v, &Target(data)->mode) ||
+           Bad(error, "mode", v, "solid, wire, hidden, points or lines");
+}
+gboolean Light(const gchar*, const gchar* v, gpointer data, GError** error) {
+    LightOption light;
+    if (!ParseLight(v, &light))
+        return Bad(error, "light", v, "point|spot|dir:x,y,z[:RRGGBB]");
+    Target(data)->lights.push_back(light);
+    return TRUE;
+}
+gboolean View(const gchar*, const gchar* v, gpointer data, GError** error) {
+    POINT3D d{};
+    if (!ParseVector(v, &d) || IsZero(d))
+        return Bad(error, "view direction", v, "x,y,z, not all 0");
+    Target(data)->viewDirection = d;
+    Target(data)->haveViewDirection = true;
+    return TRUE;
+}
+gboolean Up(const gchar*, const gchar* v, gpointer data, GError** error) {
+    if (std::strcmp(v, "y") != 0 && std::strcmp(v, "z") != 0)
+        return Bad(error, "up axis", v, "y or z");
+    Target(data)->up = v[0];
+    return TRUE;
+}
+gboolean Views(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseInt(v, 1, 2, &Target(data)->views) || Bad(error, "view count", v, "1 or 2");
+}
+gboolean PaintDelay(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseInt(v, 0, 10000, &Target(data)->paintDelayMs) ||
+           Bad(error, "delay", v, "0 to 10000 ms");
+}
+gboolean Model(const gchar*, const gchar* v, gpointer data, GError** error) {
+    Options* o = Target(data);
+    if (!o->modelPath.empty()) {
+        g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_FAILED,
+                    "one model at a time: '%s' after '%s'", v, o->modelPath.c_str());
+        return FALSE;
+    }
+    o->modelPath = v;
+    return TRUE;
+}
+
+gpointer Call(Callback callback) { return reinterpret_cast<gpointer>(callback); }
+
+// Values pass as the bytes given: file names as they are, text as UTF-8
+// whatever the locale.
+constexpr int kValue = G_OPTION_FLAG_FILENAME;
+constexpr int kFlag = G_OPTION_FLAG_NO_ARG;
+constexpr int kAlias = G_OPTION_FLAG_HIDDEN;
+constexpr GOptionArg kCall = G_OPTION_ARG_CALLBACK;
+
+const GOptionEntry kEntries[] = {
+    {"out", 0, kValue, kCall, Call(Out), "render one frame with no window shown, write it as PNG",
+     "FILE"},
+    {"size", 0, kValue, kCall, Call(Size), "the view size in pixels, 1 to 4096 (default: 640x480)",
+     "WxH"},
+    {"mode", 0, kValue, kCall, Call(Mode),
+     "solid, wire, hidden (solid with wire overlay), points, lines (default: solid)", "MODE"},
+    {"no-textures", 0, kFlag, kCall, Call(NoTextures), "paint without the materials' maps",
+     nullptr},
+    {"no-bumps", 0, kFlag, kCall, Call(NoBumps), "leave out the materials' bump maps", nullptr},
+    {"no-mesh-cache", 0, kFlag, kCall, Call(NoMeshCache),
+     "send every solid paint afresh, keep no meshes as GL buffers", nullptr},
+    {"env", 0, kValue, kCall, Call(Environment),
+     "reflection: a folder of faces posx..negz, or one spherical picture", "DIR|FILE"},
+    {"light", 0, kValue, kCall, Call(Light),
+     "add a light (repeatable): point or spot at x,y,z, dir along x,y,z", "KIND:x,y,z[:RRGGBB]"},
+    {"ortho", 0, kFlag, kCall, Call(Ortho), "orthographic camera (default: perspective)", nullptr},
+    {"view", 0, kValue, kCall, Call(View), "the direction from the model towards the eye", "x,y,z"},
+    {"up", 0, kValue, kCall, Call(Up), "the model file's up axis (default: y)", "y|z"},
+    {"views", 0, kValue, kCall, Call(Views),
+     "two views, the second driver sharing the first's textures", "1|2"},
+    {"paint-delay", 0, kValue, kCall, Call(PaintDelay),
+     "pause MS in every progress check (to watch progress, try Esc)", "MS"},
+    {"empty", 0, kFlag, kCall, Call(Empty), "no model: only the background and a line of text",
+     nullptr},
+    {"no-object", 0, kFlag | kAlias, kCall, Call(Empty), nullptr, nullptr},
+    {"info", 0, kFlag, kCall, Call(Info), "print the driver's identity and a capability report",
+     nullptr},
+    {"plugin", 0, kValue, kCall, Call(Plugin),
+     "the plug-in to load (default: drvOpenGL.so beside q5view)", "PATH"},
+    {"colour", 0, kValue, kCall, Call(Colour),
+     "the clear colour, the top of the gradient (default: 102040)", "RRGGBB"},
+    {"color", 0, kValue | kAlias, kCall, Call(Colour), nullptr, nullptr},
+    {"gradient", 0, kValue, kCall, Call(Gradient),
+     "the bottom colour of the gradient (default: 4080C0)", "RRGGBB"},
+    {"background", 0, kValue, kCall, Call(Background), "a background picture (PNG, JPEG, BMP...)",
+     "IMAGE"},
+    {"layout", 0, kValue, kCall, Call(Layout), "how the picture covers the view (default: stretch)",
+     "stretch|tile|centre"},
+    {"nearest", 0, kFlag, kCall, Call(Nearest), "nearest-texel filtering of the background picture",
+     nullptr},
+    {"text", 0, kValue, kCall, Call(Text),
+     "a line of text at the top left (Latin-1; others show as ?)", "TEXT"},
+    {G_OPTION_REMAINING, 0, kValue, kCall, Call(Model), nullptr, "[MODEL]"},
+    {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+};
+
+const char kSummary[] =
+    "Loads the OpenGL driver plug-in as a host does and shows MODEL with it: in a\n"
+    "window, or with --out as one frame written to a PNG file. Without MODEL it\n"
+    "shows a demo scene of its own (a torus knot over a ground plane, with diffuse,\n"
+    "bump, specular and reflection maps).";
+
+const char kDescription[] =
+    "Models: OBJ/MTL, 3DS, PLY, STL, glTF 2.0 (.gltf, .glb), COLLADA, FBX and the\n"
+    "other formats assimp reads. Map kinds: diffuse/base colour, height/bump,\n"
+    "opacity, reflection, specular, ambient, emissive, ambient occlusion/light map.\n"
+    "A tangent-space normal map is not used: the driver's bump map is a height\n"
+    "field, and a normal map read as heights would light the model wrongly; q5view\n"
+    "says which normal maps it left out.\n"
+    "\n"
+    "--env DIR takes six pictures posx, negx, posy, negy, posz, negz of any type as\n"
+    "the reflection cube, --env FILE one spherical (equirectangular) picture.\n"
+    "A spot light aims at the model; light positions and directions are in world\n"
+    "coordinates, z up. Without lights in the file and without --light, a head\n"
+    "light and a fill light follow the camera. --gradient equal to --colour gives\n"
+    "a plain background.\n"
+    "\n"
+    "Window: left drag orbits, middle drag or shift + left drag pans, the wheel\n"
+    "zooms, right drag zooms to a rectangle, f frames the model again; keys 1 solid,\n"
+    "2 wire, h hidden-line overlay, 3 points, 4 lines, t textures, b background,\n"
+    "s saves q5view-N.png, Esc cancels a paint in progress, q quits.\n"
+    "\n"
+    "Without a DISPLAY, q5view runs on an X server of its own (Xvfb).\n"
+    "Exit status: 0 done, 1 no driver or display, 2 bad input (options, model,\n"
+    "texture).\n";
+
+struct ContextDeleter {
+    void operator()(GOptionContext* context) const { g_option_context_free(context); }
+};
+using ContextPtr = std::unique_ptr<GOptionContext, ContextDeleter>;
+
+// The parse context: q5view's entries filling `options`, and GTK's group,
+// which leaves the display closed: without a DISPLAY, q5view starts its own
+// X server first.
+ContextPtr MakeContext(Options* options) {
+    if (g_get_prgname() == nullptr)
+        g_set_prgname("q5view");
+    ContextPtr context(g_option_context_new(nullptr));
+    g_option_context_set_summary(context.get(), kSummary);
+    g_option_context_set_description(context.get(), kDescription);
+    GOptionGroup* group =
+        g_option_group_new("q5view", "q5view options", "Show q5view options", options, nullptr);
+    g_option_group_add_entries(group, kEntries);
+    g_option_context_set_main_group(context.get(), group);
+    g_option_context_add_group(context.get(), gtk_get_option_group(FALSE));
+    return context;
+}
+
 } // namespace
 
 const char* ModeName(PaintMode mode) {
@@ -124,151 +355,30 @@ const char* ModeName(PaintMode mode) {
     return "?";
 }
 
-void PrintUsage() {
-    std::printf(
-        "usage: q5view [MODEL] [options]\n"
-        "Loads the OpenGL driver plug-in as a host does and shows MODEL with it: in a\n"
-        "window, or with --out as one frame written to a PNG file. Without MODEL it\n"
-        "shows a demo scene of its own (a torus knot over a ground plane, with diffuse,\n"
-        "bump, specular and reflection maps).\n"
-        "\n"
-        "Models: OBJ/MTL, 3DS, PLY, STL, glTF 2.0 (.gltf, .glb), COLLADA, FBX and the\n"
-        "other formats assimp reads. Map kinds: diffuse/base colour, height/bump,\n"
-        "opacity, reflection, specular, ambient, emissive, ambient occlusion/light map.\n"
-        "A tangent-space normal map is not used: the driver's bump map is a height\n"
-        "field, and a normal map read as heights would light the model wrongly; q5view\n"
-        "says which normal maps it left out.\n"
-        "\n"
-        "  --out FILE           render one frame with no window shown, write it as PNG\n"
-        "  --size WxH           the view size in pixels, 1 to 4096 (default: 640x480)\n"
-        "  --mode MODE          solid, wire, hidden (solid with the wire overlay),\n"
-        "                       points or lines (default: solid)\n"
-        "  --no-textures        paint without the materials' maps\n"
-        "  --no-bumps           leave out the materials' bump maps\n"
-        "  --no-mesh-cache      let the driver send every solid paint afresh instead of\n"
-        "                       keeping the meshes as GL buffers\n"
-        "  --env DIR|FILE       reflection environment: a directory with six faces\n"
-        "                       posx, negx, posy, negy, posz, negz (any picture type),\n"
-        "                       or one spherical (equirectangular) picture\n"
-        "  --light KIND:x,y,z[:RRGGBB]  add a light (repeatable): point or spot at x,y,z\n"
-        "                       (a spot aims at the model), or dir shining along x,y,z;\n"
-        "                       world coordinates, z up. Without the file's lights and\n"
-        "                       without --light: a head light and a fill light\n"
-        "  --ortho              orthographic camera (default: perspective)\n"
-        "  --view x,y,z         the direction from the model towards the eye\n"
-        "  --up y|z             the model file's up axis (default: y)\n"
-        "  --views 1|2          two views of one scene, the second driver sharing the\n"
-        "                       first's textures and programs (window only)\n"
-        "  --paint-delay MS     pause MS in every progress check (to watch progress and\n"
-        "                       try Esc)\n"
-        "  --empty, --no-object no model: only the background and a line of text\n"
-        "  --info               print the driver's identity and a capability report\n"
-        "  --plugin PATH        the plug-in to load (default: drvOpenGL.so next to q5view)\n"
-        "  --colour RRGGBB      the clear colour, the top of the gradient (default: 102040)\n"
-        "  --gradient RRGGBB    the bottom colour of the gradient (default: 4080C0);\n"
-        "                       equal to --colour for a plain background\n"
-        "  --background IMAGE   a background picture (PNG, JPEG, BMP...)\n"
-        "  --layout stretch|tile|centre   how the picture covers the view (default: stretch)\n"
-        "  --nearest            nearest-texel filtering of the background picture\n"
-        "  --text TEXT          a line of text drawn at the top left (ASCII and Latin-1;\n"
-        "                       other characters show as ?)\n"
-        "\n"
-        "Window: left drag orbits, middle drag or shift + left drag pans, the wheel\n"
-        "zooms, right drag zooms to a rectangle, f frames the model again; keys 1 solid,\n"
-        "2 wire, h hidden-line overlay, 3 points, 4 lines, t textures, b background,\n"
-        "s saves q5view-N.png, Esc cancels a paint in progress, q quits.\n"
-        "\n"
-        "Without a DISPLAY, q5view runs on an X server of its own (Xvfb).\n"
-        "Exit status: 0 done, 1 no driver or display, 2 bad input (options, model,\n"
-        "texture).\n");
+const GOptionEntry* OptionEntries() { return kEntries; }
+
+std::string HelpText() {
+    Options ignored;
+    ContextPtr context = MakeContext(&ignored);
+    gchar* text = g_option_context_get_help(context.get(), TRUE, nullptr);
+    std::string help = text;
+    g_free(text);
+    return help;
 }
 
-bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        auto bad = [&](const char* what, const char* v, const char* expected) {
-            *error = std::string("bad ") + what + " '" + v + "' (expected " + expected + ")";
-            return false;
-        };
-        const char* v = nullptr;
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            o->help = true;
-        } else if (std::strcmp(arg, "--info") == 0) {
-            o->infoOnly = true;
-        } else if (std::strcmp(arg, "--nearest") == 0) {
-            o->layout |= 0x80;
-        } else if (std::strcmp(arg, "--ortho") == 0) {
-            o->orthographic = true;
-        } else if (std::strcmp(arg, "--no-textures") == 0) {
-            o->textures = false;
-        } else if (std::strcmp(arg, "--no-bumps") == 0) {
-            o->bumps = false;
-        } else if (std::strcmp(arg, "--no-mesh-cache") == 0) {
-            o->meshCache = false;
-        } else if (std::strcmp(arg, "--empty") == 0 || std::strcmp(arg, "--no-object") == 0) {
-            o->empty = true;
-        } else if (std::strcmp(arg, "--plugin") == 0 && (v = value()) != nullptr) {
-            o->pluginPath = v;
-        } else if (std::strcmp(arg, "--out") == 0 && (v = value()) != nullptr) {
-            // An empty name would mean the window, which the user did not ask for.
-            if (v[0] == 0)
-                return bad("output file", v, "a file name");
-            o->outputPath = v;
-        } else if (std::strcmp(arg, "--background") == 0 && (v = value()) != nullptr) {
-            o->backgroundPath = v;
-        } else if (std::strcmp(arg, "--env") == 0 && (v = value()) != nullptr) {
-            o->environmentPath = v;
-        } else if (std::strcmp(arg, "--text") == 0 && (v = value()) != nullptr) {
-            o->text = v;
-        } else if (std::strcmp(arg, "--size") == 0 && (v = value()) != nullptr) {
-            if (!ParseSize(v, &o->width, &o->height))
-                return bad("size", v, "WxH, 1 to 4096");
-        } else if (std::strcmp(arg, "--layout") == 0 && (v = value()) != nullptr) {
-            if (!ParseLayout(v, &o->layout))
-                return bad("layout", v, "stretch, tile or centre");
-        } else if ((std::strcmp(arg, "--colour") == 0 || std::strcmp(arg, "--color") == 0) &&
-                   (v = value()) != nullptr) {
-            if (!ParseColour(v, &o->colour))
-                return bad("colour", v, "RRGGBB");
-        } else if (std::strcmp(arg, "--gradient") == 0 && (v = value()) != nullptr) {
-            if (!ParseColour(v, &o->gradient))
-                return bad("colour", v, "RRGGBB");
-        } else if (std::strcmp(arg, "--mode") == 0 && (v = value()) != nullptr) {
-            if (!ParseMode(v, &o->mode))
-                return bad("mode", v, "solid, wire, hidden, points or lines");
-        } else if (std::strcmp(arg, "--light") == 0 && (v = value()) != nullptr) {
-            LightOption light;
-            if (!ParseLight(v, &light))
-                return bad("light", v, "point|spot|dir:x,y,z[:RRGGBB]");
-            o->lights.push_back(light);
-        } else if (std::strcmp(arg, "--view") == 0 && (v = value()) != nullptr) {
-            POINT3D d{};
-            if (!ParseVector(v, &d) || IsZero(d))
-                return bad("view direction", v, "x,y,z, not all 0");
-            o->viewDirection = d;
-            o->haveViewDirection = true;
-        } else if (std::strcmp(arg, "--up") == 0 && (v = value()) != nullptr) {
-            if (std::strcmp(v, "y") != 0 && std::strcmp(v, "z") != 0)
-                return bad("up axis", v, "y or z");
-            o->up = v[0];
-        } else if (std::strcmp(arg, "--views") == 0 && (v = value()) != nullptr) {
-            if (!ParseInt(v, 1, 2, &o->views))
-                return bad("view count", v, "1 or 2");
-        } else if (std::strcmp(arg, "--paint-delay") == 0 && (v = value()) != nullptr) {
-            if (!ParseInt(v, 0, 10000, &o->paintDelayMs))
-                return bad("delay", v, "0 to 10000 ms");
-        } else if (arg[0] != '-' && o->modelPath.empty()) {
-            o->modelPath = arg;
-        } else if (arg[0] != '-') {
-            *error = std::string("one model at a time: '") + arg + "' after '" + o->modelPath + "'";
-            return false;
-        } else {
-            *error = std::string("unknown or incomplete option '") + arg + "'";
-            return false;
-        }
-    }
-    return true;
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
+    ContextPtr context = MakeContext(options);
+    // GOption takes the arguments it parsed out of the array it is given.
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.push_back(nullptr);
+    char** array = arguments.data();
+    int count = argc;
+    GError* failure = nullptr;
+    if (g_option_context_parse(context.get(), &count, &array, &failure))
+        return true;
+    *error = failure->message;
+    g_error_free(failure);
+    return false;
 }
 
 } // namespace q5view

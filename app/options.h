@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <glib.h>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,6 @@ struct LightOption {
 
 struct Options {
     bool infoOnly = false;
-    bool help = false;
     bool empty = false;    // no model: the background and a line of text
     std::string modelPath; // empty: the demo scene
     std::string pluginPath;
@@ -47,8 +47,16 @@ struct Options {
     int paintDelayMs = 0; // a pause in every progress check, to watch progress and Esc
 };
 
-// Parses argv; false with a message in `error` on a bad option.
+// The options q5view takes, GOption entries ending with an empty one: the
+// one table that --help is printed from.
+const GOptionEntry* OptionEntries();
+
+// Parses argv with GOption (GTK's own options included, without opening the
+// display); false with a message in `error` on a bad option. --help and
+// --help-all print the help and end the process.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
-void PrintUsage();
+
+// The text --help prints.
+std::string HelpText();
 
 } // namespace q5view

@@ -39,10 +39,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "(q5view --help lists the options)\n");
         return q5view::kExitBadInput;
     }
-    if (options.help) {
-        q5view::PrintUsage();
-        return 0;
-    }
     if (options.pluginPath.empty())
         options.pluginPath = host::DefaultPluginPath();
 
@@ -56,7 +52,10 @@ int main(int argc, char** argv) {
     std::printf("plug-in        %s\n", options.pluginPath.c_str());
 
     std::unique_ptr<host::PrivateXServer> server;
-    const char* display = std::getenv("DISPLAY");
+    // GTK's --display, else the environment's.
+    const char* display = gdk_get_display_arg_name();
+    if (display == nullptr)
+        display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == 0) {
         server = host::PrivateXServer::Start({}, "1280x1024x24");
         if (server == nullptr) {

@@ -179,6 +179,25 @@ TEST(Q5View, RunsOnItsOwnServerWithoutADisplay) {
     EXPECT_TRUE(host::Picture::Load(out.path, &error)) << error;
 }
 
+TEST(Q5View, UsesTheDisplayGivenWithGtksOption) {
+    // Without DISPLAY but with --display: that server, no Xvfb of its own.
+    TempFile out(".png");
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_NE(display, nullptr);
+    const std::string command = "env -u DISPLAY " + Q5View() + " --display=" + display +
+                                " --size 32x32 --out " + out.path + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    EXPECT_EQ(output.find("own Xvfb"), std::string::npos) << output;
+    std::string error;
+    EXPECT_TRUE(host::Picture::Load(out.path, &error)) << error;
+}
+
 TEST(Q5View, RefusesBadOptions) {
     for (const char* arguments : {"--size 0x10", "--colour 12345", "--layout diagonal", "--bogus"})
         EXPECT_EQ(RunQ5View(arguments), 2) << arguments;

@@ -1,0 +1,105 @@
+// The command line through GOption: both spellings of a value, GTK's own
+// options beside q5view's, and one clear message for every bad value.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace {
+
+// Parses "q5view ARGUMENTS" (split at spaces).
+bool Parse(const std::string& arguments, q5view::Options* options, std::string* error) {
+    std::vector<std::string> words{"q5view"};
+    std::istringstream in(arguments);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    return q5view::ParseOptions(int(argv.size()), argv.data(), options, error);
+}
+
+TEST(Options, AValueFollowsTheOptionOrItsEqualsSign) {
+    for (const char* arguments : {"--size 800x600 --mode wire --up z model.obj",
+                                  "--size=800x600 --mode=wire --up=z model.obj"}) {
+        SCOPED_TRACE(arguments);
+        q5view::Options options;
+        std::string error;
+        ASSERT_TRUE(Parse(arguments, &options, &error)) << error;
+        EXPECT_EQ(options.width, 800);
+        EXPECT_EQ(options.height, 600);
+        EXPECT_EQ(options.mode, q5view::PaintMode::kWire);
+        EXPECT_EQ(options.up, 'z');
+        EXPECT_EQ(options.modelPath, "model.obj");
+    }
+}
+
+TEST(Options, FlagsAliasesAndRepeatedOptions) {
+    q5view::Options options;
+    std::string error;
+    ASSERT_TRUE(Parse("--no-object --color 0000ff --nearest --layout tile --light point:1,2,3 "
+                      "--light dir:0,0,-1:ff0000 --ortho --no-bumps",
+                      &options, &error))
+        << error;
+    EXPECT_TRUE(options.empty);
+    EXPECT_EQ(options.colour, 0x00FF0000u); // 0x00BBGGRR
+    EXPECT_EQ(options.layout, 0x81);        // tile, nearest
+    ASSERT_EQ(options.lights.size(), 2u);
+    EXPECT_EQ(options.lights[1].kind, q5view::LightOption::kDirectional);
+    EXPECT_FLOAT_EQ(options.lights[1].colour.x, 1.0f);
+    EXPECT_TRUE(options.orthographic);
+    EXPECT_FALSE(options.bumps);
+}
+
+TEST(Options, GtksOwnOptionsAreTakenBesideQ5views) {
+    q5view::Options options;
+    std::string error;
+    ASSERT_TRUE(Parse("--class=Q5 --size 10x10 --sync --name q5", &options, &error)) << error;
+    EXPECT_EQ(options.width, 10);
+}
+
+TEST(Options, BadValuesAreNamedWithWhatWasExpected) {
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--size 0x10", "bad size '0x10' (expected WxH, 1 to 4096)"},
+        {"--size=4097x1", "bad size '4097x1' (expected WxH, 1 to 4096)"},
+        {"--size 10x10x", "bad size '10x10x' (expected WxH, 1 to 4096)"},
+        {"--mode cube", "bad mode 'cube' (expected solid, wire, hidden, points or lines)"},
+        {"--up=x", "bad up axis 'x' (expected y or z)"},
+        {"--views 3", "bad view count '3' (expected 1 or 2)"},
+        {"--paint-delay -1", "bad delay '-1' (expected 0 to 10000 ms)"},
+        {"--layout diagonal", "bad layout 'diagonal' (expected stretch, tile or centre)"},
+        {"--view 0,0,0", "bad view direction '0,0,0' (expected x,y,z, not all 0)"},
+        {"--colour 12345", "bad colour '12345' (expected RRGGBB)"},
+        {"--out=", "bad output file '' (expected a file name)"},
+        // GOption's own words for a missing value and an unknown option.
+        {"--size", "Missing argument for --size"},
+        {"--bogus", "Unknown option --bogus"},
+        {"a.obj b.obj", "one model at a time: 'b.obj' after 'a.obj'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        q5view::Options options;
+        std::string error;
+        EXPECT_FALSE(Parse(c.arguments, &options, &error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+TEST(Options, HelpListsEveryOptionOfTheTableAndGtksOnlyInHelpAll) {
+    const std::string help = q5view::HelpText();
+    for (const GOptionEntry* e = q5view::OptionEntries(); e->long_name != nullptr; ++e) {
+        if ((e->flags & G_OPTION_FLAG_HIDDEN) != 0 || e->long_name[0] == 0)
+            continue;
+        EXPECT_NE(help.find(std::string("--") + e->long_name), std::string::npos) << e->long_name;
+    }
+    EXPECT_NE(help.find("--help-all"), std::string::npos);
+    EXPECT_EQ(help.find("--gtk-module"), std::string::npos);
+}
+
+} // namespace
