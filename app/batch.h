@@ -4,6 +4,7 @@
 // of each file. Also the merge of such indexes made on several machines.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,16 @@ struct BatchOptions {
     std::string outDir;
     int width = 256;
     int height = 256;
-    int jobs = 0;       // 0: the number of cores
-    bool force = false; // render files whose picture is newer than their source too
+    int jobs = 0;             // 0: the number of cores
+    bool force = false;       // render files whose picture is newer than their source too
     double timeLimit = 300.0; // seconds a single file may take before it is stopped
-    // The program each file is rendered by, and the options it is given
-    // before the output, size and report options and the file.
-    std::string program;
-    std::vector<std::string> childOptions;
+    // Renders `source` into the picture `picture` at the size above and
+    // writes its report (render_report.h) to `report`; returns the exit
+    // status. Called in a process of its own for each file (forked, so
+    // the batch itself must not have opened the display or a GL context).
+    std::function<int(const std::string& source, const std::string& picture,
+                      const std::string& report)>
+        render;
 };
 
 // A model file found under one of the inputs.
@@ -55,8 +59,7 @@ struct BatchEntry {
 bool WriteBatchIndex(const std::string& dir, const std::vector<BatchEntry>& entries,
                      std::string* error);
 // The entries of `dir`/index.json; false with a reason when it cannot be read.
-bool ReadBatchIndex(const std::string& dir, std::vector<BatchEntry>* entries,
-                    std::string* error);
+bool ReadBatchIndex(const std::string& dir, std::vector<BatchEntry>* entries, std::string* error);
 std::string BatchIndexHtml(const std::vector<BatchEntry>& entries);
 
 // Runs the batch; the exit status: 0 every file rendered, 1 some failed, 2

@@ -196,8 +196,7 @@ bool WriteBatchIndex(const std::string& dir, const std::vector<BatchEntry>& entr
            WriteWhole(dir + "/index.html", BatchIndexHtml(entries), error);
 }
 
-bool ReadBatchIndex(const std::string& dir, std::vector<BatchEntry>* entries,
-                    std::string* error) {
+bool ReadBatchIndex(const std::string& dir, std::vector<BatchEntry>* entries, std::string* error) {
     const std::string path = dir + "/index.json";
     GObjectPtr<JsonParser> parser(json_parser_new());
     GError* gerror = nullptr;

@@ -29,9 +29,7 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool MakeFolders(const std::string& path) {
-    return g_mkdir_with_parents(path.c_str(), 0755) == 0;
-}
+bool MakeFolders(const std::string& path) { return g_mkdir_with_parents(path.c_str(), 0755) == 0; }
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -67,8 +65,9 @@ bool UpToDate(const BatchSource& source, const std::string& picture, const std::
     return !last->picture.empty() && NotOlder(picture, source.path);
 }
 
-// The last non-empty line of a child's error output, without q5view's prefix.
-std::string LastLine(const std::string& text) {
+// The last non-empty line of a child's error output, without q5view's
+// prefix and the model's name: the reason alone.
+std::string Reason(const std::string& text, const std::string& source) {
     std::size_t end = text.size();
     while (end > 0 && text[end - 1] == '\n')
         --end;
@@ -77,6 +76,8 @@ std::string LastLine(const std::string& text) {
                                    end - (start == std::string::npos ? 0 : start + 1));
     if (line.rfind("q5view: ", 0) == 0)
         line.erase(0, 8);
+    if (line.rfind(source + ": ", 0) == 0)
+        line.erase(0, source.size() + 2);
     return line;
 }
 
@@ -148,17 +149,6 @@ private:
         return true;
     }
 
-    std::vector<std::string> ChildArguments(std::size_t i, const std::string& report) const {
-        std::vector<std::string> args{options_.program};
-        args.insert(args.end(), options_.childOptions.begin(), options_.childOptions.end());
-        args.insert(args.end(), {"--quiet", "--size",
-                                 std::to_string(options_.width) + "x" +
-                                     std::to_string(options_.height),
-                                 "--out", PicturePath(i), "--report", report, "--",
-                                 sources_[i].path});
-        return args;
-    }
-
     bool Start(std::size_t i, Job* job) {
         job->index = i;
         job->start = Clock::now();
@@ -174,20 +164,10 @@ private:
             Fail(i, std::string("no pipe: ") + std::strerror(errno), 2, 0.0);
             return false;
         }
-        const std::vector<std::string> args = ChildArguments(i, job->report);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
+        std::fflush(nullptr);
         const pid_t pid = fork();
-        if (pid == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(pipeFds[1], STDERR_FILENO);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        if (pid == 0)
+            RenderInChild(i, job->report, pipeFds[1]);
         close(pipeFds[1]);
         if (pid < 0) {
             close(pipeFds[0]);
@@ -197,6 +177,22 @@ private:
         job->pid = pid;
         job->errFd = pipeFds[0];
         return true;
+    }
+
+    // The child's output goes nowhere but its errors to the parent; its
+    // exit status is the render's.
+    [[noreturn]] void RenderInChild(std::size_t i, const std::string& report, int errFd) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(errFd, STDERR_FILENO);
+        int status = 70; // an exception escaped the render
+        try {
+            status = options_.render(sources_[i].path, PicturePath(i), report);
+        } catch (...) {
+        }
+        std::fflush(nullptr);
+        _exit(status);
     }
 
     // Reads what the children say until one ends or a tenth of a second
@@ -262,9 +258,11 @@ private:
             ++rendered_;
             if (!entry.warnings.empty())
                 ++withWarnings_;
-            Line("done", i, entry.warnings.empty()
-                                ? std::string()
-                                : std::to_string(entry.warnings.size()) + " warnings");
+            Line("done", i,
+                 entry.warnings.empty()
+                     ? std::string()
+                     : std::to_string(entry.warnings.size()) +
+                           (entry.warnings.size() == 1 ? " warning" : " warnings"));
             Progress();
             return;
         }
@@ -278,8 +276,7 @@ private:
             code = 128 + WTERMSIG(status);
         } else {
             code = WEXITSTATUS(status);
-            why = code == 127 ? "the render program could not be started"
-                              : LastLine(job.stderrText);
+            why = Reason(job.stderrText, sources_[i].path);
             if (why.empty())
                 why = "failed with status " + std::to_string(code);
         }
@@ -320,8 +317,8 @@ private:
         constexpr int kBar = 24;
         const int filled = total == 0 ? kBar : int(kBar * done / total);
         std::fprintf(stderr, "\r\033[K[%.*s%*s] %zu/%zu  %zu failed  %.1f files/s  %d:%02d left",
-                     filled, "########################", kBar - filled, "", done, total,
-                     failed_, rate, int(left) / 60, int(left) % 60);
+                     filled, "########################", kBar - filled, "", done, total, failed_,
+                     rate, int(left) / 60, int(left) % 60);
     }
 
     int Finish() {
@@ -365,6 +362,10 @@ std::map<std::string, BatchEntry> LastRun(const std::string& outDir) {
 int RunBatch(const BatchOptions& options) {
     if (options.outDir.empty()) {
         std::fprintf(stderr, "q5view: --batch needs --out-dir DIR\n");
+        return 2;
+    }
+    if (!options.render) {
+        std::fprintf(stderr, "q5view: --batch has nothing to render with\n");
         return 2;
     }
     if (options.inputs.empty()) {
