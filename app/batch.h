@@ -29,8 +29,10 @@ struct BatchOptions {
 
 // A model file found under one of the inputs.
 struct BatchSource {
-    std::string path;     // as it is opened
-    std::string relative; // to its input folder; the file name for a file given itself
+    std::string path; // as it is opened
+    // To its input folder; a file given by name keeps the relative path it
+    // was given by, or its name when that was absolute or climbs out ("..").
+    std::string relative;
 };
 
 // The model files under `inputs`, by `extensions` ("*.obj;*.ply;..."),

@@ -74,6 +74,23 @@ void Walk(const std::string& dir, const std::string& relative,
     }
 }
 
+// A file given by name keeps its relative path in the output tree (so that
+// files rendered one by one, on several machines, land where a folder run
+// would put them); an absolute path or one that climbs out keeps its name.
+std::string OutputName(const std::string& given) {
+    std::string path = given;
+    while (path.rfind("./", 0) == 0)
+        path.erase(0, 2);
+    const bool climbs = path == ".." || path.rfind("../", 0) == 0 ||
+                        path.find("/../") != std::string::npos ||
+                        (path.size() >= 3 && path.compare(path.size() - 3, 3, "/..") == 0);
+    if (path.empty() || path[0] == '/' || climbs) {
+        const std::size_t slash = given.find_last_of('/');
+        return slash == std::string::npos ? given : given.substr(slash + 1);
+    }
+    return path;
+}
+
 std::string WithoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
@@ -95,8 +112,7 @@ std::vector<BatchSource> FindModelFiles(const std::vector<std::string>& inputs,
         } else if (S_ISDIR(info.st_mode)) {
             Walk(input, std::string(), known, &found);
         } else if (S_ISREG(info.st_mode)) {
-            const std::size_t slash = input.find_last_of('/');
-            found.push_back({input, slash == std::string::npos ? input : input.substr(slash + 1)});
+            found.push_back({input, OutputName(input)});
         } else {
             problems->push_back(given + ": not a regular file or folder");
         }
