@@ -28,13 +28,16 @@ FrameResult Answer(int32_t answer, const char* operation) {
 }
 
 // The opaque runs first, then the transparent ones blended over them.
-FrameResult PaintSolidPieces(DRIVER3D* driver, const SceneContent& content, bool textures,
+FrameResult PaintSolidPieces(DRIVER3D* driver, const SceneContent& content,
+                             const FrameRequest& request,
                              const std::function<void(double)>& progress) {
     host::Mesh& mesh = *content.GetMesh();
     const uint32_t faces = mesh.FaceCount();
     uint32_t painted = 0;
     for (const bool transparent : {false, true}) {
-        uint8_t flags = textures ? RENDER_SPEC::kTexturesOn : 0;
+        uint8_t flags = request.textures ? RENDER_SPEC::kTexturesOn : 0;
+        if (request.bothSides)
+            flags |= RENDER_SPEC::kNoBackFaceCulling;
         if (transparent)
             flags |= RENDER_SPEC::kTransparent;
         for (const SceneContent::FaceRun& run : content.Runs()) {
@@ -65,9 +68,9 @@ FrameResult PaintModel(DRIVER3D* driver, const SceneContent& content, const Fram
     host::Mesh& mesh = *content.GetMesh();
     switch (request.mode) {
     case PaintMode::kSolid:
-        return PaintSolidPieces(driver, content, request.textures, progress);
+        return PaintSolidPieces(driver, content, request, progress);
     case PaintMode::kHidden: {
-        FrameResult solid = PaintSolidPieces(driver, content, request.textures, progress);
+        FrameResult solid = PaintSolidPieces(driver, content, request, progress);
         if (solid.status != 1)
             return solid;
         return Answer(driver->PaintWired(mesh.Record(), kOverlayColour, kWireOverlay),
@@ -83,6 +86,26 @@ FrameResult PaintModel(DRIVER3D* driver, const SceneContent& content, const Fram
     }
     return Answer(0, "?");
 }
+
+// The text at the top left, the overlay's lines under it.
+void PaintTexts(DRIVER3D* driver, const ViewCamera& camera, const FrameRequest& request) {
+    int top = 10;
+    auto line = [&](const std::wstring& text) {
+        tagRECT rect{10, top, camera.Width() - 10, top + 20};
+        const std::wstring drawable = host::DrawableText(text);
+        driver->RenderText(rect, drawable.c_str(), 0x00FFFFFF);
+    };
+    if (!request.text.empty()) {
+        line(request.text);
+        top += 2 * kOverlayLineHeight;
+    }
+    for (const std::wstring& text : request.overlay) {
+        line(text);
+        top += kOverlayLineHeight;
+    }
+}
+
+constexpr uint8_t kTwoSidedLighting = 0x01; // of the scene settings' options
 
 } // namespace
 
@@ -101,27 +124,30 @@ FrameResult PaintFrame(DRIVER3D* driver, SceneContent& content, ViewCamera& came
     camera.AimLights(content);
     host::Scene* scene = content.GetScene();
     scene->Settings2().secondBackground = request.background ? request.gradient : request.colour;
+    SceneSettings& settings = scene->Settings();
+    settings.options = request.bothSides ? (settings.options | kTwoSidedLighting)
+                                         : (settings.options & ~kTwoSidedLighting);
 
     driver->RenderPhase(RPHASE_BEGIN);
-    if (request.buildGlyphs && !request.text.empty())
+    const bool texts = !request.text.empty() || !request.overlay.empty();
+    if (request.buildGlyphs && texts)
         host::BuildGlyphLists(); // in the driver's context, current in the frame
     driver->SetSize(camera.Width(), camera.Height());
     host::Picture* background = request.background ? content.Background() : nullptr;
     driver->SetBkImage(background != nullptr ? background->Record() : nullptr);
     driver->Clear(request.colour);
     FrameResult result;
-    if (content.GetMesh() != nullptr) {
-        MATRIX3D identity;
-        identity.IdentityMatrix();
-        driver->SetMatrix(&identity);
+    MATRIX3D identity;
+    identity.IdentityMatrix();
+    driver->SetMatrix(&identity);
+    if (content.GetMesh() != nullptr)
         result = PaintModel(driver, content, request, progress);
-        driver->SetMatrix(nullptr);
-    }
-    if (!request.text.empty()) {
-        tagRECT rect{10, 10, camera.Width() - 10, 30};
-        const std::wstring text = host::DrawableText(request.text);
-        driver->RenderText(rect, text.c_str(), 0x00FFFFFF);
-    }
+    for (host::Mesh* guide : request.guides)
+        if (result.status == 1)
+            driver->PaintLines(guide->Record());
+    driver->SetMatrix(nullptr);
+    if (texts)
+        PaintTexts(driver, camera, request);
     driver->RenderPhase(RPHASE_END);
     driver->SetImage(request.readBack != nullptr ? request.readBack->Record() : nullptr);
     driver->Present(nullptr, nullptr);

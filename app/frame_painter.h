@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "app/view_scene.h"
@@ -19,7 +20,12 @@ struct FrameRequest {
     bool background = true; // the gradient or picture; else the plain colour
     uint32_t colour = 0x00402010;
     uint32_t gradient = 0x00C08040;
+    // Both sides of every face: no back-face culling (the solid paint's
+    // flag 0x20) and two-sided lighting (the scene option the driver reads).
+    bool bothSides = false;
     std::wstring text;
+    std::vector<std::wstring> overlay; // lines under the text: the help
+    std::vector<host::Mesh*> guides;   // lines-only meshes painted over the model
     // The host's glyph lists live in the driver's context and take an X
     // round trip per glyph to make: a view makes them for its first frame
     // with text and sets this false for the next ones.
@@ -34,6 +40,9 @@ struct FrameResult {
     double milliseconds = 0;
     std::string failedOperation; // the operation that answered -4 or 0
 };
+
+// The overlay's lines are this many pixels apart.
+constexpr int kOverlayLineHeight = 15;
 
 // The solid paint goes in pieces of this many faces, so that a large model
 // reports progress and a cancel takes effect between pieces.

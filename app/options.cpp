@@ -8,6 +8,8 @@
 #include <gtk/gtk.h>
 #include <memory>
 
+#include "app/key_table.h"
+
 namespace q5view {
 namespace {
 
@@ -108,6 +110,19 @@ bool ParseMode(const char* text, PaintMode* mode) {
     return false;
 }
 
+bool ParseBumpReading(const char* text, host::ImportOptions::BumpReading* reading) {
+    using Reading = host::ImportOptions::BumpReading;
+    if (std::strcmp(text, "auto") == 0)
+        *reading = Reading::kGuess;
+    else if (std::strcmp(text, "height") == 0)
+        *reading = Reading::kHeights;
+    else if (std::strcmp(text, "normal") == 0)
+        *reading = Reading::kNormals;
+    else
+        return false;
+    return true;
+}
+
 bool ParseInt(const char* text, int low, int high, int* value) {
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
@@ -132,6 +147,14 @@ using Callback = gboolean (*)(const gchar* name, const gchar* value, gpointer da
 
 gboolean Info(const gchar*, const gchar*, gpointer data, GError**) {
     Target(data)->infoOnly = true;
+    return TRUE;
+}
+gboolean Verbose(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->verbosity = Verbosity::kVerbose;
+    return TRUE;
+}
+gboolean Quiet(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->verbosity = Verbosity::kQuiet;
     return TRUE;
 }
 gboolean Nearest(const gchar*, const gchar*, gpointer data, GError**) {
@@ -227,14 +250,34 @@ gboolean PaintDelay(const gchar*, const gchar* v, gpointer data, GError** error)
     return ParseInt(v, 0, 10000, &Target(data)->paintDelayMs) ||
            Bad(error, "delay", v, "0 to 10000 ms");
 }
-gboolean Model(const gchar*, const gchar* v, gpointer data, GError** error) {
-    Options* o = Target(data);
-    if (!o->modelPath.empty()) {
-        g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_FAILED,
-                    "one model at a time: '%s' after '%s'", v, o->modelPath.c_str());
-        return FALSE;
-    }
-    o->modelPath = v;
+gboolean TwoSided(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->sides = Sides::kBoth;
+    return TRUE;
+}
+gboolean Cull(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->sides = Sides::kFront;
+    return TRUE;
+}
+gboolean Strict(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->strict = true;
+    return TRUE;
+}
+gboolean TexturePath(const gchar*, const gchar* v, gpointer data, GError**) {
+    Target(data)->texturePath.push_back(v);
+    return TRUE;
+}
+gboolean NormalY(const gchar*, const gchar* v, gpointer data, GError** error) {
+    if (std::strcmp(v, "up") != 0 && std::strcmp(v, "down") != 0)
+        return Bad(error, "normal map green direction", v, "up or down");
+    Target(data)->normalGreenDown = v[0] == 'd';
+    return TRUE;
+}
+gboolean BumpMap(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseBumpReading(v, &Target(data)->bumpReading) ||
+           Bad(error, "bump map reading", v, "auto, height or normal");
+}
+gboolean Model(const gchar*, const gchar* v, gpointer data, GError**) {
+    Target(data)->modelPaths.push_back(v);
     return TRUE;
 }
 
@@ -248,12 +291,17 @@ constexpr int kAlias = G_OPTION_FLAG_HIDDEN;
 constexpr GOptionArg kCall = G_OPTION_ARG_CALLBACK;
 
 const GOptionEntry kEntries[] = {
-    {"out", 0, kValue, kCall, Call(Out), "render one frame with no window shown, write it as PNG",
-     "FILE"},
+    {"out", 0, kValue, kCall, Call(Out),
+     "render with no window shown, write PNG: a file, a folder or a %n pattern",
+     "FILE|DIR|PATTERN"},
     {"size", 0, kValue, kCall, Call(Size), "the view size in pixels, 1 to 4096 (default: 640x480)",
      "WxH"},
     {"mode", 0, kValue, kCall, Call(Mode),
      "solid, wire, hidden (solid with wire overlay), points, lines (default: solid)", "MODE"},
+    {"two-sided", 0, kFlag, kCall, Call(TwoSided),
+     "draw both sides of every face, lit on both (default: for open models)", nullptr},
+    {"cull", 0, kFlag, kCall, Call(Cull),
+     "cull the back faces (default: for closed models wound outwards)", nullptr},
     {"no-textures", 0, kFlag, kCall, Call(NoTextures), "paint without the materials' maps",
      nullptr},
     {"no-bumps", 0, kFlag, kCall, Call(NoBumps), "leave out the materials' bump maps", nullptr},
@@ -270,11 +318,25 @@ const GOptionEntry kEntries[] = {
      "two views, the second driver sharing the first's textures", "1|2"},
     {"paint-delay", 0, kValue, kCall, Call(PaintDelay),
      "pause MS in every progress check (to watch progress, try Esc)", "MS"},
+    {"texture-path", 0, kValue, kCall, Call(TexturePath),
+     "also look for textures in DIR (repeatable; then Q5VIEW_TEXTURE_PATH's folders)", "DIR"},
+    {"bump-map", 0, kValue, kCall, Call(BumpMap),
+     "read bump pictures as heights, normal maps, or by their look (default: auto)",
+     "auto|height|normal"},
+    {"normal-y", 0, kValue, kCall, Call(NormalY),
+     "the direction of the normal maps' green channel (default: up)", "up|down"},
+    {"strict", 0, kFlag, kCall, Call(Strict), "exit 2 on any warning (a missing texture...)",
+     nullptr},
     {"empty", 0, kFlag, kCall, Call(Empty), "no model: only the background and a line of text",
      nullptr},
     {"no-object", 0, kFlag | kAlias, kCall, Call(Empty), nullptr, nullptr},
     {"info", 0, kFlag, kCall, Call(Info), "print the driver's identity and a capability report",
      nullptr},
+    {"verbose", 'v', kFlag, kCall, Call(Verbose),
+     "also print the plug-in's identity, capabilities, the model's size and the files its "
+     "textures were found as",
+     nullptr},
+    {"quiet", 'q', kFlag, kCall, Call(Quiet), "print errors only", nullptr},
     {"plugin", 0, kValue, kCall, Call(Plugin),
      "the plug-in to load (default: drvOpenGL.so beside q5view)", "PATH"},
     {"colour", 0, kValue, kCall, Call(Colour),
@@ -290,7 +352,7 @@ const GOptionEntry kEntries[] = {
      nullptr},
     {"text", 0, kValue, kCall, Call(Text),
      "a line of text at the top left (Latin-1; others show as ?)", "TEXT"},
-    {G_OPTION_REMAINING, 0, kValue, kCall, Call(Model), nullptr, "[MODEL]"},
+    {G_OPTION_REMAINING, 0, kValue, kCall, Call(Model), nullptr, "[MODEL...]"},
     {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
 };
 
@@ -300,13 +362,16 @@ const char kSummary[] =
     "shows a demo scene of its own (a torus knot over a ground plane, with diffuse,\n"
     "bump, specular and reflection maps).";
 
-const char kDescription[] =
+const char kModelsText[] =
     "Models: OBJ/MTL, 3DS, PLY, STL, glTF 2.0 (.gltf, .glb), COLLADA, FBX and the\n"
     "other formats assimp reads. Map kinds: diffuse/base colour, height/bump,\n"
     "opacity, reflection, specular, ambient, emissive, ambient occlusion/light map.\n"
-    "A tangent-space normal map is not used: the driver's bump map is a height\n"
-    "field, and a normal map read as heights would light the model wrongly; q5view\n"
-    "says which normal maps it left out.\n"
+    "Tangent-space normal maps (glTF, FBX, COLLADA, MTL norm/map_Kn) are used as\n"
+    "ready normal maps; a bump picture that looks like one is read so too.\n"
+    "Textures are looked for as written, ignoring case, beside the model and in\n"
+    "its textures/, maps/ and images/ folders, then in the --texture-path folders.\n"
+    "A texture or material library that cannot be used is a warning: the model\n"
+    "shows in its material colours.\n"
     "\n"
     "--env DIR takes six pictures posx, negx, posy, negy, posz, negz of any type as\n"
     "the reflection cube, --env FILE one spherical (equirectangular) picture.\n"
@@ -315,14 +380,24 @@ const char kDescription[] =
     "light and a fill light follow the camera. --gradient equal to --colour gives\n"
     "a plain background.\n"
     "\n"
-    "Window: left drag orbits, middle drag or shift + left drag pans, the wheel\n"
-    "zooms, right drag zooms to a rectangle, f frames the model again; keys 1 solid,\n"
-    "2 wire, h hidden-line overlay, 3 points, 4 lines, t textures, b background,\n"
-    "s saves q5view-N.png, Esc cancels a paint in progress, q quits.\n"
-    "\n"
+    "Several models: the window shows the first, Page Down and Page Up step through\n"
+    "them and on through the other model files of the first one's folder; with\n"
+    "--out each model is written, into the folder --out names or to the pattern's\n"
+    "name with %n replaced by the model's base name (--out frames/%n-wire.png).\n";
+
+const char kExitText[] =
     "Without a DISPLAY, q5view runs on an X server of its own (Xvfb).\n"
-    "Exit status: 0 done, 1 no driver or display, 2 bad input (options, model,\n"
-    "texture).\n";
+    "Exit status: 0 done (warnings too, unless --strict), 1 no driver or display,\n"
+    "2 bad input (options, model; with --strict any warning).\n";
+
+// What --help says after the options: the models, the window's keys from
+// the key table, the exit statuses.
+std::string Description() {
+    std::string text = std::string(kModelsText) + "\nIn the window:\n";
+    for (const std::string& line : HelpLines())
+        text += line + "\n";
+    return text + "\n" + kExitText;
+}
 
 struct ContextDeleter {
     void operator()(GOptionContext* context) const { g_option_context_free(context); }
@@ -337,7 +412,7 @@ ContextPtr MakeContext(Options* options) {
         g_set_prgname("q5view");
     ContextPtr context(g_option_context_new(nullptr));
     g_option_context_set_summary(context.get(), kSummary);
-    g_option_context_set_description(context.get(), kDescription);
+    g_option_context_set_description(context.get(), Description().c_str());
     GOptionGroup* group =
         g_option_group_new("q5view", "q5view options", "Show q5view options", options, nullptr);
     g_option_group_add_entries(group, kEntries);

@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "geometry/point3d.h"
+#include "host/model_import.h"
 
 namespace q5view {
 
 enum class PaintMode { kSolid, kWire, kHidden, kPoints, kLines };
+
+// Which sides of the faces show: as the model needs, the front only (back
+// faces culled), or both, lit on both.
+enum class Sides { kByModel, kFront, kBoth };
 const char* ModeName(PaintMode mode);
 
 // A light added with --light.
@@ -20,12 +25,21 @@ struct LightOption {
     POINT3D colour{1, 1, 1};
 };
 
+// How much a run prints: errors only, what it wrote and its warnings, or
+// the plug-in's identity and capabilities besides.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
 struct Options {
     bool infoOnly = false;
-    bool empty = false;    // no model: the background and a line of text
-    std::string modelPath; // empty: the demo scene
+    Verbosity verbosity = Verbosity::kNormal;
+    bool empty = false; // no model: the background and a line of text
+    // None: the demo scene. In the window Page Down goes on from the last
+    // to the other model files of the first one's folder.
+    std::vector<std::string> modelPaths;
     std::string pluginPath;
-    std::string outputPath;      // empty: the interactive window
+    // Empty: the interactive window. With several models a folder, or a
+    // pattern whose %n is each model's base name.
+    std::string outputPath;
     std::string backgroundPath;  // empty: no background picture
     std::string environmentPath; // a directory of six faces or one spherical picture
     int32_t layout = 0;          // 0 stretch, 1 tile, 2 centre, | 0x80 nearest
@@ -36,15 +50,22 @@ struct Options {
     std::string text;               // empty: none (a line naming the driver without a model)
     PaintMode mode = PaintMode::kSolid;
     bool textures = true;
+    Sides sides = Sides::kByModel;
     bool bumps = true;     // false: the materials' bump maps are left out
     bool meshCache = true; // the driver keeps solid meshes as GL buffers
     bool orthographic = false;
     bool haveViewDirection = false;
-    POINT3D viewDirection{0.6f, -1.0f, 0.45f}; // from the model towards the eye
+    // From the model towards the eye. By default its front (the file's
+    // front axis, -y in the host's z-up world), slightly from above.
+    POINT3D viewDirection{0.0f, -1.0f, 0.3f};
     char up = 'y';
     std::vector<LightOption> lights;
     int views = 1;
     int paintDelayMs = 0; // a pause in every progress check, to watch progress and Esc
+    bool strict = false;  // a warning (a missing texture...) exits 2
+    std::vector<std::string> texturePath; // --texture-path folders, in order
+    bool normalGreenDown = false;         // --normal-y down
+    host::ImportOptions::BumpReading bumpReading = host::ImportOptions::BumpReading::kGuess;
 };
 
 // The options q5view takes, GOption entries ending with an empty one: the

@@ -49,7 +49,10 @@ int main(int argc, char** argv) {
                      error.c_str());
         return q5view::kExitNoDriver;
     }
-    std::printf("plug-in        %s\n", options.pluginPath.c_str());
+    // The plug-in and where it runs are for --verbose and --info.
+    const bool identify = options.verbosity == q5view::Verbosity::kVerbose || options.infoOnly;
+    if (identify)
+        std::printf("plug-in        %s\n", options.pluginPath.c_str());
 
     std::unique_ptr<host::PrivateXServer> server;
     // GTK's --display, else the environment's.
@@ -63,7 +66,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         setenv("DISPLAY", server->Display().c_str(), 1);
-        std::printf("display        %s (own Xvfb)\n", server->Display().c_str());
+        if (identify)
+            std::printf("display        %s (own Xvfb)\n", server->Display().c_str());
     }
     int gtkArgc = 0;
     char** gtkArgv = nullptr;
@@ -75,6 +79,6 @@ int main(int argc, char** argv) {
     if (options.infoOnly)
         return q5view::PrintInfo(*module, services);
     if (!options.outputPath.empty())
-        return q5view::RenderFrame(options, *module, services);
+        return q5view::RenderFrames(options, *module, services);
     return q5view::RunWindow(options, *module, services);
 }

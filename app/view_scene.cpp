@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/demo_scene.h"
 #include "host/light.h"
 #include "host/services.h"
+#include "host/texture_lookup.h"
 #include "host/vec_math.h"
 
 namespace q5view {
@@ -44,18 +46,27 @@ std::string FindFace(const std::string& directory, const char* name) {
 
 } // namespace
 
-bool SceneContent::Load(const Options& options, std::string* error) {
+bool SceneContent::Load(const Options& options, const std::string& path, std::string* error,
+                        host::ImportProgress progress) {
     scene_ = host::Scene::Create();
     scene_->SetAmbientLight({0.12f, 0.12f, 0.12f});
-    if (!options.modelPath.empty()) {
+    path_ = path;
+    if (!path.empty()) {
         host::ImportOptions import;
         import.up = options.up;
+        import.bumpReading = options.bumpReading;
+        import.normalGreenDown = options.normalGreenDown;
+        import.texturePath = options.texturePath;
+        if (const char* list = std::getenv("Q5VIEW_TEXTURE_PATH"))
+            for (const std::string& folder : host::SplitSearchPath(list))
+                import.texturePath.push_back(folder);
+        import.progress = std::move(progress);
         std::string reason;
-        if (!host::ImportModel(options.modelPath, import, &model_, &reason)) {
-            *error = options.modelPath + ": " + reason;
+        if (!host::ImportModel(path, import, &model_, &reason)) {
+            *error = path + ": " + reason;
             return false;
         }
-        name_ = BaseName(options.modelPath);
+        name_ = BaseName(path);
     } else if (!options.empty) {
         MakeDemoModel(&model_);
         name_ = "demo scene";
@@ -145,10 +156,14 @@ bool SceneContent::LoadEnvironment(const std::string& path, std::string* error) 
             return false;
         }
     }
-    for (const host::Ref<host::Material>& material : model_.materials) {
-        const bool own = material->MapPicture(kMapReflection) != nullptr;
-        material->SetMap(kMapReflection, environment_.get(),
-                         own ? material->Map(kMapReflection).amount : kEnvironmentAmount);
+    for (std::size_t i = 0; i < model_.materials.size(); ++i) {
+        host::Material& material = *model_.materials[i];
+        float amount = kEnvironmentAmount;
+        if (material.MapPicture(kMapReflection) != nullptr)
+            amount = material.Map(kMapReflection).amount;
+        else if (i < model_.reflection.size() && model_.reflection[i] >= 0.0f)
+            amount = model_.reflection[i];
+        material.SetMap(kMapReflection, environment_.get(), amount);
     }
     return true;
 }
@@ -214,8 +229,14 @@ void SceneContent::AimDefaultLights(POINT3D forward, POINT3D right, POINT3D up) 
         host::DirectionalLight(host::Add(forward, host::Scale(right, 1.2f)), fillLight_->colour);
 }
 
+bool ShowsBothSides(Sides sides, const SceneContent& content) {
+    return sides == Sides::kBoth || (sides == Sides::kByModel && content.BothSidesByDefault());
+}
+
 ViewCamera::ViewCamera(SceneContent& content, const Options& options, int width, int height)
-    : model_(content.Model()), orthographic_(options.orthographic), width_(width), height_(height) {
+    : model_(&content.Model()), orthographic_(options.orthographic),
+      fileCameraFirst_(!options.haveViewDirection), halfFieldOfView_(kHalfFieldOfView),
+      width_(width), height_(height) {
     const POINT3D d = host::Normalized(options.viewDirection);
     // Straight down the z axis, the view keeps +y at the top of the frame.
     startAzimuth_ = d.x == 0.0f && d.y == 0.0f ? -kPi / 2 : std::atan2(d.y, d.x);
@@ -236,12 +257,58 @@ void ViewCamera::SetSize(int width, int height) {
     Update();
 }
 
+void ViewCamera::Show(SceneContent& content) {
+    model_ = &content.Model();
+    viewport_->SetScene(content.GetScene());
+    Frame();
+}
+
 void ViewCamera::Frame() {
+    fileCamera_ = -1;
+    if (fileCameraFirst_ && !model_->cameras.empty()) {
+        fileCamera_ = 0;
+        LookThrough(model_->cameras[0]);
+    } else {
+        FrameModel();
+    }
+}
+
+int ViewCamera::NextFileCamera() {
+    ++fileCamera_;
+    if (fileCamera_ >= int(model_->cameras.size())) {
+        fileCamera_ = -1;
+        FrameModel();
+    } else {
+        LookThrough(model_->cameras[std::size_t(fileCamera_)]);
+    }
+    return fileCamera_;
+}
+
+void ViewCamera::LookThrough(const host::ImportedCamera& camera) {
+    const POINT3D forward = host::Normalized(host::Sub(camera.target, camera.eye));
+    azimuth_ = std::atan2(-forward.y, -forward.x);
+    elevation_ = std::clamp(double(std::asin(std::clamp(-forward.z, -1.0f, 1.0f))), -kMaxElevation,
+                            kMaxElevation);
+    // The target: where the view passes the model's centre, so that orbiting
+    // turns about the model; the eye stays where the file put it.
+    const double radius = model_->radius > 0 ? model_->radius : 1.0;
+    const double along = host::Dot(host::Sub(model_->centre, camera.eye), forward);
+    distance_ = std::max(along, radius * 0.1);
+    target_ = host::Add(camera.eye, host::Scale(Forward(), float(distance_)));
+    zoom_ = 1;
+    halfFieldOfView_ = camera.halfFieldOfView;
+    halfWidth_ =
+        camera.orthographic ? camera.orthoHalfWidth : distance_ * std::tan(halfFieldOfView_);
+    Update();
+}
+
+void ViewCamera::FrameModel() {
     azimuth_ = startAzimuth_;
     elevation_ = startElevation_;
-    target_ = model_.centre;
+    target_ = model_->centre;
     zoom_ = 1;
-    const double radius = model_.radius > 0 ? model_.radius : 1.0;
+    halfFieldOfView_ = kHalfFieldOfView;
+    const double radius = model_->radius > 0 ? model_->radius : 1.0;
     const double aspect = double(height_) / double(width_);
     const double vertical = std::atan(std::tan(kHalfFieldOfView) * aspect);
     const double fit = std::min(kHalfFieldOfView, vertical);
@@ -266,7 +333,7 @@ POINT3D ViewCamera::Up() const {
 double ViewCamera::WorldPerPixel() const {
     if (orthographic_)
         return 2.0 * halfWidth_ / zoom_ / width_;
-    return 2.0 * distance_ / zoom_ * std::tan(kHalfFieldOfView) / width_;
+    return 2.0 * distance_ / zoom_ * std::tan(halfFieldOfView_) / width_;
 }
 
 void ViewCamera::Orbit(double dx, double dy) {
@@ -303,15 +370,16 @@ void ViewCamera::AimLights(SceneContent& content) const {
 }
 
 void ViewCamera::Update() {
-    const double radius = model_.radius > 0 ? model_.radius : 1.0;
+    const double radius = model_->radius > 0 ? model_->radius : 1.0;
     const double distance = orthographic_ ? distance_ : distance_ / zoom_;
     const POINT3D eye = host::Sub(target_, host::Scale(Forward(), float(distance)));
     camera_->LookAt(eye, target_, Up());
     camera_->SetWindowSize(width_, height_);
     q5_CAMERA* record = camera_->Record();
+    record->halfFieldOfView = halfFieldOfView_;
     // Depth range around the model wherever the eye is; a near plane that
     // stays in front of the eye when it is inside the bounding sphere.
-    const double offset = host::Length(host::Sub(target_, model_.centre));
+    const double offset = host::Length(host::Sub(target_, model_->centre));
     record->farDistance = distance + radius * 1.5 + offset;
     record->nearDistance = std::max(distance - radius * 1.5 - offset, record->farDistance * 1e-3);
     if (orthographic_) {

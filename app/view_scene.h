@@ -19,17 +19,24 @@ namespace q5view {
 
 class SceneContent {
 public:
-    // Reads the model (or makes the demo scene), the environment and the
-    // background picture. False with a one-line message naming the file on
-    // bad input. Texture problems do not fail the load: they are in
+    // Reads the model at `path` (empty: the demo scene, or nothing with
+    // --empty), the environment and the background picture. False with a
+    // one-line message naming the file on bad input, or when `progress`
+    // answered false. Texture problems do not fail the load: they are in
     // Problems(), and the model shows without those maps.
-    bool Load(const Options& options, std::string* error);
+    bool Load(const Options& options, const std::string& path, std::string* error,
+              host::ImportProgress progress = nullptr);
 
     host::Scene* GetScene() const { return scene_.get(); }
     host::Mesh* GetMesh() const { return model_.mesh.get(); }
     const host::ImportedModel& Model() const { return model_; }
     host::Picture* Background() const { return background_.get(); }
     const std::string& Name() const { return name_; }
+    const std::string& Path() const { return path_; }
+    // Both sides of the faces unless told otherwise when the import found
+    // the model open or its winding unreliable (ImportedModel::twoSided).
+    // The demo scene is closed and wound outwards.
+    bool BothSidesByDefault() const { return model_.twoSided; }
     const std::vector<std::string>& Problems() const { return model_.problems; }
     const std::vector<std::string>& Notes() const { return model_.notes; }
 
@@ -68,13 +75,28 @@ private:
     host::Ref<host::Picture> background_;
     host::Ref<host::Picture> environment_;
     std::string name_;
+    std::string path_;
     LIGHT3D* headLight_ = nullptr;
     LIGHT3D* fillLight_ = nullptr;
 };
 
+// Whether the faces show both sides for these options and content.
+bool ShowsBothSides(Sides sides, const SceneContent& content);
+
+// The start view: the file's first camera when it has one and no --view
+// was given, else the model's bounding sphere filling the view, seen from
+// the options' direction (by default the model's front).
 class ViewCamera {
 public:
     ViewCamera(SceneContent& content, const Options& options, int width, int height);
+
+    // Shows `content` (its scene, through this camera's record that the
+    // driver keeps) from the start view.
+    void Show(SceneContent& content);
+    // The next of the file's cameras, after the last one the start view;
+    // the camera's index, -1 for the start view.
+    int NextFileCamera();
+    int FileCamera() const { return fileCamera_; }
 
     q5_VIEWPORT* Viewport() { return viewport_->Record(); }
     host::Camera* GetCamera() { return camera_.get(); }
@@ -83,8 +105,11 @@ public:
 
     void SetSize(int width, int height);
     // Back to the start: the model's bounding sphere fills the view, seen
-    // from the starting direction.
+    // from the starting direction (the file's first camera when it has one
+    // and no --view was given).
     void Frame();
+    POINT3D Forward() const;
+    POINT3D Up() const;
     // Mouse moves in pixels.
     void Orbit(double dx, double dy);
     void Pan(double dx, double dy);
@@ -98,15 +123,18 @@ public:
     void Update();
 
 private:
-    POINT3D Forward() const;
-    POINT3D Up() const;
     double WorldPerPixel() const;
+    void FrameModel();
+    void LookThrough(const host::ImportedCamera& camera);
 
-    const host::ImportedModel& model_;
+    const host::ImportedModel* model_;
     host::Ref<host::Camera> camera_;
     std::unique_ptr<host::Viewport> viewport_;
     bool orthographic_;
     double startAzimuth_, startElevation_;
+    bool fileCameraFirst_; // no --view: start with the file's first camera
+    int fileCamera_ = -1;  // the file camera shown, -1 none
+    double halfFieldOfView_;
     double azimuth_ = 0, elevation_ = 0; // radians, of the direction towards the eye
     double distance_ = 1;                // eye to target
     double halfWidth_ = 1;               // orthographic half width at zoom 1

@@ -7,41 +7,39 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/scene_guides.h"
 #include "app/viewer.h"
 #include "plugin/q5_driver.h"
 
 namespace q5view {
 namespace {
 
-constexpr double kWheelZoom = 1.15;
-// Where the driver leaves the GDK window of the GL window it embeds in the
-// widget.
-constexpr char kEmbeddedGdkWindow[] = "embedded_gdk_window";
-
-// The driver makes its GL window the widget's size when it attaches and
-// never again: when the widget grows, GL would still draw only in the old
-// corner. Keeping that window the widget's size is the host's part.
-void FitEmbeddedWindow(GtkWidget* area, int width, int height) {
-    auto* embedded = static_cast<GdkWindow*>(g_object_get_data(G_OBJECT(area), kEmbeddedGdkWindow));
-    if (embedded != nullptr)
-        gdk_window_resize(embedded, width, height);
-}
-
-std::string Describe(const SceneContent& content, PaintMode mode, bool textures,
+std::string Describe(const SceneContent& content, PaintMode mode, bool textures, bool bothSides,
                      const FrameResult& result) {
     char text[256];
     const host::Mesh* mesh = content.GetMesh();
-    std::snprintf(text, sizeof text, "%s  |  %u triangles  |  %s%s  |  %.1f ms",
+    std::snprintf(text, sizeof text, "%s  |  %u triangles  |  %s%s%s  |  %.1f ms",
                   content.Name().c_str(), mesh != nullptr ? mesh->FaceCount() : 0u, ModeName(mode),
-                  textures ? "" : ", no textures", result.milliseconds);
+                  textures ? "" : ", no textures", bothSides ? ", two-sided" : "",
+                  result.milliseconds);
     return text;
 }
+
+std::vector<std::wstring> Wide(const std::vector<std::string>& lines) {
+    std::vector<std::wstring> wide;
+    for (const std::string& line : lines)
+        wide.push_back(host::FromUtf8(line));
+    return wide;
+}
+
+const GtkTargetEntry kDropTargets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
 
 } // namespace
 
 ViewerWindow::ViewerWindow(const Options& options, host::PluginModule& module,
                            host::Services& services)
-    : options_(options), module_(module), services_(services), mode_(options.mode),
+    : options_(options), module_(module), services_(services),
+      content_(std::make_unique<SceneContent>()), files_(options.modelPaths), mode_(options.mode),
       textures_(options.textures) {}
 
 ViewerWindow::~ViewerWindow() {
@@ -51,31 +49,32 @@ ViewerWindow::~ViewerWindow() {
     // Textures and material caches go with the scene, before the drivers;
     // the sharing driver goes before the one it shares with.
     if (!views_.empty() && views_[0]->driver != nullptr)
-        content_.UnloadTextures(views_[0]->driver);
+        content_->UnloadTextures(views_[0]->driver);
     for (auto& view : views_)
         if (view->driver != nullptr)
             view->driver->Notify(DNOTIFY_SCENE_DONE, 0);
     for (auto it = views_.rbegin(); it != views_.rend(); ++it)
         if ((*it)->driver != nullptr)
             (*it)->driver->Release();
+    if (warningsDialog_ != nullptr)
+        gtk_widget_destroy(warningsDialog_);
     if (window_ != nullptr)
         gtk_widget_destroy(window_);
 }
 
 bool ViewerWindow::Open(int* status) {
+    // The window and its drivers come first, on an empty scene: the load
+    // reports its progress in the window and Esc cancels it.
+    Options blank = options_;
+    blank.empty = true;
     std::string error;
-    if (!content_.Load(options_, &error)) {
-        std::fprintf(stderr, "q5view: %s\n", error.c_str());
-        *status = kExitBadInput;
-        return false;
-    }
-    ReportLoad(content_, options_.modelPath);
+    content_->Load(blank, "", &error);
 
     progress_ = host::Context::Create();
     progress_->SetContinue([this] { return ProgressCheck(); });
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), ("q5view - " + content_.Name()).c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), "q5view");
     GtkWidget* column = gtk_vbox_new(FALSE, 0);
     GtkWidget* row = gtk_hbox_new(TRUE, 2);
     gtk_box_pack_start(GTK_BOX(column), row, TRUE, TRUE, 0);
@@ -91,11 +90,23 @@ bool ViewerWindow::Open(int* status) {
         gtk_box_pack_start(GTK_BOX(row), AddView(i)->area, TRUE, TRUE, 0);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+    gtk_drag_dest_set(window_, GTK_DEST_DEFAULT_ALL, kDropTargets, 1, GDK_ACTION_COPY);
+    g_signal_connect(window_, "drag-data-received", G_CALLBACK(OnDrop), this);
     gtk_widget_show_all(window_);
     for (auto& view : views_)
         gtk_widget_realize(view->area);
     PumpEvents();
+    if (!AttachDrivers(status))
+        return false;
+    if (!OpenFile(files_.Current())) {
+        std::fprintf(stderr, "q5view: %s\n", status_.c_str());
+        *status = kExitBadInput;
+        return false;
+    }
+    return true;
+}
 
+bool ViewerWindow::AttachDrivers(int* status) {
     for (auto& view : views_) {
         view->driver = ChooseOpenGLDriver(module_, services_);
         if (view->driver == nullptr) {
@@ -110,12 +121,88 @@ bool ViewerWindow::Open(int* status) {
         }
         view->driver->hostContext = progress_->Record();
     }
-    // The second view's driver uses the textures the first one keeps.
-    for (const std::string& refused : content_.LoadTextures(views_[0]->driver))
-        std::fprintf(stderr, "q5view: %s: %s\n", options_.modelPath.c_str(), refused.c_str());
-    SetStatus(content_.Name() + " loaded");
-    RequestPaint();
     return true;
+}
+
+bool ViewerWindow::OpenFile(const std::string& path) {
+    if (painting_ || loading_) {
+        // After what runs now; a paint is cut short for it.
+        pendingFile_ = path;
+        filePending_ = true;
+        if (painting_)
+            progress_->SetCancel(true);
+        return true;
+    }
+    auto next = std::make_unique<SceneContent>();
+    std::string error;
+    loading_ = true;
+    loadCancelled_ = false;
+    const bool loaded =
+        next->Load(options_, path, &error, [this](float share) { return LoadProgress(share); });
+    loading_ = false;
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progressBar_), 0.0);
+    if (!loaded) {
+        SetStatus(error);
+        if (quit_)
+            Quit();
+        return false;
+    }
+    ReportLoad(*next, path, options_);
+    ShowContent(std::move(next));
+    if (quit_)
+        Quit();
+    return true;
+}
+
+bool ViewerWindow::LoadProgress(float share) {
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progressBar_), share);
+    char text[64];
+    std::snprintf(text, sizeof text, "loading  %d%%  (Esc cancels)", int(share * 100.0f));
+    SetStatus(text);
+    if (hook_)
+        hook_();
+    PumpEvents();
+    return !loadCancelled_ && !quit_;
+}
+
+void ViewerWindow::ShowContent(std::unique_ptr<SceneContent> next) {
+    DRIVER3D* first = views_[0]->driver;
+    // The old scene's textures and caches leave the drivers before it goes.
+    content_->UnloadTextures(first);
+    for (auto& view : views_)
+        view->driver->Notify(DNOTIFY_SCENE_DONE, 0);
+    std::unique_ptr<SceneContent> old = std::move(content_);
+    content_ = std::move(next);
+    // Attaching again to the same widget with the viewport showing the new
+    // scene is how a driver learns of it; the old scene must outlive that.
+    for (auto& view : views_) {
+        view->camera->Show(*content_);
+        DRIVER3D* share = view->index > 0 ? first : nullptr;
+        view->driver->Attach(view->area, view->camera->Viewport(), share, 0);
+    }
+    old.reset();
+
+    axes_ = MakeAxes(content_->Model());
+    grid_ = MakeGrid(content_->Model());
+    bothSides_ = ShowsBothSides(options_.sides, *content_);
+    warnings_ = content_->Problems();
+    // The second view's driver uses the textures the first one keeps.
+    for (const std::string& refused : content_->LoadTextures(first)) {
+        std::fprintf(stderr, "q5view: %s: %s\n", content_->Path().c_str(), refused.c_str());
+        warnings_.push_back(refused);
+    }
+    gtk_window_set_title(GTK_WINDOW(window_), ("q5view - " + content_->Name()).c_str());
+    SetStatus(content_->Name() + " loaded" + WarningStatus());
+    RequestPaint();
+}
+
+std::string ViewerWindow::WarningStatus() const {
+    if (warnings_.empty())
+        return {};
+    std::string text = "  |  warning: " + warnings_[0];
+    if (warnings_.size() > 1)
+        text += " (and " + std::to_string(warnings_.size() - 1) + " more: W lists them)";
+    return text;
 }
 
 ViewerWindow::View* ViewerWindow::AddView(int index) {
@@ -127,9 +214,10 @@ ViewerWindow::View* ViewerWindow::AddView(int index) {
         // The second view looks from a quarter turn round.
         const POINT3D d = options_.viewDirection;
         cameraOptions.viewDirection = {-d.y, d.x, d.z};
+        cameraOptions.haveViewDirection = true;
     }
     const int width = options_.views > 1 ? options_.width / 2 : options_.width;
-    view->camera = std::make_unique<ViewCamera>(content_, cameraOptions, width, options_.height);
+    view->camera = std::make_unique<ViewCamera>(*content_, cameraOptions, width, options_.height);
     view->area = gtk_drawing_area_new();
     gtk_widget_set_size_request(view->area, width, options_.height);
     gtk_widget_add_events(view->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
@@ -212,25 +300,37 @@ int32_t ViewerWindow::PaintAll() {
     return status;
 }
 
-int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
-    if (painting_ || view.driver == nullptr)
-        return 0;
-    painting_ = true;
-    progress_->SetCancel(false);
+FrameRequest ViewerWindow::MakeRequest(View& view, host::Picture* readBack) {
     FrameRequest request;
     request.mode = mode_;
     request.textures = textures_;
+    request.bothSides = bothSides_;
     request.background = background_;
     request.colour = options_.colour;
     request.gradient = options_.gradient;
     request.readBack = readBack;
     if (!options_.text.empty())
         request.text = host::FromUtf8(options_.text);
+    if (helpShown_)
+        request.overlay = Wide(HelpLines());
+    if (axesShown_ && axes_)
+        request.guides.push_back(axes_.get());
+    if (gridShown_ && grid_)
+        request.guides.push_back(grid_.get());
     request.buildGlyphs = !view.glyphsBuilt;
-    view.glyphsBuilt = view.glyphsBuilt || !request.text.empty();
+    view.glyphsBuilt = view.glyphsBuilt || !request.text.empty() || !request.overlay.empty();
+    return request;
+}
+
+int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
+    if (painting_ || view.driver == nullptr)
+        return 0;
+    painting_ = true;
+    progress_->SetCancel(false);
+    const FrameRequest request = MakeRequest(view, readBack);
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progressBar_), 0.0);
     const FrameResult result =
-        PaintFrame(view.driver, content_, *view.camera, request, [this](double share) {
+        PaintFrame(view.driver, *content_, *view.camera, request, [this](double share) {
             gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progressBar_), share);
             ProgressCheck();
         });
@@ -241,14 +341,24 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
     progress_->SetCancel(false);
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progressBar_), 0.0);
     if (result.status == -1)
-        SetStatus(content_.Name() + "  |  frame cancelled (Esc)");
+        SetStatus(content_->Name() + "  |  frame cancelled (Esc)");
     else if (result.status == 1)
-        SetStatus(Describe(content_, mode_, textures_, result));
+        SetStatus(Describe(*content_, mode_, textures_, bothSides_, result) + WarningStatus());
     else
         SetStatus(FailureText(result, mode_));
+    AfterPaint();
+    return result.status;
+}
+
+// What came in during the paint and waits for its end.
+void ViewerWindow::AfterPaint() {
     if (quit_) {
         Quit();
-        return result.status;
+        return;
+    }
+    if (filePending_) {
+        filePending_ = false;
+        OpenFile(pendingFile_);
     }
     if (savePending_) {
         savePending_ = false;
@@ -256,7 +366,6 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
     }
     if (paintPending_)
         RequestPaint();
-    return result.status;
 }
 
 host::Ref<host::Picture> ViewerWindow::Grab(int index) {
@@ -282,177 +391,6 @@ void ViewerWindow::SaveFrame() {
     else
         SetStatus(path + ": " + error);
     std::printf("%s\n", status_.c_str());
-}
-
-void ViewerWindow::SetMode(PaintMode mode) {
-    mode_ = mode;
-    RequestPaint();
-}
-
-void ViewerWindow::Key(guint keyval, guint state) {
-    switch (keyval) {
-    case GDK_Escape:
-        if (painting_)
-            progress_->SetCancel(true);
-        break;
-    case GDK_1:
-        SetMode(PaintMode::kSolid);
-        break;
-    case GDK_2:
-    case GDK_w:
-        SetMode(PaintMode::kWire);
-        break;
-    case GDK_h:
-        SetMode(PaintMode::kHidden);
-        break;
-    case GDK_3:
-    case GDK_p:
-        SetMode(PaintMode::kPoints);
-        break;
-    case GDK_4:
-    case GDK_l:
-        SetMode(PaintMode::kLines);
-        break;
-    case GDK_t:
-        textures_ = !textures_;
-        RequestPaint();
-        break;
-    case GDK_b:
-        background_ = !background_;
-        RequestPaint();
-        break;
-    case GDK_f:
-        for (auto& view : views_)
-            view->camera->Frame();
-        RequestPaint();
-        break;
-    case GDK_s:
-        if (painting_)
-            savePending_ = true; // saved frames are whole frames: after this one
-        else
-            SaveFrame();
-        break;
-    case GDK_q:
-        Quit();
-        break;
-    default:
-        break;
-    }
-}
-
-void ViewerWindow::DrawBand(View& view) {
-    const float x0 = float(bandX0_), y0 = float(bandY0_), x1 = float(bandX1_), y1 = float(bandY1_);
-    POINT3D corners[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
-    for (int i = 0; i < 4; ++i)
-        view.driver->DrawLine(view.area, &corners[i], &corners[(i + 1) % 4]);
-    gdk_flush();
-}
-
-gboolean ViewerWindow::OnExpose(GtkWidget*, GdkEventExpose*, gpointer data) {
-    static_cast<View*>(data)->owner->RequestPaint();
-    return TRUE;
-}
-
-gboolean ViewerWindow::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
-    auto* view = static_cast<View*>(data);
-    if (event->width != view->camera->Width() || event->height != view->camera->Height()) {
-        FitEmbeddedWindow(view->area, event->width, event->height);
-        view->camera->SetSize(event->width, event->height);
-        view->owner->RequestPaint();
-    }
-    return FALSE;
-}
-
-gboolean ViewerWindow::OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
-    auto* view = static_cast<View*>(data);
-    ViewerWindow* w = view->owner;
-    if (event->type != GDK_BUTTON_PRESS || w->drag_ != Drag::kNone)
-        return TRUE;
-    w->dragView_ = view;
-    w->lastX_ = event->x;
-    w->lastY_ = event->y;
-    if (event->button == 1)
-        w->drag_ = (event->state & GDK_SHIFT_MASK) ? Drag::kPan : Drag::kOrbit;
-    else if (event->button == 2)
-        w->drag_ = Drag::kPan;
-    else if (event->button == 3) {
-        w->drag_ = Drag::kBand;
-        w->bandX0_ = w->bandX1_ = int(event->x);
-        w->bandY0_ = w->bandY1_ = int(event->y);
-        w->bandDrawn_ = false;
-    }
-    return TRUE;
-}
-
-gboolean ViewerWindow::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
-    auto* view = static_cast<View*>(data);
-    ViewerWindow* w = view->owner;
-    if (w->drag_ == Drag::kNone || w->dragView_ != view)
-        return TRUE;
-    const double dx = event->x - w->lastX_, dy = event->y - w->lastY_;
-    w->lastX_ = event->x;
-    w->lastY_ = event->y;
-    switch (w->drag_) {
-    case Drag::kOrbit:
-        view->camera->Orbit(dx, dy);
-        w->RequestPaint();
-        break;
-    case Drag::kPan:
-        view->camera->Pan(dx, dy);
-        w->RequestPaint();
-        break;
-    case Drag::kBand:
-        // XOR: drawing the old rectangle again takes it away. A frame painted
-        // since has wiped it already.
-        if (w->bandDrawn_ && view->driver->DynamicsValid(view->area))
-            w->DrawBand(*view);
-        w->bandX1_ = int(event->x);
-        w->bandY1_ = int(event->y);
-        view->driver->SetDynamicsUp(view->area);
-        w->DrawBand(*view);
-        w->bandDrawn_ = true;
-        break;
-    case Drag::kNone:
-        break;
-    }
-    return TRUE;
-}
-
-gboolean ViewerWindow::OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer data) {
-    auto* view = static_cast<View*>(data);
-    ViewerWindow* w = view->owner;
-    if (w->dragView_ != view)
-        return TRUE;
-    if (w->drag_ == Drag::kBand) {
-        if (w->bandDrawn_ && view->driver->DynamicsValid(view->area))
-            w->DrawBand(*view);
-        w->bandDrawn_ = false;
-        view->camera->ZoomToRect(w->bandX0_, w->bandY0_, w->bandX1_, w->bandY1_);
-        w->RequestPaint();
-    }
-    w->drag_ = Drag::kNone;
-    w->dragView_ = nullptr;
-    return TRUE;
-}
-
-gboolean ViewerWindow::OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
-    auto* view = static_cast<View*>(data);
-    if (event->direction == GDK_SCROLL_UP)
-        view->camera->Zoom(kWheelZoom);
-    else if (event->direction == GDK_SCROLL_DOWN)
-        view->camera->Zoom(1.0 / kWheelZoom);
-    view->owner->RequestPaint();
-    return TRUE;
-}
-
-gboolean ViewerWindow::OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
-    static_cast<ViewerWindow*>(self)->Key(event->keyval, event->state);
-    return TRUE;
-}
-
-gboolean ViewerWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<ViewerWindow*>(self)->Quit();
-    return TRUE; // the window goes with the viewer, after its drivers
 }
 
 int RunWindow(const Options& options, host::PluginModule& module, host::Services& services) {

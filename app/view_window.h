@@ -2,10 +2,11 @@
 // area with its own driver (the second sharing the first's textures and
 // programs) and camera, a status bar and a progress bar.
 //
-// Left drag orbits, middle or shift + left drag pans, the wheel zooms, right
-// drag zooms to a rectangle drawn with the driver's XOR lines. Paints report
-// progress through the driver's progress context and Esc cancels them; the
-// window keeps handling events while a paint runs.
+// Keys and mouse actions are those of the key table (app/key_table.h).
+// Loads and paints report progress in the progress bar and Esc cancels
+// them; the window keeps handling events while either runs. Model files
+// come from the command line, the first one's folder and drops on the
+// window (text/uri-list).
 #pragma once
 
 #include <functional>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "app/frame_painter.h"
+#include "app/key_table.h"
+#include "app/model_files.h"
 #include "app/options.h"
 #include "app/view_scene.h"
 #include "host/context.h"
@@ -30,9 +33,16 @@ public:
     ViewerWindow(const ViewerWindow&) = delete;
     ViewerWindow& operator=(const ViewerWindow&) = delete;
 
-    // Loads the scene, opens the window and attaches the drivers. False with
-    // the exit status in `status` (the message is printed).
+    // Opens the window, attaches the drivers and loads the first model (or
+    // the demo scene). False with the exit status in `status` (the message
+    // is printed).
     bool Open(int* status);
+    // Loads the model file and shows it in place of the current one; false
+    // when it cannot be read (the status bar says why, the current model
+    // stays). Asked during a paint or a load, it opens the file after it.
+    bool OpenFile(const std::string& path);
+    // A drop's text/uri-list: opens its first local file.
+    bool OpenDroppedUris(const std::string& uriList);
     // Runs until the window is closed or q is pressed.
     void Run();
 
@@ -42,23 +52,34 @@ public:
     GtkWidget* Area(int view) const { return views_[std::size_t(view)]->area; }
     DRIVER3D* Driver(int view) const { return views_[std::size_t(view)]->driver; }
     ViewCamera& Camera(int view) { return *views_[std::size_t(view)]->camera; }
-    const SceneContent& Content() const { return content_; }
+    const SceneContent& Content() const { return *content_; }
+    const ModelFiles& Files() const { return files_; }
     const std::string& StatusText() const { return status_; }
     int FramesPainted() const { return frames_; }
     bool Painting() const { return painting_; }
     bool RubberBandShown() const { return bandDrawn_; }
     PaintMode Mode() const { return mode_; }
+    bool BothSides() const { return bothSides_; }
+    bool HelpShown() const { return helpShown_; }
+    bool AxesShown() const { return axesShown_; }
+    bool GridShown() const { return gridShown_; }
+    bool Loading() const { return loading_; }
+    // The load's warnings: the model's problems and notes, the textures the
+    // driver refused.
+    const std::vector<std::string>& Warnings() const { return warnings_; }
+    GtkWidget* WarningsDialog() const { return warningsDialog_; }
 
     // Paints every view now; the status of the last one painted (-1: cancelled,
     // and the views after it are left as they were).
     int32_t PaintAll();
     // Paints `view` and reads its frame back.
     host::Ref<host::Picture> Grab(int view);
-    // Called in every progress check while a paint runs (tests use it to
-    // press keys in the middle of a paint).
+    // Called in every progress check while a paint or a load runs (tests
+    // use it to press keys in the middle of one).
     void SetProgressHook(std::function<void()> hook) { hook_ = std::move(hook); }
     // Handles the key as if it was pressed.
     void Key(guint keyval, guint state = 0);
+    void Do(Action action);
 
 private:
     struct View {
@@ -71,7 +92,17 @@ private:
     };
 
     View* AddView(int index);
+    bool AttachDrivers(int* status);
+    void ShowContent(std::unique_ptr<SceneContent> next);
+    bool LoadProgress(float share);
+    void StepFile(int step);
+    void StepCamera();
+    void ShowWarnings();
+    // "  |  warning: FIRST (and N more: W lists them)", empty without.
+    std::string WarningStatus() const;
+    FrameRequest MakeRequest(View& view, host::Picture* readBack);
     int32_t PaintView(View& view, host::Picture* readBack);
+    void AfterPaint();
     void RequestPaint();
     bool ProgressCheck();
     void SetStatus(const std::string& text);
@@ -89,11 +120,17 @@ private:
     static gboolean OnScroll(GtkWidget*, GdkEventScroll*, gpointer view);
     static gboolean OnKey(GtkWidget*, GdkEventKey*, gpointer self);
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+    static void OnDrop(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint,
+                       gpointer self);
 
     Options options_;
     host::PluginModule& module_;
     host::Services& services_;
-    SceneContent content_;
+    std::unique_ptr<SceneContent> content_;
+    ModelFiles files_;
+    host::Ref<host::Mesh> axes_, grid_;
+    std::vector<std::string> warnings_;
+    GtkWidget* warningsDialog_ = nullptr;
     host::Ref<host::Context> progress_;
     std::vector<std::unique_ptr<View>> views_;
     GtkWidget* window_ = nullptr;
@@ -105,6 +142,14 @@ private:
     PaintMode mode_;
     bool textures_;
     bool background_ = true;
+    bool bothSides_ = false;
+    bool helpShown_ = false;
+    bool axesShown_ = false;
+    bool gridShown_ = false;
+    bool loading_ = false;
+    bool loadCancelled_ = false;
+    std::string pendingFile_; // dropped or stepped to during a paint or load
+    bool filePending_ = false;
     bool painting_ = false;
     bool paintPending_ = false;
     guint idleSource_ = 0; // the queued paint, removed with the window

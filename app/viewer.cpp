@@ -1,10 +1,13 @@
 #include "app/viewer.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "app/frame_painter.h"
+#include "app/output_path.h"
 #include "app/view_scene.h"
 #include "host/picture.h"
 #include "plugin/q5_driver.h"
@@ -72,15 +75,24 @@ void PumpEvents() {
         gtk_main_iteration_do(FALSE);
 }
 
-void ReportLoad(const SceneContent& content, const std::string& modelPath) {
-    for (const std::string& note : content.Notes())
-        std::printf("note           %s\n", note.c_str());
+void ReportLoad(const SceneContent& content, const std::string& modelPath, const Options& options) {
+    if (options.verbosity == Verbosity::kVerbose)
+        for (const std::string& note : content.Notes())
+            std::printf("note           %s\n", note.c_str());
+    // Warnings are no errors for --quiet, unless --strict makes them so.
+    if (options.verbosity == Verbosity::kQuiet && !options.strict)
+        return;
+    const char* model = modelPath.c_str();
     const std::vector<std::string>& problems = content.Problems();
     for (std::size_t i = 0; i < problems.size() && i < kProblemLines; ++i)
-        std::fprintf(stderr, "q5view: %s: %s\n", modelPath.c_str(), problems[i].c_str());
+        std::fprintf(stderr, "q5view: %s: %s\n", model, problems[i].c_str());
     if (problems.size() > kProblemLines)
-        std::fprintf(stderr, "q5view: %s: and %zu more problems\n", modelPath.c_str(),
+        std::fprintf(stderr, "q5view: %s: and %zu more warnings\n", model,
                      problems.size() - kProblemLines);
+}
+
+int WarningStatus(const Options& options, bool warned) {
+    return warned && options.strict ? kExitBadInput : kExitDone;
 }
 
 void PrintIdentity(host::PluginModule& module, host::Services& services, DRIVER3D* driver) {
@@ -183,53 +195,105 @@ int PrintInfo(host::PluginModule& module, host::Services& services) {
     DRIVER3D* driver = ChooseOpenGLDriver(module, services);
     if (driver == nullptr)
         return kExitNoDriver;
-    PrintIdentity(module, services, driver);
     Options options;
     options.empty = true;
     SceneContent content;
     std::string error;
-    content.Load(options, &error);
+    content.Load(options, "", &error);
     ViewCamera camera(content, options, 16, 16);
     int status = kExitDone;
     {
+        // The capabilities are the context's: asked before it exists, the
+        // driver would find no multi-texturing and call itself unable to run.
         HiddenWindow view(16, 16);
-        if (AttachDriver(driver, view.area, camera.Viewport(), nullptr, false))
+        if (AttachDriver(driver, view.area, camera.Viewport(), nullptr, false)) {
+            PrintIdentity(module, services, driver);
             PrintCapabilityReport(driver);
-        else
+        } else {
             status = kExitNoDriver;
+        }
         // The driver goes before the window its destruction still uses.
         driver->Release();
     }
     return status;
 }
 
-int RenderFrame(const Options& options, host::PluginModule& module, host::Services& services) {
+namespace {
+
+// One line on stderr that the load keeps up to date, when stderr is a
+// terminal; wiped when the load is done.
+class TerminalProgress {
+public:
+    TerminalProgress(const std::string& name, Verbosity verbosity)
+        : name_(name), shown_(verbosity != Verbosity::kQuiet && isatty(STDERR_FILENO) != 0) {}
+    ~TerminalProgress() {
+        if (drawn_)
+            std::fprintf(stderr, "\r\033[K");
+    }
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+    host::ImportProgress Callback() {
+        if (!shown_)
+            return nullptr;
+        return [this](float share) {
+            const int percent = int(share * 100.0f);
+            if (percent != percent_) {
+                percent_ = percent;
+                drawn_ = true;
+                std::fprintf(stderr, "\rloading %s %3d%%", name_.c_str(), percent);
+                std::fflush(stderr);
+            }
+            return true;
+        };
+    }
+
+private:
+    std::string name_;
+    bool shown_;
+    bool drawn_ = false;
+    int percent_ = -1;
+};
+
+// One model's frame written to `outputPath`; the exit status.
+int RenderModelFrame(const Options& options, const std::string& modelPath,
+                     const std::string& outputPath, host::PluginModule& module,
+                     host::Services& services) {
     SceneContent content;
     std::string error;
-    if (!content.Load(options, &error)) {
+    bool loaded = false;
+    {
+        TerminalProgress progress(modelPath, options.verbosity);
+        loaded = content.Load(options, modelPath, &error, progress.Callback());
+    }
+    if (!loaded) {
         std::fprintf(stderr, "q5view: %s\n", error.c_str());
         return kExitBadInput;
     }
-    ReportLoad(content, options.modelPath);
+    ReportLoad(content, modelPath, options);
+    const bool verbose = options.verbosity == Verbosity::kVerbose;
 
     DRIVER3D* driver = ChooseOpenGLDriver(module, services);
     if (driver == nullptr)
         return kExitNoDriver;
     ViewCamera camera(content, options, options.width, options.height);
 
-    int status = content.Problems().empty() ? kExitDone : kExitBadInput;
+    int status = WarningStatus(options, !content.Problems().empty());
     {
         HiddenWindow view(options.width, options.height);
         if (!AttachDriver(driver, view.area, camera.Viewport(), nullptr, options.meshCache)) {
             driver->Release();
             return kExitNoDriver;
         }
-        PrintIdentity(module, services, driver);
+        if (verbose)
+            PrintIdentity(module, services, driver);
         for (const std::string& refused : content.LoadTextures(driver)) {
-            std::fprintf(stderr, "q5view: %s: %s\n", options.modelPath.c_str(), refused.c_str());
-            status = kExitBadInput;
+            if (options.verbosity != Verbosity::kQuiet || options.strict)
+                std::fprintf(stderr, "q5view: %s: %s\n", modelPath.c_str(), refused.c_str());
+            status = WarningStatus(options, true);
         }
-        if (host::Mesh* mesh = content.GetMesh())
+        host::Mesh* mesh = content.GetMesh();
+        if (verbose && mesh != nullptr)
             std::printf("model          %s, %u triangles, %u lines, %zu materials\n",
                         content.Name().c_str(), mesh->FaceCount(), mesh->LineCount(),
                         content.Model().materials.size());
@@ -238,6 +302,7 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
         FrameRequest request;
         request.mode = options.mode;
         request.textures = options.textures;
+        request.bothSides = ShowsBothSides(options.sides, content);
         request.colour = options.colour;
         request.gradient = options.gradient;
         request.readBack = frame.get();
@@ -248,17 +313,42 @@ int RenderFrame(const Options& options, host::PluginModule& module, host::Servic
         if (result.status == -4 || result.status == 0) {
             std::fprintf(stderr, "q5view: %s\n", FailureText(result, options.mode).c_str());
             status = kExitNoDriver;
-        } else if (frame->Save(options.outputPath, &error)) {
-            std::printf("frame          %s (%dx%d, %s, %.1f ms)\n", options.outputPath.c_str(),
-                        options.width, options.height, ModeName(options.mode), result.milliseconds);
+        } else if (frame->Save(outputPath, &error)) {
+            if (options.verbosity != Verbosity::kQuiet)
+                std::printf("frame          %s (%dx%d, %s, %.1f ms)\n", outputPath.c_str(),
+                            options.width, options.height, ModeName(options.mode),
+                            result.milliseconds);
         } else {
-            std::fprintf(stderr, "q5view: %s: %s\n", options.outputPath.c_str(), error.c_str());
+            std::fprintf(stderr, "q5view: %s: %s\n", outputPath.c_str(), error.c_str());
             status = kExitBadInput; // the name the user gave
         }
         // Textures and material caches go with the scene, before the driver.
         content.UnloadTextures(driver);
         driver->Notify(DNOTIFY_SCENE_DONE, 0);
         driver->Release();
+    }
+    return status;
+}
+
+} // namespace
+
+int RenderFrames(const Options& options, host::PluginModule& module, host::Services& services) {
+    std::vector<std::string> models = options.modelPaths;
+    if (models.empty())
+        models.push_back(""); // the demo scene
+    int status = kExitDone;
+    for (const std::string& model : models) {
+        std::string error;
+        const std::string out = OutputPathFor(options.outputPath, model, models.size(), &error);
+        if (out.empty()) {
+            std::fprintf(stderr, "q5view: %s\n", error.c_str());
+            return kExitBadInput;
+        }
+        const int one = RenderModelFrame(options, model, out, module, services);
+        status = std::max(status, one);
+        // A driver that failed once fails for the next model too.
+        if (one == kExitNoDriver)
+            break;
     }
     return status;
 }

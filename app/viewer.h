@@ -44,16 +44,21 @@ bool AttachDriver(DRIVER3D* driver, GtkWidget* widget, q5_VIEWPORT* viewport, DR
 // --info: identity, then the report of a driver attached to a small window.
 int PrintInfo(host::PluginModule& module, host::Services& services);
 
-// Renders one frame of the model (or demo scene) into a window that is not
-// shown on screen, reads it back and writes it as a PNG. Returns the
-// process exit status.
-int RenderFrame(const Options& options, host::PluginModule& module, host::Services& services);
+// Renders one frame of each model (or of the demo scene) into a window that
+// is not shown on screen, reads it back and writes it as a PNG where --out
+// says. Returns the process exit status, the worst of the models'.
+int RenderFrames(const Options& options, host::PluginModule& module, host::Services& services);
 
-// Prints the model's notes, and its problems one line each on stderr: the
-// first kProblemLines of them, then one line counting the rest (a model with
-// thousands of missing textures would bury everything else).
+// Prints the model's warnings one line each on stderr: the first
+// kProblemLines of them, then one line counting the rest (a model with
+// thousands of missing textures would bury everything else), not with
+// --quiet unless --strict; with --verbose its notes too (which file a
+// texture was found as).
 constexpr std::size_t kProblemLines = 20;
-void ReportLoad(const SceneContent& content, const std::string& modelPath);
+void ReportLoad(const SceneContent& content, const std::string& modelPath, const Options& options);
+
+// The exit status a warning gives: none without --strict.
+int WarningStatus(const Options& options, bool warned);
 
 void PumpEvents();
 

@@ -57,6 +57,8 @@ for jobs in sorted({2, 4, os.cpu_count() or 1}):
 SHARES = [
     (("Frame", "Driver"), ("FrameObject", "Driver"), 0.01,
      "frame set-up (the frame without objects) under 1 % of a frame with a 100k-triangle object"),
+    (("MapUpload", "ReadyNormal"), ("MapUpload", "Colour"), 1.05,
+     "a ready normal map's upload at a bind costs what a colour map of the same size costs (within 5 %)"),
 ]
 RATIO_TICS_WIDE = (0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100)
 RATIO_TICS_NARROW = (0.5, 0.8, 0.9, 0.95, 1, 1.05, 1.1, 1.25, 1.5, 2)

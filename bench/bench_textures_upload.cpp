@@ -2,13 +2,17 @@
 // beside the bare GL calls the same upload needs. On the no-copy path (a
 // legal 24-bit picture) the ratio should stay close to 1; the copy path, the
 // resized path (a 1000 x 1000 picture) and mipmapped uploads show what the
-// copies cost. Needs a display (run it through
-// scripts/with-xvfb.sh). Items are texels.
+// copies cost. A bump picture flagged as a ready normal map, loaded and
+// bound as a material's normal map, beside the same picture loaded and bound
+// as a colour map: the ready map should cost no more (MapUpload rows). Needs
+// a display (run it through scripts/with-xvfb.sh). Items are texels.
 #include <benchmark/benchmark.h>
 
 #include <GL/glu.h>
 
 #include "bench/bench_rig.h"
+#include "drvOpenGL/glMaterialData.h"
+#include "host/material.h"
 #include "host/picture.h"
 
 namespace {
@@ -93,12 +97,74 @@ void BM_LoadTextureMipmapped_NoCopy(benchmark::State& state) {
     LoadUnload(state, kEdge, 24);
 }
 
+// A material with one map of the benchmark picture, and its driver cache.
+struct MapMaterial {
+    host::Ref<host::Picture> picture = Picture(kEdge, 24);
+    host::Ref<host::Material> material = host::Material::Create();
+    MATERIAL3D* record = material->Record();
+
+    MapMaterial(Q5GL* gl, int kind, uint32_t flags) {
+        SetSmoothing(true); // mipmaps and filters as the scene gives colour maps
+        material->SetMap(kind, picture.get(), 1.0f, flags);
+        record->driverCache = new MATERIAL_DATA(gl, record);
+    }
+    ~MapMaterial() {
+        delete record->driverCache;
+        record->driverCache = nullptr;
+    }
+};
+
+// A colour map: loaded (uploaded), bound as a pass binds it, unloaded.
+void BM_MapUpload_Colour(benchmark::State& state) {
+    Rig& rig = TheRig();
+    MapMaterial m(rig.gl, kMapDiffuse, 0);
+    for (auto _ : state) {
+        rig.gl->LoadTexture(m.picture->Record(), true, kMapDiffuse, false);
+        rig.gl->BindTexture(m.record, kMapDiffuse);
+        glFinish();
+        rig.gl->LoadTexture(m.picture->Record(), false, kMapDiffuse, false);
+    }
+    Texels(state);
+}
+
+// A ready normal map, loaded once: its upload as the material's normal map
+// at a bind, made again on every bind as after a change of amount.
+void BM_MapUpload_ReadyNormal(benchmark::State& state) {
+    Rig& rig = TheRig();
+    MapMaterial m(rig.gl, kMapBump, MAP3D::kReadyNormalMap);
+    rig.gl->LoadTexture(m.picture->Record(), true, kMapBump, false);
+    for (auto _ : state) {
+        m.record->driverCache->normalBumpAmount = -1.0f;
+        rig.gl->BindTexture(m.record, kMapBump);
+        glFinish();
+    }
+    rig.gl->LoadTexture(m.picture->Record(), false, kMapBump, false);
+    Texels(state);
+}
+
+// The same with the bump picture's load (its height field) and unload.
+void BM_MapUpload_ReadyNormalLoaded(benchmark::State& state) {
+    Rig& rig = TheRig();
+    MapMaterial m(rig.gl, kMapBump, MAP3D::kReadyNormalMap);
+    for (auto _ : state) {
+        rig.gl->LoadTexture(m.picture->Record(), true, kMapBump, false);
+        m.record->driverCache->normalBumpAmount = -1.0f;
+        rig.gl->BindTexture(m.record, kMapBump);
+        glFinish();
+        rig.gl->LoadTexture(m.picture->Record(), false, kMapBump, false);
+    }
+    Texels(state);
+}
+
 BENCHMARK(BM_LoadTexture_Bare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTexture_NoCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTexture_Copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTexture_Resized)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextureMipmapped_Bare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextureMipmapped_NoCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapUpload_Colour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapUpload_ReadyNormal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapUpload_ReadyNormalLoaded)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

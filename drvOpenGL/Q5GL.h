@@ -228,6 +228,9 @@ public:
     bool LoadOpacityMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height);
     bool LoadNormalMap(TEXTURE_DATA& record, TPicture* picture, int32_t width, int32_t height);
     void* CreateNormalMap(q5_PICTURE* heightField, float amount);
+    // A bump map flagged MAP3D::kReadyNormalMap: its picture's colours into
+    // the bound texture, in the layout CreateNormalMap gives.
+    void UploadReadyNormalMap(TPicture* picture, const TEXTURE_DATA& record, const MAP3D& map);
 
     // --- solid painting (glPassPlan.cpp, glPassSetup.cpp, glPassDraw.cpp, glPaintSolid.cpp) ---
     int32_t PaintSolid(TOBJ3D* object, const RENDER_SPEC* spec) override;
@@ -257,7 +260,7 @@ public:
     static void FlipMatrix(MATRIX3D& matrix);
     // The host's progress context lets the paint go on.
     bool MayGoOn();
-    // Unit 0 without the cube map and coordinate generation a load leaves.
+    // Unit 0 selected, without a cube map or coordinate generation.
     void StartFromPlainUnit();
 
     // --- static-mesh cache (glPaintCached.cpp, glMeshCache.cpp) ---
@@ -308,6 +311,11 @@ public:
     // --- program generators (glProgramsUnbump.cpp, glProgramsBump.cpp) ---
     void GenerateProgramForUnBumpPass(MATERIAL_DATA* md);
     void GenerateProgramForBumpPass(MATERIAL_DATA* md, int light);
+    // The variant of bump pass `light`'s vertex program that reads the
+    // corner colours (vertex.color) instead of the GL material's diffuse
+    // colour; made on first use and kept in the pass, null when it cannot
+    // be made.
+    q5_PROGRAM* CornerColourProgram(MATERIAL_DATA* md, int light);
     void GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n);
 
     // --- program environment parameters (glProgParams.cpp) ---
@@ -337,6 +345,9 @@ public:
     int32_t _PaintWired2(TOBJ3D* object, unsigned long colour, uint32_t flags, float dx, float dy);
     float GetShift();
     bool HostContinues();
+    // Unit 0 selected and untextured: every primitive starts from it,
+    // whatever an earlier paint or load left on the active unit.
+    void StartPlainPrimitive();
     int32_t PaintLines(TOBJ3D* object) override;
     int32_t PaintVertexes(TOBJ3D* object, unsigned long colour) override;
     int32_t PaintPointed(TOBJ3D* object, unsigned long colour) override;
@@ -396,7 +407,9 @@ public:
     q5_DRIVER* mShareDriver = nullptr;
     // Set when a line did not fit mProgramText; no program is made from it.
     bool mProgramTextOverflow = false;
-    // Texts that did not compile, by target: reported once, never retried.
+    // Texts that did not compile, by target: reported once, not retried
+    // while the context they failed in lives (a root's sharing views are of
+    // its share group).
     std::vector<std::pair<GLenum, std::string>> mFailedPrograms;
 
     // Extension entry points, null when the GL library lacks them. Inside

@@ -1,4 +1,5 @@
-// The current colour and the texture-enable mirror of the state flags.
+// The current colour, the texture-enable mirror of the state flags, and the
+// plain unit that primitives start from.
 #include "drvOpenGL/Q5GL.h"
 
 namespace {
@@ -11,6 +12,11 @@ void Q5GL::DisableTextures() {
         glDisable(GL_TEXTURE_2D);
         mStateFlags &= ~kTexture2DEnabled;
     }
+}
+
+void Q5GL::StartPlainPrimitive() {
+    StartFromPlainUnit();
+    DisableTextures();
 }
 
 void Q5GL::SetColor(unsigned long colour) {

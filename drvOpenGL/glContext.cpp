@@ -346,6 +346,9 @@ void Q5GL::DeAttach(bool destroy) {
     DropOwnCaches();
     // The mesh buffers go with the context they live in.
     ReleaseMeshCache();
+    // A new context (another GL, other limits) may take what this one
+    // refused.
+    mFailedPrograms.clear();
     // A destroyed context must not stay current: GLX frees it as soon as
     // another one is made current, and a guard that saved it as the caller's
     // would then try to make a dead context current again.

@@ -1,6 +1,11 @@
 // Polylines of an object, as GL_LINES segments. Under a depth offset they are
-// drawn with the frame's projection moved back by the offset, so they show
-// over coplanar faces; the projection is restored afterwards.
+// drawn with the window-space depth range pulled towards the viewer, so they
+// show over coplanar faces in every view; the projection stays the frame's,
+// so they stay on the faces they outline, and the depth range is given back.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "common/host_call.h"
 #include "drvOpenGL/Q5GL.h"
 
@@ -20,6 +25,28 @@ POINT3D LineColour(const TOBJ3D& object, uint32_t line) {
     if (object.defaultMaterial != nullptr)
         return object.defaultMaterial->diffuse;
     return kWhite;
+}
+
+// The share of the depth range by which offset lines are pulled: offset / 10
+// of the frame's depth margin, as window depth. GL_POLYGON_OFFSET_LINE acts
+// on polygons drawn as lines, not on GL_LINES, and a projection moved back
+// by an eye distance does nothing for an orthographic camera and next to
+// nothing deep in a perspective one.
+double DepthPull(int32_t offset, double margin, double nearDistance, double farDistance) {
+    const double span = std::fabs(farDistance - nearDistance) + 2.0 * margin;
+    if (!(span > 0.0))
+        return 0.0;
+    return std::min(1.0, std::abs(offset) / 10.0 * margin / span);
+}
+
+// Towards the viewer for a positive offset, away for a negative one; the
+// other end of the range stays.
+void PullDepthRange(const GLdouble range[2], int32_t offset, double pull) {
+    const double amount = pull * (range[1] - range[0]);
+    if (offset > 0)
+        glDepthRange(range[0], range[1] - amount);
+    else
+        glDepthRange(range[0] + amount, range[1]);
 }
 
 uint32_t LinePoints(const TOBJ3D& object, uint32_t line) {
@@ -43,16 +70,14 @@ int32_t Q5GL::PaintLines(TOBJ3D* object) {
         return 0;
     q5_CAMERA* camera = viewport != nullptr ? viewport->camera : nullptr;
     const bool offset = mDepthOffset != 0 && camera != nullptr;
+    GLdouble last_depth_range[2] = {0.0, 1.0};
     if (offset) {
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        // The frame's margin, so the lines keep the frame's frustum.
-        const float margin = DepthMargin();
-        const float shift = float(mDepthOffset / 10.0 * margin * GetShift());
-        SetProjectMatrix(margin, shift);
+        glGetDoublev(GL_DEPTH_RANGE, last_depth_range);
+        PullDepthRange(
+            last_depth_range, mDepthOffset,
+            DepthPull(mDepthOffset, DepthMargin(), camera->nearDistance, camera->farDistance));
     }
-    DisableTextures();
+    StartPlainPrimitive();
 
     const bool highlighted = (object->displayFlags & TOBJ3D::kHighlighted) != 0 && scene != nullptr;
     const POINT3D highlight = highlighted ? HighlightColour() : kWhite;
@@ -75,9 +100,7 @@ int32_t Q5GL::PaintLines(TOBJ3D* object) {
     }
     glEnd();
 
-    if (offset) {
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-    }
+    if (offset)
+        glDepthRange(last_depth_range[0], last_depth_range[1]);
     return 1;
 }

@@ -5,6 +5,7 @@
 #include "drvOpenGL/Q5GL.h"
 #include "drvOpenGL/glFiles.h"
 #include "drvOpenGL/glMaterial.h"
+#include "drvOpenGL/glTxt.h"
 #include "plugin/module.h"
 
 namespace {
@@ -100,7 +101,9 @@ int32_t Q5GL::MAP(int32_t kind) {
 bool Q5GL::_MAP(int32_t kind) { return kind >= 0 && kind < 32 && (mMapMask >> kind) & 1u; }
 
 void Q5GL::SetMapWrapping(MATERIAL3D* material, int32_t kind) {
-    if (kind < 0 || kind >= kMapCount)
+    // The reflection map is bound as a cube map and keeps the clamping of its
+    // load: 2D modes here would land on whatever 2D texture its unit holds.
+    if (kind < 0 || kind >= kMapCount || MAP(kind) == kSlotCube)
         return;
     const bool borderClamp = (mExtFlags & kExtBorderClamp) != 0;
     const GLint clamp = borderClamp ? GL_CLAMP_TO_BORDER : GL_CLAMP;

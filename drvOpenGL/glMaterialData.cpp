@@ -137,23 +137,27 @@ MATERIAL_DATA::MATERIAL_DATA(Q5GL* driver, MATERIAL3D* material) {
 
 MATERIAL_DATA::~MATERIAL_DATA() { Done(true); }
 
-int32_t MATERIAL_DATA::SceneLightCount() const {
-    return gl->mLightList != nullptr ? int32_t(gl->mLightList->Count()) : 0;
+// The lights are the painting view's: a cache owned by a sharing driver is
+// painted by every view of it, each with its own frame.
+int32_t MATERIAL_DATA::SceneLightCount(const Q5GL& painter) {
+    return painter.mLightList != nullptr ? int32_t(painter.mLightList->Count()) : 0;
 }
 
-int32_t MATERIAL_DATA::SceneLightType(int32_t i) const {
-    if (i >= SceneLightCount())
+int32_t MATERIAL_DATA::SceneLightType(const Q5GL& painter, int32_t i) {
+    if (i >= SceneLightCount(painter))
         return -1;
-    const auto* light = static_cast<const LIGHT3D*>(gl->mLightList->Item(uint32_t(i)));
+    const auto* light = static_cast<const LIGHT3D*>(painter.mLightList->Item(uint32_t(i)));
     return light != nullptr ? q5::LoadField<int32_t>(&light->type) : -1;
 }
 
-int32_t MATERIAL_DATA::IsChanged() {
-    if (SceneLightCount() != lightCount)
+int32_t MATERIAL_DATA::IsChanged() { return IsChanged(*gl); }
+
+int32_t MATERIAL_DATA::IsChanged(Q5GL& painter) {
+    if (SceneLightCount(painter) != lightCount)
         return kLightCount;
     if (ClampShininess(mtl->shininess) != phongShininess && phongTexture != 0)
         return kShininess;
-    TPicture* picture = gl->IsPicture(mtl, kMapBump);
+    TPicture* picture = painter.IsPicture(mtl, kMapBump);
     if (phongTexture != 0 && picture == nullptr)
         return kBumpGone;
     if (phongTexture == 0 && picture != nullptr)
@@ -163,16 +167,18 @@ int32_t MATERIAL_DATA::IsChanged() {
     return picture != bumpPicture ? kBumpReplaced : kUnchanged;
 }
 
-void MATERIAL_DATA::Update(bool force) {
-    if (!force && IsChanged() == kUnchanged)
+void MATERIAL_DATA::Update(bool force) { Update(force, *gl); }
+
+void MATERIAL_DATA::Update(bool force, Q5GL& painter) {
+    if (!force && IsChanged(painter) == kUnchanged)
         return;
     Done(true);
-    bumpPicture = gl->IsPicture(mtl, kMapBump);
+    bumpPicture = painter.IsPicture(mtl, kMapBump);
     if (bumpPicture != nullptr)
         UpdatePhongTable();
-    lightCount = SceneLightCount();
+    lightCount = SceneLightCount(painter);
     for (int32_t i = 0; i < kMaxLightTypes; ++i)
-        lightTypes[i] = SceneLightType(i);
+        lightTypes[i] = SceneLightType(painter, i);
 }
 
 void MATERIAL_DATA::UpdatePhongTable() {
@@ -210,13 +216,17 @@ void MATERIAL_DATA::ReleasePasses() {
             gl->FreeProgram(pass.vertexProgram);
             pass.vertexProgram = nullptr;
         }
+        if (pass.cornerColourProgram != nullptr) {
+            gl->FreeProgram(pass.cornerColourProgram);
+            pass.cornerColourProgram = nullptr;
+        }
     }
     std::memset(static_cast<void*>(passes), 0, sizeof passes);
     numPasses = 0;
 }
 
 bool Q5GL::MaterialChanged(MATERIAL_DATA* md) {
-    if (md->IsChanged() != MATERIAL_DATA::kUnchanged)
+    if (md->IsChanged(*this) != MATERIAL_DATA::kUnchanged)
         return true;
     MATERIAL3D* m = md->mtl;
     for (int k = 0; k < kMapCount; ++k) {
@@ -232,7 +242,7 @@ bool Q5GL::MaterialChanged(MATERIAL_DATA* md) {
     // Only the bump programs depend on the lights' types.
     if (md->maps[kMapBump].hasPicture) {
         for (int32_t i = 0; i < MATERIAL_DATA::kMaxLightTypes; ++i)
-            if (md->lightTypes[i] != md->SceneLightType(i))
+            if (md->lightTypes[i] != MATERIAL_DATA::SceneLightType(*this, i))
                 return true;
     }
     return false;
@@ -242,10 +252,14 @@ bool Q5GL::NeedsNoProgram(const MATERIAL_DATA* md) {
     const uint32_t used = md->mtl->mapsInUse & ~kReflectionInUse;
     if (used == 0)
         return true;
-    // A full diffuse map that also tints the specular light is exactly what
-    // the fixed-function passes draw.
+    // A diffuse map that tints the highlight (0x10) is drawn by the program
+    // at every amount: the fixed pass with GL_SINGLE_COLOR clamps lit colour
+    // plus highlight to 1 before the texel, the program does not, and the
+    // two would part at full strength. A full one that takes no part in this
+    // paint (textures off) has no texel to tint and stays with the fixed
+    // passes.
     const MAPSTATE& diffuse = md->maps[kMapDiffuse];
-    return used == kDiffuseInUse && diffuse.amount >= float(kFullAmount) &&
+    return used == kDiffuseInUse && !diffuse.hasPicture && diffuse.amount >= float(kFullAmount) &&
            (diffuse.flags & MAP3D::kDiffuseModulatesSpecular);
 }
 
@@ -298,18 +312,16 @@ int32_t Q5GL::UpdateMTLInfo(MATERIAL_DATA* md) {
     if (m->mapsInUse == 0 || !(mExtFlags & kExtFragmentProgram) ||
         mMaxTextureImageUnits < kMinImageUnits)
         return 0;
-    // The cache counts the lights of its owner, which need not have drawn a
-    // frame of its own: it sees this paint's lights, as it sees its
-    // RENDER_SPEC.
-    if (md->gl != this)
-        md->gl->mLightList = mLightList;
+    // The lights counted are this paint's, not the owner's: the owner need
+    // not have drawn a frame of its own, and this view's list must not stay
+    // behind in it.
     if (!MaterialChanged(md)) {
-        md->Update(false);
+        md->Update(false, *this);
         return md->numPasses;
     }
 
     md->Done(false);
-    md->Update(true);
+    md->Update(true, *this);
     for (int k = 0; k < kMapCount; ++k)
         TakeSnapshot(md->maps[k], m->maps[k], IsPicture(m, k));
     if (mProgramText == nullptr)

@@ -74,6 +74,10 @@ struct MTLPASS {
     q5_PROGRAM* vertexProgram;
     q5_PROGRAM* fragmentProgram;
     uint32_t flags;
+    // A bump pass's vertex program for ranges with corner colours, which it
+    // reads as the light colour's factor; made when such a range is first
+    // painted, null until then.
+    q5_PROGRAM* cornerColourProgram;
 
     enum Type : int32_t { kReflection = 4, kBumpReflection = 5, kBump = 6, kUnbumped = 7 };
     enum Flag : uint32_t { kAlphaFromOpacityMap = 1u << 31, kLitForPrograms = 1u << 30 };
@@ -104,20 +108,24 @@ struct MATERIAL_DATA {
     MATERIAL_DATA(const MATERIAL_DATA&) = delete;
     MATERIAL_DATA& operator=(const MATERIAL_DATA&) = delete;
 
-    // What changed since the last rebuild, as one of the Change codes.
+    // What changed since the last rebuild, as one of the Change codes, for
+    // a paint by `painter` (whose frame's lights count); the owner's when
+    // not given.
     int32_t IsChanged();
+    int32_t IsChanged(Q5GL& painter);
     // Rebuilds the light-independent part when forced or changed.
     void Update(bool force);
+    void Update(bool force, Q5GL& painter);
     // Releases the GL objects (the phong texture only with deletePhong).
     void Done(bool deletePhong);
     // Releases every pass's programs and empties the passes.
     void ReleasePasses();
     // A phong texture for the material's shininess (an older one is kept).
     void UpdatePhongTable();
-    // Number of lights of the scene being painted.
-    int32_t SceneLightCount() const;
-    // The type of light i of the scene, -1 past its end.
-    int32_t SceneLightType(int32_t i) const;
+    // Number of lights of the frame `painter` paints.
+    static int32_t SceneLightCount(const Q5GL& painter);
+    // The type of light i of that frame, -1 past its end.
+    static int32_t SceneLightType(const Q5GL& painter, int32_t i);
 
     MATERIAL3D* mtl;
     TPicture* bumpPicture;

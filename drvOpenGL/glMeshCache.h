@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -29,12 +30,21 @@ struct MeshLayout {
     // UV channel of each texture unit; -1 when the unit gets no coordinates.
     int16_t channel[kUnits] = {-1, -1, -1, -1, -1, -1, -1, -1};
     // The factors of the colours: the driver's diffuse colour and the alpha.
+    // They are baked into the buffers, so they are part of the key (a bump
+    // pass's diffuse colour is its light's).
     float diffuse[3] = {0, 0, 0};
     float alpha = 1.0f;
 
+    // The factors by their bits: a strict order even for a NaN.
+    static uint32_t Bits(float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return bits;
+    }
     auto Tie() const {
-        return std::tie(smooth, tangents, colour, channel[0], channel[1], channel[2], channel[3],
-                        channel[4], channel[5], channel[6], channel[7]);
+        return std::make_tuple(smooth, tangents, colour, channel[0], channel[1], channel[2],
+                               channel[3], channel[4], channel[5], channel[6], channel[7],
+                               Bits(diffuse[0]), Bits(diffuse[1]), Bits(diffuse[2]), Bits(alpha));
     }
     bool operator<(const MeshLayout& o) const { return Tie() < o.Tie(); }
     // Floats of one vertex and the offsets of its parts (in floats; -1 absent).

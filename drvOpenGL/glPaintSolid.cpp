@@ -44,10 +44,9 @@ bool Q5GL::MayGoOn() {
 }
 
 void Q5GL::StartFromPlainUnit() {
-    // A cube-map load leaves its map and the reflection coordinate
-    // generation on, for the reflection pass; every other pass would be
-    // modulated by it (and a program pass would read generated
-    // coordinates). The reflection pass switches them on for itself.
+    // A cube map or reflection coordinate generation left on unit 0 would
+    // modulate every pass but the reflection pass (and a program pass would
+    // read generated coordinates); that pass switches them on for itself.
     if (glActiveTexture != nullptr)
         glActiveTexture(GL_TEXTURE0);
     glDisable(GL_TEXTURE_CUBE_MAP);

@@ -22,6 +22,10 @@ GLuint ProgramName(const q5_PROGRAM* program) { return program != nullptr ? prog
 // The reflection pass adds colour x amount: nothing at 0 or below.
 bool AddsReflection(const MATERIAL3D* m) { return m->maps[kMapReflection].amount > 0.0f; }
 
+bool HasCornerColours(const TOBJ3D* obj) {
+    return obj->colourIndices != nullptr && obj->colours != nullptr;
+}
+
 } // namespace
 
 MATERIAL3D* Q5GL::FaceMaterial(const TOBJ3D* obj, int face) {
@@ -68,6 +72,12 @@ int32_t Q5GL::GetNumPasses(SHADEINFO& si, GLPASS* passes) {
             if (mp.flags & MTLPASS::kLitForPrograms)
                 p.flags |= GLPASS::kLit;
             p.vertexProgramId = ProgramName(mp.vertexProgram);
+            // The light passes modulate by corner colours as the unbumped
+            // passes do; a range without them keeps the plain program.
+            if (mp.type == MTLPASS::kBump && HasCornerColours(si.obj)) {
+                if (const q5_PROGRAM* variant = CornerColourProgram(md, i))
+                    p.vertexProgramId = variant->id;
+            }
             p.fragmentProgramId = ProgramName(mp.fragmentProgram);
             p.mtlpass = &mp;
         }

@@ -131,10 +131,11 @@ void Q5GL::SetUpLighting(SHADEINFO& si, const GLPASS& p, float alpha) {
         glEnable(GL_LIGHTING);
         si.lit = true;
     }
-    // A full-strength diffuse map that tints the highlight (0x10) is drawn
-    // here instead of by the program: GL_SINGLE_COLOR gives texel x (primary
-    // + secondary), what the program computes; the separate specular colour
-    // would add an untinted highlight after the texture.
+    // A diffuse map that tints the highlight (0x10) reaches the fixed pass
+    // only on a GL without the programs: GL_SINGLE_COLOR gives texel x
+    // (primary + secondary), the program's tint as near as GL comes (it
+    // clamps the sum first); the separate specular colour would add an
+    // untinted highlight after the texture.
     const bool tintedHighlight = p.kind == GLPASS::kFixedTextured &&
                                  (m->maps[kMapDiffuse].flags & MAP3D::kDiffuseModulatesSpecular);
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL,
@@ -144,15 +145,17 @@ void Q5GL::SetUpLighting(SHADEINFO& si, const GLPASS& p, float alpha) {
         return;
     }
     // A program pass lit by the fixed pipeline: the textures carry the
-    // colours that have maps.
+    // colours that have maps. Without highlights the secondary colour is
+    // black, as SelectMaterial leaves it for the fixed passes.
     mLastMaterial = nullptr;
     const bool texturesOn = TexturesOn(si.rs);
     const POINT3D white{1.0f, 1.0f, 1.0f};
+    const POINT3D black{0.0f, 0.0f, 0.0f};
     MyMaterial(GL_DIFFUSE,
                m->maps[kMapDiffuse].picture != nullptr && texturesOn ? white : m->diffuse, 1.0f);
-    MyMaterial(GL_SPECULAR,
-               m->maps[kMapSpecular].picture != nullptr && texturesOn ? white : m->fixedSpecular,
-               1.0f);
+    const POINT3D specular =
+        m->maps[kMapSpecular].picture != nullptr && texturesOn ? white : m->fixedSpecular;
+    MyMaterial(GL_SPECULAR, (mStateFlags & kSpecularHighlights) ? specular : black, 1.0f);
     MyMaterial(GL_EMISSION, POINT3D{0.0f, 0.0f, 0.0f}, 1.0f);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, ClampShininess(m->shininess));
 }

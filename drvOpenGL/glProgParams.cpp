@@ -72,6 +72,12 @@ POINT3D Q5GL::AmbientEmissiveTerm(MATERIAL3D* m) {
 
 void Q5GL::FPParamValue(FPPARAM code, MATERIAL3D* m, const MTLPASS& pass, GLfloat value[4]) {
     const POINT3D black{0.0f, 0.0f, 0.0f};
+    // Without highlights the programs add no specular term, as the fixed
+    // passes add none.
+    if ((code == FP_SPECULAR_MAP || code == FP_SPECULAR) && !(mStateFlags & kSpecularHighlights)) {
+        StoreAll(value, 0.0f);
+        return;
+    }
     switch (code) {
     case FP_LIGHT_COLOR: {
         const LIGHT3D* light = PassLight(pass);

@@ -222,8 +222,14 @@ void WriteCoordinateOutputs(Q5GL& gl, const TOPTIMIZE& sets) {
     }
 }
 
-// L towards the light and the light colour (the GL material's diffuse).
-void WriteLightVector(Q5GL& gl, LightKind kind) {
+// Where a bump vertex program reads its light colour: the GL material's
+// diffuse colour, which the pass set-up loads with it, or the vertex colour,
+// which carries it times the range's corner colours.
+constexpr char kMaterialColour[] = "state.material.diffuse";
+constexpr char kVertexColour[] = "vertex.color";
+
+// L towards the light and the light colour.
+void WriteLightVector(Q5GL& gl, LightKind kind, const char* colour) {
     switch (kind) {
     case LightKind::kDirectional:
         gl.write("MOV L,LightDir");
@@ -236,22 +242,23 @@ void WriteLightVector(Q5GL& gl, LightKind kind) {
         gl.write("MUL Temp.x, Temp.x, SpotCos.z");
         gl.write("MAX Temp.x, Temp.x, c1.w");
         gl.write("MIN Temp.x, Temp.x, c1.y");
-        gl.write("MUL result.color.primary, Temp.x,state.material.diffuse");
+        gl.write("MUL result.color.primary, Temp.x,%s", colour);
         break;
     case LightKind::kPoint:
         gl.AppendProgramText(kLightVectorFromPosition);
         break;
     }
     if (kind != LightKind::kSpot)
-        gl.AppendProgramText("MOV  result.color, state.material.diffuse;\r\n");
+        AppendFormatted(gl, "MOV  result.color, %s;\r\n", colour);
 }
 
-void WriteVertexProgram(Q5GL& gl, MTLPASS& p, LightKind kind, const TOPTIMIZE& sets) {
+void WriteVertexProgram(Q5GL& gl, MTLPASS& p, LightKind kind, const TOPTIMIZE& sets,
+                        const char* colour) {
     gl.BeginProgramText(kVertexHeader);
     WriteLightParameters(gl, p, kind);
     WriteCoordinateOutputs(gl, sets);
     gl.AppendProgramText(kTransformPosition);
-    WriteLightVector(gl, kind);
+    WriteLightVector(gl, kind, colour);
     gl.AppendProgramText(kEyeVector);
     gl.AddNormalize("V", "Temp");
     gl.AppendProgramText(kHalfVector);
@@ -409,12 +416,30 @@ void Q5GL::GenerateProgramForBumpPass(MATERIAL_DATA* md, int light) {
     if (!FitsLimits(*this, p.textures + 1, units.sets.outputCount + 2))
         return;
 
-    WriteVertexProgram(*this, p, kind, units.sets);
+    WriteVertexProgram(*this, p, kind, units.sets, kMaterialColour);
     p.vertexProgram = GetProgramFromText(GL_VERTEX_PROGRAM_ARB);
     WriteFragmentProgram(*this, p, *md, units, light == 0);
     p.fragmentProgram = GetProgramFromText(GL_FRAGMENT_PROGRAM_ARB);
 
     CHKGL("GenerateProgramForBumpPass", kBumpPassCheckLine, q5gl::kFileProgramsBump);
+}
+
+q5_PROGRAM* Q5GL::CornerColourProgram(MATERIAL_DATA* md, int light) {
+    if (light < 0 || light >= md->numPasses)
+        return nullptr;
+    MTLPASS& p = md->passes[light];
+    if (p.type != MTLPASS::kBump || p.vertexProgram == nullptr)
+        return nullptr;
+    if (p.cornerColourProgram != nullptr)
+        return p.cornerColourProgram;
+    // The pass's own layout and parameters, worked out again from the same
+    // snapshot: only the colour line differs from its vertex program.
+    BumpUnits units;
+    PlaceMaps(*md, light == 0, p, units);
+    WriteVertexProgram(*this, p, KindOf(PassLight(p)), units.sets, kVertexColour);
+    p.cornerColourProgram = GetProgramFromText(GL_VERTEX_PROGRAM_ARB);
+    CHKGL("CornerColourProgram", kBumpPassCheckLine, q5gl::kFileProgramsBump);
+    return p.cornerColourProgram;
 }
 
 void Q5GL::GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n) {

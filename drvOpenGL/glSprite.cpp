@@ -2,10 +2,11 @@
 // diffuse map, drawn over the scene without depth testing and, when the
 // picture asks for it, blended by the picture's alpha.
 //
-// Afterwards: depth test on, no 2-D texture bound or enabled, the texture
-// matrix the identity with GL_TEXTURE selected, the blend state as before,
-// and the next SelectMaterial applies its material again. Texture filters are
-// left alone: the sprite's texture samples as its upload set it.
+// Afterwards: the depth test and the blend state as before, unit 0 active
+// with no 2-D texture bound or enabled, the texture matrix the identity with
+// GL_TEXTURE selected, and the next SelectMaterial applies its material
+// again. Texture filters are left alone: the sprite's texture samples as its
+// upload set it.
 #include "drvOpenGL/Q5GL.h"
 #include "drvOpenGL/glTxt.h"
 
@@ -13,6 +14,7 @@ int32_t Q5GL::PaintSprite(TSPRITE* sprite) {
     MATERIAL3D* material = sprite != nullptr ? sprite->material : nullptr;
     if (material == nullptr)
         return 0;
+    StartFromPlainUnit();
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
 
@@ -21,6 +23,7 @@ int32_t Q5GL::PaintSprite(TSPRITE* sprite) {
     const uint32_t pictureFlags = picture != nullptr ? picture->flags : 0;
     const bool blended = (pictureFlags & TPicture::kAlphaIsTransparency) != 0;
 
+    const GLboolean last_depth_test = glIsEnabled(GL_DEPTH_TEST);
     glDisable(GL_DEPTH_TEST);
     BLENDCONTEXT lastBlend{};
     if (blended) {
@@ -51,7 +54,8 @@ int32_t Q5GL::PaintSprite(TSPRITE* sprite) {
 
     if (blended)
         PopBlendContext(lastBlend);
-    glEnable(GL_DEPTH_TEST);
+    if (last_depth_test)
+        glEnable(GL_DEPTH_TEST);
     mStateFlags &= ~kTexture2DEnabled;
     mLastMaterial = nullptr;
     return 1;

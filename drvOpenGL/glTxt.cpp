@@ -21,9 +21,6 @@ constexpr int32_t kTextNoRecord = 14;
 // Enough to empty the error flags of any GL; a lost context keeps answering.
 constexpr int kMaxPendingErrors = 32;
 
-// The flat normal (0, 0, 1) as one BGRA texel.
-constexpr uint8_t kFlatNormal[4] = {255, 128, 128, 255};
-
 void ReportUnnamedUnload(int32_t kind) {
     q5::api->FormattedMessage(L"MAP[%d] %s 01", int(kind), q5::ModuleText(kTextUnnamedUnload));
 }
@@ -448,7 +445,9 @@ void Q5GL::BindTexture(MATERIAL3D* material, int32_t kind) {
             glGenTextures(1, &cache->normalTexture);
             glBindTexture(GL_TEXTURE_2D, cache->normalTexture);
             cache->normalBumpAmount = amount;
-            if (TPicture* field = record->heightField) {
+            if (material->maps[kind].flags & MAP3D::kReadyNormalMap) {
+                UploadReadyNormalMap(picture, *record, material->maps[kind]);
+            } else if (TPicture* field = record->heightField) {
                 void* pixels = CreateNormalMap(field, amount);
                 picture->texWidth = field->width;
                 picture->texHeight = field->height;
@@ -460,7 +459,7 @@ void Q5GL::BindTexture(MATERIAL3D* material, int32_t kind) {
                 // No height field (a bump picture loaded directly): a flat
                 // normal map, so the bump passes light the surface unbumped.
                 glTexImage2DMY(GL_TEXTURE_2D, 0, 4, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                               kFlatNormal);
+                               kFlatNormalTexel);
             }
             glBindTexture(GL_TEXTURE_2D, cache->normalTexture);
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <GL/gl.h>
+#include <cstddef>
 #include <cstdint>
 
 struct TPicture;
@@ -34,6 +35,9 @@ struct TEXTURE_DATA {
     TPicture* source; // the picture `pixels` belongs to, when not a separate buffer
 };
 
+// The flat normal (0, 0, 1) as one BGRA texel.
+constexpr uint8_t kFlatNormalTexel[4] = {255, 128, 128, 255};
+
 // Turns a height field (0..255 per texel, rows wrapWidth floats apart) into
 // width x height BGRA normal-map texels. Neighbours wrap: the right one of the
 // last column is column 0, the upper one of the last row is row 0. Null when
@@ -41,6 +45,16 @@ struct TEXTURE_DATA {
 // result with free().
 void* convertHeightFieldToNormalMap(const float* heights, int width, int height, int wrapWidth,
                                     int wrapHeight, float scale);
+
+// A ready tangent-space normal map (memory order blue, green, red: z, y, x;
+// x along u, y along v or, with `greenDown`, along -v; 0..255 for -1..1) in
+// the layout of convertHeightFieldToNormalMap's texels, as BGR rows padded to
+// 4 bytes: red y, green -x, blue z. `amount` scales x and y before the
+// vector is made unit again; at 1 the bytes are only moved. Rows of `bits`
+// are `stride` bytes apart, pixels `pixelBytes` (3 or 4). Null when the
+// buffer cannot be had; the caller frees the result with free().
+void* RemapReadyNormalMap(const uint8_t* bits, int width, int height, int pixelBytes,
+                          std::size_t stride, float amount, bool greenDown);
 
 // Bytes of one pixel of unsigned-byte components in `format` (glMipmaps.cpp).
 int32_t PixelBytes(GLenum format);

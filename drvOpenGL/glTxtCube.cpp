@@ -104,14 +104,12 @@ GLuint Q5GL::GenCubeMapFromSpherical(TPicture* picture) {
 
 void Q5GL::FinalizeCubeMap() {
     SetTextureFilters(GL_TEXTURE_CUBE_MAP);
-    glEnable(GL_TEXTURE_CUBE_MAP);
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
-    glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
-    // R keeps its default wrap mode.
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glEnable(GL_TEXTURE_GEN_R);
+    // GL_CLAMP blends the border colour in at the face edges (seams) on GLs
+    // that honour it; edge clamping is core from 1.2. R keeps its default.
+    const GLint wrap = mGLVersion >= 1.2 ? GL_CLAMP_TO_EDGE : GL_CLAMP;
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, wrap);
+    // The cube map and reflection coordinates stay off: the reflection pass
+    // switches them on for itself, and left on they would tint every
+    // primitive drawn on this unit afterwards.
 }

@@ -40,9 +40,10 @@ void Q5GL::SetProjectMatrix(float margin, float shift) {
     if (zNear <= 0.0)
         zNear = nearDistance > 0.0 ? nearDistance : 0.001;
     const double zFar = farDistance + margin + shift;
-    // The angle sets the horizontal extent, from d rather than zNear; the
+    // The angle sets the horizontal extent at the near plane, so a shifted
+    // or fallen-back near plane keeps the camera's field of view; the
     // vertical extent follows the aspect ratio, in single precision.
-    const float t = float(d * std::tan(camera->halfFieldOfView));
+    const float t = float(zNear * std::tan(camera->halfFieldOfView));
     const float u = t * float(height) / float(width);
     float left = -t, right = t, bottom = -u, top = u;
     if (subView != 0) {

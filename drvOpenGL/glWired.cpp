@@ -1,11 +1,11 @@
 // Wireframes: one GL line per edge of the triangulated mesh, in one colour or
 // the faces' wire colours, optionally only marked faces or edges, and the
 // overlay mode drawn twice over the solids with a widened, shifted depth
-// range. Also the depth shift factor that offset lines share.
+// range. Also the depth shift factor of the overlay passes.
 //
-// Leaves textures disabled and the current colour at the last one set; the
-// overlay mode leaves GL_LESS and GL_MODELVIEW, the wide-line flag a width
-// of 1.0.
+// Leaves unit 0 active and untextured and the current colour at the last one
+// set; the overlay mode leaves GL_LESS and GL_MODELVIEW, the wide-line flag
+// the line width it found.
 #include <cmath>
 
 #include "drvOpenGL/Q5GL.h"
@@ -79,8 +79,10 @@ void Vertex(const POINT3D& p) { glVertex3f(p.x, p.y, p.z); }
 int32_t Q5GL::PaintWired(TOBJ3D* object, unsigned long colour, uint32_t flags) {
     if (object == nullptr || object->edgeCount == 0 || !WireMesh(*object).Complete())
         return 0;
-    DisableTextures();
+    StartPlainPrimitive();
+    GLfloat last_line_width = 1.0f;
     if (flags & kWireWide) {
+        glGetFloatv(GL_LINE_WIDTH, &last_line_width);
         const SceneSettings* settings = scene != nullptr ? scene->settings : nullptr;
         if (settings != nullptr) {
             // glLineWidth refuses widths that are not positive.
@@ -99,20 +101,21 @@ int32_t Q5GL::PaintWired(TOBJ3D* object, unsigned long colour, uint32_t flags) {
         glDepthFunc(GL_LEQUAL);
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
-        // A failed check skips a pass; a host that stopped the first pass's
-        // walk has cancelled the paint, and the second pass would report
-        // that cancelled paint as complete.
-        bool stopped = false;
-        if (HostContinues())
-            stopped = _PaintWired2(object, colour, flags, 0.8f, 0.8f) < 0;
-        result =
-            !stopped && HostContinues() ? _PaintWired2(object, colour, flags, -0.4f, -0.4f) : -1;
+        // A failed check skips a pass, which leaves the paint incomplete.
+        // A host that stopped the first pass's walk has cancelled the
+        // paint: the second pass is not drawn.
+        const bool firstChecked = HostContinues();
+        const int32_t first = firstChecked ? _PaintWired2(object, colour, flags, 0.8f, 0.8f) : -1;
+        const bool cancelled = firstChecked && first < 0;
+        const int32_t second =
+            !cancelled && HostContinues() ? _PaintWired2(object, colour, flags, -0.4f, -0.4f) : -1;
+        result = first > 0 ? second : -1;
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
         glDepthFunc(GL_LESS);
     }
     if (flags & kWireWide)
-        glLineWidth(1.0f);
+        glLineWidth(last_line_width);
     return result;
 }
 

@@ -49,6 +49,33 @@ void PerpendicularPair(const POINT3D& n, POINT3D* a, POINT3D* b) {
     *a = Normalized(Cross(axis, n));
     *b = Normalized(Cross(n, *a));
 }
+
+// The coordinates the bump passes read: the channel of the face's bump map,
+// else channel 0.
+int32_t TangentChannel(const TOBJ3D& record, uint32_t polygon) {
+    const MATERIAL3D* material = record.polygonMaterials != nullptr
+                                     ? record.polygonMaterials[polygon]
+                                     : record.defaultMaterial;
+    if (material == nullptr || material->maps[kMapBump].picture == nullptr)
+        return 0;
+    return material->maps[kMapBump].channel;
+}
+
+// Solves e1 = du1 A + dv1 B, e2 = du2 A + dv2 B: A follows increasing u, B
+// increasing v, also where the coordinates run backwards (then A x B points
+// against the normal). False when the three coordinates lie on one line.
+bool TangentsFromUvs(const POINT3D p[3], const Uv uv[3], TangentRecord* t) {
+    const POINT3D e1 = Sub(p[1], p[0]), e2 = Sub(p[2], p[0]);
+    const float du1 = uv[1].u - uv[0].u, dv1 = uv[1].v - uv[0].v;
+    const float du2 = uv[2].u - uv[0].u, dv2 = uv[2].v - uv[0].v;
+    const float det = du1 * dv2 - du2 * dv1;
+    if (det == 0.0f)
+        return false;
+    t->a = Normalized(Scale(Sub(Scale(e1, dv2), Scale(e2, dv1)), 1.0f / det));
+    t->b = Normalized(Scale(Sub(Scale(e2, du1), Scale(e1, du2)), 1.0f / det));
+    return true;
+}
+
 } // namespace
 
 Mesh::Mesh() : record_{} {
@@ -113,32 +140,27 @@ void Mesh::BindRecord() {
 }
 
 void Mesh::MakeTangents() {
-    tangents_.assign(faces_.size(), TangentRecord{});
-    const Channel* channel = channels_.empty() ? nullptr : &channels_[0];
-    for (uint32_t f = 0; f < faces_.size(); ++f) {
-        const uint32_t polygon = faces_[f].polygon;
+    tangents_.assign(FaceCount(), TangentRecord{});
+    const TOBJ3D& record = record_;
+    for (uint32_t f = 0; f < FaceCount(); ++f) {
+        const uint32_t polygon = Face(f).polygon;
+        uint32_t** indices = nullptr;
+        float* coords = nullptr;
+        TexCoordChannel(TangentChannel(record, polygon), &indices, &coords);
+        const uint32_t* corners =
+            indices != nullptr && coords != nullptr ? indices[polygon] : nullptr;
         POINT3D p[3];
         Uv uv[3];
-        const bool haveUv = channel != nullptr && polygon < channel->indices.size() &&
-                            !channel->indices[polygon].empty();
         for (int c = 0; c < 3; ++c) {
-            const uint16_t k = PolygonCorner(f, c);
-            p[c] = positions_[polygons_[polygon][k]];
-            if (haveUv)
-                uv[c] = channel->coords[channel->indices[polygon][k]];
+            p[c] = record.vertices[FaceVertex(f, c)];
+            if (corners != nullptr) {
+                const float* at = coords + 2 * std::size_t(corners[PolygonCorner(f, c)]);
+                uv[c] = {at[0], at[1]};
+            }
         }
-        const POINT3D e1 = Sub(p[1], p[0]), e2 = Sub(p[2], p[0]);
         TangentRecord& t = tangents_[f];
-        const float du1 = uv[1].u - uv[0].u, dv1 = uv[1].v - uv[0].v;
-        const float du2 = uv[2].u - uv[0].u, dv2 = uv[2].v - uv[0].v;
-        const float det = haveUv ? du1 * dv2 - du2 * dv1 : 0.0f;
-        if (det != 0.0f) {
-            // Solve e1 = du1 A + dv1 B, e2 = du2 A + dv2 B for A and B.
-            t.a = Normalized(Scale(Sub(Scale(e1, dv2), Scale(e2, dv1)), 1.0f / det));
-            t.b = Normalized(Scale(Sub(Scale(e2, du1), Scale(e1, du2)), 1.0f / det));
-        } else {
-            PerpendicularPair(faceNormals_[f], &t.a, &t.b);
-        }
+        if (corners == nullptr || !TangentsFromUvs(p, uv, &t))
+            PerpendicularPair(record.faceNormals[f], &t.a, &t.b);
     }
     record_.tangents = DataOrNull(tangents_);
 }

@@ -44,11 +44,13 @@ public:
     // Number of UV channels (0 .. count - 1).
     int ChannelCount() const { return int(channels_.size()); }
 
-    // Position 81: one tangent record per face from UV channel 0: A is the
-    // unit direction in which u grows across the face, B the one in which v
-    // grows. A face without usable UVs (no coordinates, or all three on one
-    // line) gets a unit pair perpendicular to its normal, with A x B along the
-    // normal. Made again on every call.
+    // Position 81: one tangent record per face from the UV channel of the
+    // face material's bump map (channel 0 without one): A is the unit
+    // direction in which u grows across the face, B the one in which v grows,
+    // so mirrored coordinates mirror A or B with them. A face without usable
+    // UVs (no coordinates, or all three on one line) gets a unit pair
+    // perpendicular to its normal, with A x B along the normal. Made again on
+    // every call.
     void MakeTangents();
     // Position 99: channel `channel`'s index table (per polygon a pointer to
     // coordinate indices by corner, null for a polygon without coordinates)

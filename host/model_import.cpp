@@ -2,19 +2,27 @@
 
 #include <algorithm>
 #include <assimp/DefaultIOSystem.h>
+#include <assimp/GltfMaterial.h>
 #include <assimp/Importer.hpp>
+#include <assimp/ObjMaterial.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <cmath>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <fstream>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/face_orientation.h"
 #include "host/file_kind.h"
 #include "host/light.h"
+#include "host/material_mapping.h"
 #include "host/mesh_builder.h"
+#include "host/normal_map_guess.h"
 #include "host/services.h"
+#include "host/texture_lookup.h"
 #include "host/vec_math.h"
 
 namespace host {
@@ -53,7 +61,7 @@ std::string DirectoryOf(const std::string& path) {
 std::string ShownName(const std::string& file) {
     if (file.size() > 1 && file[0] == '*')
         return "embedded picture " + file.substr(1);
-    return file;
+    return AbbreviatedName(file);
 }
 
 // The path without its extension.
@@ -65,14 +73,25 @@ std::string Stem(const std::string& path) {
     return path.substr(0, dot);
 }
 
-// Texture paths are written on many platforms: backslashes, "./", quotes.
-std::string CleanTexturePath(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
-        path = path.substr(1, path.size() - 2);
-    while (path.rfind("./", 0) == 0)
-        path.erase(0, 2);
-    return path;
+// glTF gives its colour factors as linear values.
+bool LinearColours(const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    return g_ascii_strcasecmp(extension.c_str(), "gltf") == 0 ||
+           g_ascii_strcasecmp(extension.c_str(), "glb") == 0;
+}
+
+// Whether a bump picture is read as a ready normal map.
+bool ReadAsNormalMap(const Picture& picture, ImportOptions::BumpReading reading) {
+    switch (reading) {
+    case ImportOptions::BumpReading::kHeights:
+        return false;
+    case ImportOptions::BumpReading::kNormals:
+        return true;
+    case ImportOptions::BumpReading::kGuess:
+        break;
+    }
+    return LooksLikeNormalMap(picture);
 }
 
 // A texture kept inside the file: compressed (PNG, JPEG... in mWidth bytes)
@@ -114,13 +133,15 @@ public:
     Importer(const aiScene& scene, const std::string& path, bool filesBeside,
              const ImportOptions& options, ImportedModel* model)
         : scene_(scene), directory_(DirectoryOf(path)), filesBeside_(filesBeside),
-          options_(options), model_(*model) {}
+          linear_(LinearColours(path)), options_(options), model_(*model) {}
 
     bool Run(std::string* error) {
         for (unsigned i = 0; i < scene_.mNumMaterials; ++i)
             model_.materials.push_back(MakeMaterial(*scene_.mMaterials[i]));
-        if (model_.materials.empty())
+        if (model_.materials.empty()) {
             model_.materials.push_back(Material::Create());
+            model_.reflection.push_back(-1.0f);
+        }
         builder_.SetDefaultMaterial(model_.materials[0].get());
         AddNode(*scene_.mRootNode, aiMatrix4x4());
         if (model_.triangles == 0 && model_.lines == 0) {
@@ -137,6 +158,8 @@ public:
             return false;
         for (unsigned i = 0; i < scene_.mNumLights; ++i)
             AddLight(*scene_.mLights[i]);
+        DecideSides();
+        WarnIfAllTransparent();
         return true;
     }
 
@@ -170,33 +193,72 @@ private:
         int twoSided = 0;
         if (m.Get(AI_MATKEY_TWOSIDED, twoSided) == aiReturn_SUCCESS)
             material->SetTwoSided(twoSided != 0);
+        float reflection = -1.0f;
+        const bool physical = ApplyPhysicallyBased(m, linear_, material.get(), &reflection);
+        model_.reflection.push_back(reflection);
 
+        // A tangent-space normal map comes first: it is the bump map when a
+        // file gives both.
+        AddNormalMap(m, *material);
         for (const MapSource& source : kMapSources)
             if (material->MapPicture(source.kind) == nullptr)
-                AddMap(m, source.type, source.kind, *material);
-        for (unsigned i = 0; i < m.GetTextureCount(aiTextureType_NORMALS); ++i) {
-            aiString file;
-            m.GetTexture(aiTextureType_NORMALS, i, &file);
-            model_.notes.push_back(CleanTexturePath(file.C_Str()) +
-                                   ": normal map not used (the bump map is a height field)");
-        }
+                AddMap(m, source.type, source.kind, physical, *material);
         return material;
     }
 
-    void AddMap(const aiMaterial& m, aiTextureType type, int kind, Material& material) {
-        if (m.GetTextureCount(type) == 0)
-            return;
+    // The file's texture of `type`, with its coordinate channel; null when
+    // there is none or it cannot be read.
+    Ref<Picture> MapPictureOf(const aiMaterial& m, aiTextureType type, unsigned* channel) {
         aiString file;
+        if (m.GetTextureCount(type) == 0 ||
+            m.GetTexture(type, 0, &file, nullptr, channel) != aiReturn_SUCCESS)
+            return {};
+        *channel = std::min(*channel, unsigned(kMaxChannels - 1));
+        return LoadPicture(CleanTextureName(file.C_Str()));
+    }
+
+    void AddMap(const aiMaterial& m, aiTextureType type, int kind, bool physical,
+                Material& material) {
         unsigned channel = 0;
-        if (m.GetTexture(type, 0, &file, nullptr, &channel) != aiReturn_SUCCESS)
-            return;
-        Ref<Picture> picture = LoadPicture(CleanTexturePath(file.C_Str()));
+        Ref<Picture> picture = MapPictureOf(m, type, &channel);
         if (!picture)
             return;
+        if (kind == kMapBump && ReadAsNormalMap(*picture, options_.bumpReading)) {
+            SetNormalMap(*picture, BumpAmount(m, type), channel, material);
+            return;
+        }
         if (kind == kMapDiffuse && (picture->Flags() & TPicture::kHasAlpha))
             picture->SetFlags(picture->Flags() | TPicture::kAlphaIsTransparency);
-        material.SetMap(kind, picture.get());
-        material.SetChannel(kind, uint16_t(std::min(channel, unsigned(kMaxChannels - 1))));
+        // A physically based base colour is the factor times the texel.
+        const uint32_t flags =
+            kind == kMapDiffuse && physical ? uint32_t(MAP3D::kMultiplyColour) : 0u;
+        float amount = 1.0f;
+        if (kind == kMapOcclusion)
+            m.Get(AI_MATKEY_GLTF_TEXTURE_STRENGTH(type, 0), amount);
+        material.SetMap(kind, picture.get(), amount, flags);
+        material.SetChannel(kind, uint16_t(channel));
+    }
+
+    void AddNormalMap(const aiMaterial& m, Material& material) {
+        unsigned channel = 0;
+        Ref<Picture> picture = MapPictureOf(m, aiTextureType_NORMALS, &channel);
+        if (picture)
+            SetNormalMap(*picture, BumpAmount(m, aiTextureType_NORMALS), channel, material);
+    }
+
+    // glTF's normal scale, an MTL's -bm; 1 as authored.
+    static float BumpAmount(const aiMaterial& m, aiTextureType type) {
+        float amount = 1.0f;
+        if (m.Get(AI_MATKEY_GLTF_TEXTURE_SCALE(type, 0), amount) != aiReturn_SUCCESS)
+            m.Get(_AI_MATKEY_OBJ_BUMPMULT_BASE, type, 0, amount);
+        return amount;
+    }
+
+    void SetNormalMap(Picture& picture, float amount, unsigned channel, Material& material) {
+        const uint32_t flags = uint32_t(MAP3D::kReadyNormalMap) |
+                               (options_.normalGreenDown ? uint32_t(MAP3D::kNormalGreenDown) : 0u);
+        material.SetMap(kMapBump, &picture, amount, flags);
+        material.SetChannel(kMapBump, uint16_t(channel));
     }
 
     Ref<Picture> LoadPicture(const std::string& file) {
@@ -210,23 +272,55 @@ private:
         } else if (!filesBeside_) {
             error = "not embedded in the model";
         } else {
-            std::string path = !file.empty() && file[0] == '/' ? file : directory_ + file;
-            // Files made elsewhere name folders that did not come along; the
-            // picture often lies beside the model.
-            const std::size_t slash = file.find_last_of('/');
-            if (access(path.c_str(), F_OK) != 0 && slash != std::string::npos)
-                path = directory_ + file.substr(slash + 1);
-            if (access(path.c_str(), F_OK) != 0)
-                error = "no such file";
-            else
-                picture = Picture::Load(path, &error);
+            picture = LoadPictureFile(file, &error);
         }
         if (picture)
             picture->SetName(FromUtf8(file));
         else
-            model_.problems.push_back("texture " + ShownName(file) + ": " + error);
+            Warn("texture " + ShownName(file) + ": " + error);
         pictures_[file] = picture;
         return picture;
+    }
+
+    Ref<Picture> LoadPictureFile(const std::string& file, std::string* error) {
+        TextureSearch search{directory_, options_.texturePath, options_.confineRoot};
+        TextureFound found;
+        if (!FindTexture(file, search, &found, error))
+            return {};
+        if (found.by != TextureFoundBy::kAsWritten)
+            model_.notes.push_back("texture " + file + ": using " + found.path);
+        return Picture::Load(found.path, error);
+    }
+
+    // Each distinct warning once.
+    void Warn(const std::string& warning) {
+        if (std::find(model_.problems.begin(), model_.problems.end(), warning) ==
+            model_.problems.end())
+            model_.problems.push_back(warning);
+    }
+
+    void DecideSides() {
+        switch (options_.sides) {
+        case ImportOptions::Sides::kBoth:
+            model_.twoSided = true;
+            break;
+        case ImportOptions::Sides::kFront:
+            model_.twoSided = false;
+            break;
+        case ImportOptions::Sides::kDecide:
+            model_.twoSided = NeedsBothSides(positions_, polygons_);
+            break;
+        }
+    }
+
+    // A file read with the wrong decimal separator, or written so, shows
+    // nothing at all.
+    void WarnIfAllTransparent() {
+        for (const Material* material : polygonMaterials_)
+            if (material->Record()->opacity > 0.0f)
+                return;
+        if (!polygonMaterials_.empty())
+            Warn("every material is fully transparent (opacity 0): nothing shows");
     }
 
     void AddNode(const aiNode& node, const aiMatrix4x4& parent) {
@@ -273,10 +367,10 @@ private:
             if (!Valid(face, mesh.mNumVertices))
                 continue;
             if (face.mNumIndices == 3) {
-                polygons_.push_back(
-                    {base + face.mIndices[0], base + face.mIndices[1], base + face.mIndices[2]});
+                const std::vector<uint32_t> local = Oriented(face, base);
+                polygons_.push_back({base + local[0], base + local[1], base + local[2]});
                 polygonMeshes_.push_back(meshCount_);
-                polygonLocal_.push_back({face.mIndices[0], face.mIndices[1], face.mIndices[2]});
+                polygonLocal_.push_back(local);
                 polygonMaterials_.push_back(material);
                 ++model_.triangles;
             } else if (face.mNumIndices == 2) {
@@ -289,6 +383,17 @@ private:
             if (mesh.HasTextureCoords(unsigned(c)))
                 hasTexCoords_.back() |= 1u << c;
         ++meshCount_;
+    }
+
+    // The triangle's corners in the order its stored normals say.
+    std::vector<uint32_t> Oriented(const aiFace& face, uint32_t base) const {
+        std::vector<uint32_t> corners(face.mIndices, face.mIndices + 3);
+        const POINT3D normal = Add(Add(normals_[base + corners[0]], normals_[base + corners[1]]),
+                                   normals_[base + corners[2]]);
+        if (WoundAgainst(positions_[base + corners[0]], positions_[base + corners[1]],
+                         positions_[base + corners[2]], normal))
+            std::swap(corners[1], corners[2]);
+        return corners;
     }
 
     static bool Valid(const aiFace& face, unsigned vertexCount) {
@@ -399,6 +504,7 @@ private:
     const aiScene& scene_;
     const std::string directory_;
     const bool filesBeside_;
+    const bool linear_;
     const ImportOptions options_;
     ImportedModel& model_;
     MeshBuilder builder_;
@@ -449,10 +555,33 @@ public:
             NoteUnopened(file);
         if (kind == FileKind::kOther)
             return nullptr;
+        if (kind == FileKind::kRegular)
+            NoteOverlongNames(file);
         return DefaultIOSystem::Open(file, mode);
     }
 
 private:
+    // The importer leaves out a texture whose name it cannot hold, without
+    // a word; the text names it.
+    void NoteOverlongNames(const std::string& file) {
+        if (!scanned_.insert(file).second)
+            return;
+        struct stat info {};
+        if (stat(file.c_str(), &info) != 0 || info.st_size > kScannedSize)
+            return;
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        for (const std::string& name : OverlongPictureNames(text, MAXLEN))
+            Note("texture " + AbbreviatedName(name) + ": name too long to look up (" +
+                 std::to_string(name.size()) + " characters)");
+    }
+
+    void Note(const std::string& problem) {
+        if (std::find(problems_.begin(), problems_.end(), problem) == problems_.end())
+            problems_.push_back(problem);
+    }
+
     void NoteUnopened(const std::string& file) {
         std::string name = file;
         if (!directory_.empty() && name.rfind(directory_, 0) == 0)
@@ -461,13 +590,16 @@ private:
         // named one is the problem, not the guess.
         if (!problems_.empty() && file == Stem(model_) + ".mtl")
             return;
-        const std::string problem = "file " + name + ": " + WhyNotARegularFile(file);
-        if (std::find(problems_.begin(), problems_.end(), problem) == problems_.end())
-            problems_.push_back(problem);
+        Note("file " + name + ": " + WhyNotARegularFile(file));
     }
+
+    // Larger files are not scanned for overlong names: their text is
+    // geometry, and reading it twice would slow the import.
+    static constexpr off_t kScannedSize = off_t(64) << 20;
 
     const std::string model_, directory_;
     std::vector<std::string>& problems_;
+    std::set<std::string> scanned_;
 };
 
 constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
@@ -503,7 +635,10 @@ bool TakeScene(Assimp::Importer& importer, const aiScene* scene, const std::stri
         return false;
     }
     Importer run(*scene, name, filesBeside, options, model);
-    return run.Run(error);
+    if (!run.Run(error))
+        return false;
+    model->cameras = ImportCameras(*scene, options.up);
+    return true;
 }
 
 } // namespace
@@ -517,9 +652,17 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
     Assimp::Importer importer;
     importer.SetIOHandler(new RegularFilesOnly(path, &unopened)); // the importer deletes it
     SetUpImporter(importer);
+    auto* progress = new ImportProgressHandler(options.progress); // the importer deletes it
+    importer.SetProgressHandler(progress);
     const aiScene* scene = importer.ReadFile(path, kImportSteps);
+    if (progress->Cancelled()) {
+        *error = "load cancelled";
+        return false;
+    }
     if (!TakeScene(importer, scene, path, true, options, model, error))
         return false;
+    if (options.progress)
+        options.progress(1.0f);
     model->problems.insert(model->problems.begin(), unopened.begin(), unopened.end());
     return true;
 }

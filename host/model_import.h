@@ -5,9 +5,14 @@
 // Map kinds of the file's textures: diffuse and base colour -> 0, height and
 // bump -> 1, opacity -> 2, reflection -> 3, specular -> 5, ambient -> 6,
 // emissive -> 7, ambient occlusion and light maps -> 10. A tangent-space
-// normal map is not a height field and the driver's bump map is one, so a
-// normal map is left out, with a note naming it. A model without polylines
-// gets its polygon outlines as lines, in their polygons' materials.
+// normal map is the bump map (kind 1) marked as a ready normal map, its
+// amount the file's normal scale; a bump picture that looks like one (see
+// normal_map_guess.h) is read so too. Physically based materials go through
+// material_mapping.h, texture names through texture_lookup.h.
+//
+// Each triangle is wound to face the way its normals say (an STL's stored
+// facet normals are more reliable than its vertex order). A model without
+// polylines gets its polygon outlines as lines, in their polygons' materials.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "host/import_cameras.h"
+#include "host/import_progress.h"
 #include "host/material.h"
 #include "host/mesh.h"
 #include "host/ref.h"
@@ -26,19 +33,42 @@ struct ImportOptions {
     // The file's up axis; the host's world is z-up. 'y' turns the model a
     // quarter turn about x, (x, y, z) -> (x, -z, y).
     char up = 'y';
+    // Whether the model is drawn with both sides: decided from its shape
+    // (see NeedsBothSides in face_orientation.h), or forced.
+    enum class Sides { kDecide, kBoth, kFront } sides = Sides::kDecide;
+    // How a bump picture (not one given as a normal map) is read.
+    enum class BumpReading { kGuess, kHeights, kNormals } bumpReading = BumpReading::kGuess;
+    // Normal maps whose green channel points along decreasing v.
+    bool normalGreenDown = false;
+    // Folders searched for textures after the model's own (texture_lookup.h).
+    std::vector<std::string> texturePath;
+    // "": textures anywhere; else only files inside this folder.
+    std::string confineRoot;
+    // Told the share loaded now and then; false cancels the load ("load
+    // cancelled"). Empty: no reports.
+    ImportProgress progress;
 };
 
 struct ImportedModel {
     Ref<Mesh> mesh;
     std::vector<Ref<Material>> materials;
     std::vector<LIGHT3D> lights;
+    std::vector<ImportedCamera> cameras; // the file's, in file order
     POINT3D centre{0, 0, 0};
     float radius = 0.0f; // of the bounding sphere about `centre`
     uint32_t triangles = 0;
     uint32_t lines = 0;
-    // Textures that could not be used, one line each naming the file and why.
+    // Draw both sides (no back-face culling, two-sided lighting): the model
+    // is open or its winding cannot be trusted (see ImportOptions::sides).
+    bool twoSided = false;
+    // Per material: the amount an environment reflects, from a physically
+    // based material; negative where the file gives none.
+    std::vector<float> reflection;
+    // Warnings: textures and material libraries that could not be used, a
+    // model that would show nothing; one line each naming what and why, each
+    // distinct line once.
     std::vector<std::string> problems;
-    // Normal maps left out (see above).
+    // Textures found under another name than the one written, one line each.
     std::vector<std::string> notes;
 };
 

@@ -1,6 +1,8 @@
 // Input a user can hand q5view by mistake: each must end with one line
-// naming the file and the reason and exit status 2, at once, never a hang
-// or a frame that looks right but is not.
+// naming the file and the reason, at once, never a hang or a frame that
+// looks right but is not. Bad input exits 2; a texture or material library
+// that cannot be used is a warning (the frame without it, exit 0, or 2 with
+// --strict).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -20,18 +22,24 @@ struct BadInput {
     const char* what;
     std::string arguments;
     std::string message;
-    bool writesFrame; // a texture problem still gives the frame without the map
+    bool writesFrame; // a warning: the frame without the map
 };
 
 void ExpectRefused(const q5test::TempDir& dir, const BadInput& c) {
     SCOPED_TRACE(c.what);
-    const std::string out = dir.Path("frame.png");
-    std::remove(out.c_str());
-    std::string output;
-    EXPECT_EQ(RunQ5ViewWithin(kSeconds, c.arguments + " --size 32x32 --out " + out, &output), 2)
-        << output;
-    EXPECT_NE(output.find("q5view: " + c.message), std::string::npos) << output;
-    EXPECT_EQ(access(out.c_str(), F_OK) == 0, c.writesFrame) << output;
+    for (const bool strict : {false, true}) {
+        if (strict && !c.writesFrame)
+            continue;
+        const std::string out = dir.Path("frame.png");
+        std::remove(out.c_str());
+        std::string output;
+        const std::string arguments =
+            c.arguments + (strict ? " --strict" : "") + " --size 32x32 --out " + out;
+        EXPECT_EQ(RunQ5ViewWithin(kSeconds, arguments, &output), c.writesFrame && !strict ? 0 : 2)
+            << output;
+        EXPECT_NE(output.find("q5view: " + c.message), std::string::npos) << output;
+        EXPECT_EQ(access(out.c_str(), F_OK) == 0, c.writesFrame) << output;
+    }
 }
 
 std::string TexturedTriangle(const q5test::TempDir& dir, const std::string& name,
@@ -110,8 +118,6 @@ TEST(BadInput, OptionsThatCannotBeMeant) {
         ExpectRefused(
             dir, {c.value, arguments, std::string("bad ") + c.what + " '" + c.value + "'", false});
     }
-    ExpectRefused(
-        dir, {"two models", "a.obj b.obj", "one model at a time: 'b.obj' after 'a.obj'", false});
 }
 
 TEST(BadInput, AnOutputFileThatCannotBeWritten) {
@@ -147,7 +153,7 @@ TEST(BadInput, ThousandsOfMissingTexturesDoNotBuryTheOutput) {
     const std::string model = dir.Write("many.obj", obj);
     std::string output;
     ASSERT_EQ(
-        RunQ5ViewWithin(kSeconds, model + " --size 32x32 --out " + dir.Path("f.png"), &output), 2)
+        RunQ5ViewWithin(kSeconds, model + " --size 32x32 --out " + dir.Path("f.png"), &output), 0)
         << output.substr(0, 2000);
     std::size_t lines = 0;
     for (std::size_t at = output.find("q5view: "); at != std::string::npos;
@@ -157,7 +163,7 @@ TEST(BadInput, ThousandsOfMissingTexturesDoNotBuryTheOutput) {
     EXPECT_NE(output.find("q5view: " + model + ": texture missing0.png: no such file"),
               std::string::npos);
     EXPECT_NE(output.find("q5view: " + model + ": and " +
-                          std::to_string(materials - q5view::kProblemLines) + " more problems\n"),
+                          std::to_string(materials - q5view::kProblemLines) + " more warnings\n"),
               std::string::npos)
         << output.substr(0, 2000);
 }

@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         options.orthographic = GetParam();
         std::string error;
-        ASSERT_TRUE(content.Load(options, &error)) << error; // the demo scene
+        ASSERT_TRUE(content.Load(options, "", &error)) << error; // the demo scene
         camera = std::make_unique<q5view::ViewCamera>(content, options, kWidth, kHeight);
     }
     // The world point under window pixel (x, y) at the depth of the model's

@@ -49,7 +49,9 @@ TEST(Import, MaterialsByPolygonAndTheirCoordinates) {
                                                   "usemtl b\nf 1/1 3/3 4/4\n");
     host::ImportedModel model;
     std::string error;
-    ASSERT_TRUE(host::ImportModel(path, {'z'}, &model, &error)) << error;
+    host::ImportOptions zUp;
+    zUp.up = 'z';
+    ASSERT_TRUE(host::ImportModel(path, zUp, &model, &error)) << error;
     const TOBJ3D* record = model.mesh->Record();
     ASSERT_NE(record->polygonMaterials, nullptr);
     const MATERIAL3D* first = record->polygonMaterials[model.mesh->Face(0).polygon];

@@ -330,14 +330,14 @@ TEST(Models, BumpRampBrightensTheSideFacingTheLight) {
     }
 }
 
-TEST(Models, ANormalMapIsLeftOutWithANote) {
+TEST(Models, AFlatNormalMapLightsTheQuadAsWithout) {
     q5test::TempDir dir;
     dir.WritePicture("normals.png", 8, 8, {128, 128, 255, 255});
     dir.Write("m.mtl", "newmtl m\nKd 1 1 1\nnorm normals.png\n");
     std::string output;
     auto frame = Render(dir.Write("quad.obj", q5test::QuadObj("m.mtl")) + kQuadView, &output);
-    EXPECT_NE(output.find("normals.png: normal map not used"), std::string::npos) << output;
-    // The model shows as if it had no map: lit white.
+    EXPECT_EQ(output.find("normal map"), std::string::npos) << output;
+    // Every texel is the flat normal: lit white, as without the map.
     ASSERT_TRUE(frame);
     EXPECT_TRUE(Near(frame->Pixel(32, 32), {255, 255, 255, 255}, 0)) << Show(frame->Pixel(32, 32));
 }
@@ -403,11 +403,12 @@ TEST(Models, GltfPicturesInsideTheFileShowAsTheirMapKinds) {
         std::string material;
         Colour8 expected;
     } cases[] = {
-        // The base colour picture replaces the colour; the white ambient
-        // colour under the scene's 0.12 adds 31.
+        // The base colour picture times the white factor; the white ambient
+        // colour under the scene's 0.12 adds 31, and the rough dielectric's
+        // highlight (F0 0.04 times the strength (1 + 8) / 8, N.H = 1) 11.5.
         {"base colour",
          R"({"pbrMetallicRoughness":{"baseColorTexture":{"index":0},"metallicFactor":0}})",
-         {255, 31, 31, 255}},
+         {255, 42, 42, 255}},
         // Ambient occlusion (kind 10) darkens the lit white where the red
         // picture has no green and blue; the ambient term stays.
         {"occlusion",
@@ -482,23 +483,97 @@ TEST(Models, TheViewDirectionPicksTheSideSeen) {
     dir.Write("m.mtl", "newmtl m\nKd 1 1 1\n");
     const std::string quad = dir.Write("quad.obj", q5test::QuadObj("m.mtl"));
     const std::string rest = " --up z --ortho --size 64x64 --colour 000000 --gradient 000000";
-    auto front = Render(quad + rest + " --view 0,0,1");
-    auto back = Render(quad + rest + " --view 0,0,-1");
-    ASSERT_TRUE(front && back);
-    // One-sided: the back face is culled.
-    EXPECT_FALSE(Near(front->Pixel(32, 32), kBlack, 8));
-    EXPECT_TRUE(Near(back->Pixel(32, 32), kBlack, 0)) << Show(back->Pixel(32, 32));
+    const struct {
+        const char* options;
+        bool shows;
+    } sides[] = {
+        {" --view 0,0,1 --cull", true},       // the front
+        {" --view 0,0,-1 --cull", false},     // the back face is culled
+        {" --view 0,0,-1", true},             // a file's faces show both sides by default,
+        {" --view 0,0,-1 --two-sided", true}, // lit on the back too
+    };
+    for (const auto& c : sides) {
+        SCOPED_TRACE(c.options);
+        auto frame = Render(quad + rest + c.options);
+        ASSERT_TRUE(frame);
+        const host::Colour8 middle = frame->Pixel(32, 32);
+        if (c.shows)
+            EXPECT_GT(middle.r, 60) << Show(middle);
+        else
+            EXPECT_TRUE(Near(middle, kBlack, 0)) << Show(middle);
+    }
+    // With a grey light on each side, the open sheet's back looks as its
+    // front.
+    const std::string bothLit = " --light dir:0,0,-1:808080 --light dir:0,0,1:808080";
+    auto litFront = Render(quad + rest + bothLit + " --view 0,0,1");
+    auto litBack = Render(quad + rest + bothLit + " --view 0,0,-1");
+    ASSERT_TRUE(litFront && litBack);
+    EXPECT_FALSE(Near(litFront->Pixel(32, 32), kBlack, 8));
+    EXPECT_TRUE(Near(litBack->Pixel(32, 32), litFront->Pixel(32, 32), 2))
+        << Show(litBack->Pixel(32, 32)) << " " << Show(litFront->Pixel(32, 32));
 
-    // A double-sided glTF material shows from behind as well.
+    // A double-sided glTF material shows from behind even when culling.
     const std::string red = ReadBytes(dir.WritePicture("red.png", 8, 8, {255, 0, 0, 255}));
     const std::string square =
         dir.Write("square.gltf",
                   GltfSquare(R"({"doubleSided":true,"pbrMetallicRoughness":{"baseColorTexture":)"
                              R"({"index":0},"metallicFactor":0}})",
                              red));
-    auto twoSided = Render(square + rest + " --view 0,0,-1");
+    auto twoSided = Render(square + rest + " --view 0,0,-1 --cull");
     ASSERT_TRUE(twoSided);
     EXPECT_FALSE(Near(twoSided->Pixel(32, 32), kBlack, 8)) << Show(twoSided->Pixel(32, 32));
+}
+
+// A cube from -1 to 1 with one red face; the others grey.
+std::string MarkedCube(const q5test::TempDir& dir, const std::string& name, const char* redFace) {
+    dir.Write(name + ".mtl", "newmtl grey\nKd 0.6 0.6 0.6\nnewmtl red\nKd 1 0 0\n");
+    // Faces wound outwards: -z, -y, +x, +y, -x, +z.
+    const std::string faces[] = {"f 1 4 3 2", "f 1 2 6 5", "f 2 3 7 6",
+                                 "f 3 4 8 7", "f 4 1 5 8", "f 5 6 7 8"};
+    const std::string names[] = {"-z", "-y", "+x", "+y", "-x", "+z"};
+    std::string obj = "mtllib " + name +
+                      ".mtl\nv -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\n"
+                      "v -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n";
+    for (int i = 0; i < 6; ++i)
+        obj += std::string("usemtl ") + (names[i] == redFace ? "red" : "grey") + "\n" + faces[i] +
+               "\n";
+    return dir.Write(name + ".obj", obj);
+}
+
+TEST(Models, TheDefaultViewLooksAtTheFrontFromSlightlyAbove) {
+    q5test::TempDir dir;
+    const std::string black = " --size 96x96 --colour 000000 --gradient 000000";
+    const struct {
+        const char* what;
+        std::string arguments;
+        bool redInFront;
+    } cases[] = {
+        // A y-up file's front is +z, which the host's z-up world turns to -y.
+        {"y-up, front marked", MarkedCube(dir, "yup", "+z") + black, true},
+        {"y-up, back marked", MarkedCube(dir, "yback", "-z") + black, false},
+        // A z-up file's front is -y as it stands.
+        {"z-up, front marked", MarkedCube(dir, "zup", "-y") + " --up z" + black, true},
+        // --view still picks the side: from behind the front is hidden.
+        {"--view from behind", MarkedCube(dir, "behind", "+z") + " --view 0,1,0.3" + black, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto frame = Render(c.arguments);
+        ASSERT_TRUE(frame);
+        const Colour8 middle = frame->Pixel(48, 52);
+        const bool red = middle.r > 150 && middle.g < 40 && middle.b < 40;
+        EXPECT_EQ(red, c.redInFront) << Show(middle);
+        // From above, the grey top shows over the front face: up the middle
+        // column, the first grey pixel after the front and before the black.
+        int y = 52;
+        const Colour8 front = frame->Pixel(48, y);
+        while (y > 0 && Near(frame->Pixel(48, y), front, 12))
+            --y;
+        const Colour8 above = frame->Pixel(48, y);
+        EXPECT_TRUE(above.r > 40 && std::abs(above.r - above.g) < 12 &&
+                    std::abs(above.r - above.b) < 12)
+            << "at y " << y << ": " << Show(above);
+    }
 }
 
 TEST(Models, TheFilesLightsReplaceTheHeadLights) {
@@ -532,7 +607,9 @@ TEST(Models, TheFilesLightsReplaceTheHeadLights) {
     EXPECT_TRUE(Near(frame->Pixel(32, 32), {153, 0, 0, 255}, 2)) << Show(frame->Pixel(32, 32));
 }
 
-TEST(Models, BadInputNamesTheFileAndTheReasonWithStatusTwo) {
+// Bad input exits 2 without a frame; a texture that cannot be used is a
+// warning: the frame is written, exit 0, or 2 with --strict.
+TEST(Models, BadInputAndWarningsNameTheFileAndTheReason) {
     q5test::TempDir dir;
     dir.Write("m.mtl", "newmtl m\nKd 1 1 1\nmap_Kd missing.png\n");
     const std::string missingTexture = dir.Write("textured.obj", q5test::QuadObj("m.mtl"));
@@ -574,10 +651,15 @@ TEST(Models, BadInputNamesTheFileAndTheReasonWithStatusTwo) {
         std::string output;
         const std::string out = dir.Path("frame.png");
         std::remove(out.c_str());
-        EXPECT_EQ(RunQ5View(c.arguments + " --size 32x32 --out " + out, &output), 2) << output;
+        EXPECT_EQ(RunQ5View(c.arguments + " --size 32x32 --out " + out, &output),
+                  c.writesFrame ? 0 : 2)
+            << output;
         EXPECT_NE(output.find("q5view: "), std::string::npos) << output;
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
         EXPECT_EQ(access(out.c_str(), F_OK) == 0, c.writesFrame) << output;
+        if (c.writesFrame) {
+            EXPECT_EQ(RunQ5View(c.arguments + " --strict --size 32x32 --out " + out), 2);
+        }
     }
 }
 

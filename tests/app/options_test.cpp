@@ -2,10 +2,12 @@
 // options beside q5view's, and one clear message for every bad value.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/key_table.h"
 #include "app/options.h"
 
 namespace {
@@ -33,7 +35,7 @@ TEST(Options, AValueFollowsTheOptionOrItsEqualsSign) {
         EXPECT_EQ(options.height, 600);
         EXPECT_EQ(options.mode, q5view::PaintMode::kWire);
         EXPECT_EQ(options.up, 'z');
-        EXPECT_EQ(options.modelPath, "model.obj");
+        EXPECT_EQ(options.modelPaths, std::vector<std::string>{"model.obj"});
     }
 }
 
@@ -80,7 +82,6 @@ TEST(Options, BadValuesAreNamedWithWhatWasExpected) {
         // GOption's own words for a missing value and an unknown option.
         {"--size", "Missing argument for --size"},
         {"--bogus", "Unknown option --bogus"},
-        {"a.obj b.obj", "one model at a time: 'b.obj' after 'a.obj'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -100,6 +101,30 @@ TEST(Options, HelpListsEveryOptionOfTheTableAndGtksOnlyInHelpAll) {
     }
     EXPECT_NE(help.find("--help-all"), std::string::npos);
     EXPECT_EQ(help.find("--gtk-module"), std::string::npos);
+}
+
+// The README's option and key tables are written by hand: each option of
+// the table and each key of the key table must be in them; --help lists
+// the key table's lines.
+TEST(Options, TheReadmeAndHelpNameEveryOptionAndEveryKey) {
+    std::ifstream in(std::string(Q5_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in);
+    const std::string readme((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    for (const GOptionEntry* e = q5view::OptionEntries(); e->long_name != nullptr; ++e) {
+        if ((e->flags & G_OPTION_FLAG_HIDDEN) != 0 || e->long_name[0] == 0)
+            continue;
+        EXPECT_NE(readme.find(std::string("`--") + e->long_name), std::string::npos)
+            << e->long_name;
+    }
+    const std::string help = q5view::HelpText();
+    for (const q5view::KeyBinding& key : q5view::KeyBindings()) {
+        std::istringstream labels(key.label);
+        for (std::string label; std::getline(labels >> std::ws, label, ',');)
+            EXPECT_NE(readme.find("`" + label + "`"), std::string::npos) << label;
+    }
+    for (const std::string& line : q5view::HelpLines())
+        EXPECT_NE(help.find(line + "\n"), std::string::npos) << line;
 }
 
 } // namespace

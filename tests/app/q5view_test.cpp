@@ -185,7 +185,7 @@ TEST(Q5View, UsesTheDisplayGivenWithGtksOption) {
     const char* display = std::getenv("DISPLAY");
     ASSERT_NE(display, nullptr);
     const std::string command = "env -u DISPLAY " + Q5View() + " --display=" + display +
-                                " --size 32x32 --out " + out.path + " 2>&1";
+                                " --verbose --size 32x32 --out " + out.path + " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

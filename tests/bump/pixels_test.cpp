@@ -1,3 +1,4 @@
+#define GL_GLEXT_PROTOTYPES // glIsBufferARB
 // Bump-mapped materials painted through the plug-in, compared with what the
 // bump programs compute for the same light, normal map and phong table
 // (bump_oracle), and the state the passes leave.
@@ -12,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "drvOpenGL/glMaterialData.h"
-#include "tests/bump/bump_oracle.h"
+#include "drvOpenGL/Q5GL.h"
+#include "tests/bump/bump_paint.h"
 #include "tests/support/gl_state.h"
 
 namespace {
@@ -27,145 +28,7 @@ using bumptest::Terms;
 using bumptest::Vec3;
 using bumptest::VertexOut;
 using q5test::Rgba;
-
-constexpr uint8_t kFlatTexel[3] = {128, 128, 255};
-const POINT3D kDiffuse{0.8f, 0.6f, 0.4f};
-const POINT3D kSpecular{0.3f, 0.3f, 0.3f};
-constexpr float kShininess = 10.0f;
-// The orthographic camera of the painting tests.
-const Vec3 kEye{0, 0, 10};
-
-class BumpPaint : public painting::PaintTest {
-protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(painting::PaintTest::SetUp());
-        // Mesa's GL without the fragment programs would draw the fixed passes.
-        ASSERT_NE(std::string(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)))
-                      .find("GL_ARB_fragment_program"),
-                  std::string::npos);
-    }
-
-    // A grey picture whose pixel (x, y), y from the top, has height h(x, y).
-    host::Ref<host::Picture> HeightField(int size, const std::function<uint8_t(int, int)>& h) {
-        host::Ref<host::Picture> picture = host::Picture::Create(size, size, 24);
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                const uint8_t v = h(x, y);
-                picture->SetPixel(x, y, host::Colour8{v, v, v, 255});
-            }
-        return picture;
-    }
-
-    // A bump-mapped material without other maps, its bump picture loaded.
-    host::Ref<host::Material> BumpMaterial(host::Ref<host::Picture> field, float amount = 1.0f) {
-        host::Ref<host::Material> m = NewMaterial(kDiffuse);
-        m->SetSpecular(kSpecular).SetShininess(kShininess);
-        m->SetMap(kMapBump, Loaded(field, kMapBump).get(), amount);
-        return m;
-    }
-
-    // A plane of side 8 facing +z, `cells` x `cells` quads, the material's.
-    host::Ref<host::Mesh> Plane(host::Material& m, int cells) {
-        host::MeshBuilder b = host::shapes::Plane(8.0f, 8.0f, cells, cells);
-        b.SetDefaultMaterial(&m);
-        host::Ref<host::Mesh> mesh = b.Build();
-        EXPECT_NE(mesh.get(), nullptr) << b.Error();
-        return mesh;
-    }
-
-    // The world point on z = 0 at the centre of window pixel (x, y), under
-    // the frame's orthographic matrices.
-    Vec3 WorldOf(int x, int y) {
-        const frame::Matrix m = frame::Multiply(q5test::GetMatrix(GL_PROJECTION_MATRIX),
-                                                q5test::GetMatrix(GL_MODELVIEW_MATRIX));
-        GLint view[4];
-        glGetIntegerv(GL_VIEWPORT, view);
-        const double nx = (x + 0.5 - view[0]) / view[2] * 2.0 - 1.0;
-        const double ny = (y + 0.5 - view[1]) / view[3] * 2.0 - 1.0;
-        // nx = m0 X + m4 Y + m12, ny = m1 X + m5 Y + m13 (w = 1, z = 0).
-        const double det = m[0] * m[5] - m[4] * m[1];
-        const double bx = nx - m[12], by = ny - m[13];
-        return {(bx * m[5] - m[4] * by) / det, (m[0] * by - bx * m[1]) / det, 0.0};
-    }
-
-    // What one bump pass computes at world point p of the painted mesh: the
-    // vertex outputs of the face that holds p, interpolated.
-    VertexOut Interpolated(host::Mesh& mesh, Vec3 p, const ProgramLight& light) {
-        const TOBJ3D* record = mesh.Record();
-        for (uint32_t f = 0; f < mesh.FaceCount(); ++f) {
-            Vec3 v[3];
-            for (int c = 0; c < 3; ++c)
-                v[c] = FromPoint(record->vertices[mesh.FaceVertex(f, c)]);
-            const double d =
-                (v[1].y - v[2].y) * (v[0].x - v[2].x) + (v[2].x - v[1].x) * (v[0].y - v[2].y);
-            const double w0 =
-                ((v[1].y - v[2].y) * (p.x - v[2].x) + (v[2].x - v[1].x) * (p.y - v[2].y)) / d;
-            const double w1 =
-                ((v[2].y - v[0].y) * (p.x - v[2].x) + (v[0].x - v[2].x) * (p.y - v[2].y)) / d;
-            const double w2 = 1.0 - w0 - w1;
-            if (w0 < 0 || w1 < 0 || w2 < 0)
-                continue;
-            EXPECT_NE(record->tangents, nullptr) << "the bump pass made no tangents";
-            const TangentRecord t =
-                record->tangents != nullptr ? record->tangents[f] : TangentRecord{};
-            VertexOut out[3];
-            for (int c = 0; c < 3; ++c) {
-                const Corner corner{v[c], {0, 0, 1}, FromPoint(t.a), FromPoint(t.b)};
-                out[c] = BumpVertex(corner, kEye, light);
-            }
-            return bumptest::Blend(out[0], out[1], out[2], w0, w1, w2);
-        }
-        ADD_FAILURE() << "no face under " << p.x << ", " << p.y;
-        return {};
-    }
-
-    // The texel of the material's normal map that covers (u, v), as GL
-    // holds it.
-    std::array<uint8_t, 3> NormalTexel(host::Material& m, double u, double v) {
-        const MATERIAL_DATA* md = m.Record()->driverCache;
-        EXPECT_NE(md, nullptr);
-        if (md == nullptr || md->normalTexture == 0)
-            return {0, 0, 0};
-        GLint previous = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-        glBindTexture(GL_TEXTURE_2D, md->normalTexture);
-        GLint w = 0, h = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-        std::vector<uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glBindTexture(GL_TEXTURE_2D, GLuint(previous));
-        const int s = std::min(int(u * w), w - 1), t = std::min(int(v * h), h - 1);
-        const uint8_t* texel = &rgba[(std::size_t(t) * std::size_t(w) + std::size_t(s)) * 4];
-        return {texel[0], texel[1], texel[2]};
-    }
-
-    static Terms MaterialTerms(POINT3D constant = {0, 0, 0}) {
-        return {FromPoint(kDiffuse), FromPoint(kSpecular), FromPoint(constant), kShininess};
-    }
-
-    static Rgba ToRgba(Vec3 c) {
-        return painting::ToRgba(POINT3D{float(c.x), float(c.y), float(c.z)});
-    }
-    static Vec3 Saturated(Vec3 c) {
-        auto one = [](double v) { return v < 0 ? 0.0 : v > 1 ? 1.0 : v; };
-        return {one(c.x), one(c.y), one(c.z)};
-    }
-    static double Brightness(const Rgba& c) { return c.r + c.g + c.b; }
-};
-
-ProgramLight PointAt(Vec3 position, Vec3 colour = {1, 1, 1}) {
-    ProgramLight light;
-    light.position = position;
-    light.colour = colour;
-    return light;
-}
-
-LIGHT3D PointRecord(const ProgramLight& l) {
-    return host::PointLight({float(l.position.x), float(l.position.y), float(l.position.z)},
-                            {float(l.colour.x), float(l.colour.y), float(l.colour.z)});
-}
+using namespace bumptest::paint;
 
 // Pixels spread over the plane (which covers x, y in 16 .. 47 and 8 .. 39).
 const int kProbes[][2] = {{18, 10}, {24, 30}, {32, 24}, {37, 28}, {44, 12}, {45, 37}};
@@ -269,7 +132,87 @@ TEST_F(BumpPaint, TwoLightsAddTheirPasses) {
         EXPECT_TRUE(q5test::PixelMatches(probe[0], probe[1], ToRgba(one + two)))
             << "world " << p.x << ", " << p.y;
     }
+    // Without corner colours no pass makes the variant that reads them.
+    const MATERIAL_DATA* md = m->Record()->driverCache;
+    ASSERT_NE(md, nullptr);
+    for (int i = 0; i < md->numPasses; ++i)
+        EXPECT_EQ(md->passes[i].cornerColourProgram, nullptr) << "pass " << i;
 }
+
+struct CornerColourCase {
+    const char* name;
+    std::vector<ProgramLight> lights;
+    POINT3D corners; // every corner's colour
+    int cells;       // of the plane; 12 x 12 cells make a range the mesh cache keeps
+    bool meshCache;
+};
+
+void PrintTo(const CornerColourCase& c, std::ostream* os) { *os << c.name; }
+
+class BumpCornerColours : public BumpPaint,
+                          public ::testing::WithParamInterface<CornerColourCase> {};
+
+// Corner colours modulate each light pass as they modulate the unbumped
+// passes: the vertex program's colour is the light's times the corner's, so
+// the pass computes what the same light of colour light x corner gives
+// without them (constant term 0 here). Each light's pass bakes its own
+// colour into the cached buffers.
+TEST_P(BumpCornerColours, ModulateEveryLightPass) {
+    const CornerColourCase& c = GetParam();
+    host::Ref<host::Material> m = BumpMaterial(HeightField(16, [](int, int) { return 90; }));
+    host::MeshBuilder b = host::shapes::Plane(8.0f, 8.0f, c.cells, c.cells);
+    b.SetVertexColours(std::vector<POINT3D>(std::size_t(c.cells + 1) * (c.cells + 1), c.corners));
+    b.SetDefaultMaterial(m.get());
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_NE(mesh.get(), nullptr) << b.Error();
+    for (const ProgramLight& light : c.lights)
+        scene->AddLight(PointRecord(light));
+    ASSERT_EQ(driver->SetParam(Q5GL::kParamMeshCache, c.meshCache ? 1 : 0, Q5_VALUE_UNSIGNED), 1);
+
+    // A cached range is drawn from its buffers when they are built and when
+    // they are kept.
+    for (int frame = 0; frame < (c.meshCache ? 2 : 1); ++frame) {
+        StartFrame();
+        ASSERT_EQ(PaintAll(*mesh), 1);
+        for (const auto& probe : kProbes) {
+            const Vec3 p = WorldOf(probe[0], probe[1]);
+            Vec3 sum{0, 0, 0};
+            for (std::size_t i = 0; i < c.lights.size(); ++i) {
+                ProgramLight tinted = c.lights[i];
+                tinted.colour = {tinted.colour.x * c.corners.x, tinted.colour.y * c.corners.y,
+                                 tinted.colour.z * c.corners.z};
+                sum = sum + Saturated(BumpFragment(Interpolated(*mesh, p, tinted), kFlatTexel,
+                                                   MaterialTerms(), i == 0));
+            }
+            EXPECT_TRUE(q5test::PixelMatches(probe[0], probe[1], ToRgba(sum)))
+                << "frame " << frame << ", world " << p.x << ", " << p.y;
+        }
+        NextFrame();
+    }
+    if (c.meshCache) {
+        EXPECT_TRUE(glIsBufferARB(1)) << "the passes were not drawn from the mesh cache";
+    }
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
+}
+
+const CornerColourCase kCornerColourCases[] = {
+    // a flat bump map under red corners: no green, no blue
+    {"RedCornersUnderOneLight", {PointAt({1.5, 1.0, 3.0})}, {1, 0, 0}, 1, false},
+    // the later light's pass too
+    {"TwoLightsOverCornerColours",
+     {PointAt({-2.0, -1.0, 3.0}, {0.6, 0.3, 0.2}), PointAt({2.5, 1.5, 2.0}, {0.2, 0.5, 0.6})},
+     {0.9f, 0.6f, 1.0f},
+     1,
+     false},
+    // drawn from the mesh cache: each light's colours in buffers of their own
+    {"TwoLightsOverCornerColoursFromTheMeshCache",
+     {PointAt({-2.0, -1.0, 3.0}, {0.6, 0.3, 0.2}), PointAt({2.5, 1.5, 2.0}, {0.2, 0.5, 0.6})},
+     {0.9f, 0.6f, 1.0f},
+     12,
+     true},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, BumpCornerColours, ::testing::ValuesIn(kCornerColourCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A diffuse map beside the bump map, on a channel of its own that mirrors u
 // and with its u scaled by 2: the light pass must send that channel as its
@@ -483,6 +426,47 @@ TEST_F(BumpPaint, AMirrorWithoutLightsFallsBackToTheFixedPasses) {
     EXPECT_GT(seenBumped.r + seenBumped.g + seenBumped.b, 100) << "the reflection is drawn";
 }
 
+class ReflectionWrap : public BumpPaint, public ::testing::WithParamInterface<bool> {};
+
+// The reflection map is bound as a cube map; the 2D wrap modes its map
+// flags ask for belong to no texture there. Each pass unbinds its 2D maps,
+// so the 2D texture on the cube map's unit is the default one (name 0),
+// whose modes the host set.
+TEST_P(ReflectionWrap, LeavesThe2DTextureOnTheCubeMapsUnitAlone) {
+    const bool bumped = GetParam();
+    host::Ref<host::Picture> cube = Loaded(ColouredCube(), kMapReflection);
+    host::Ref<host::Material> m =
+        bumped ? BumpMaterial(HeightField(8, [](int, int) { return 40; })) : NewMaterial(kDiffuse);
+    m->SetMap(kMapReflection, cube.get(), 0.5f); // no clamp flags: GL_REPEAT
+    host::Ref<host::Mesh> mesh = Plane(*m, 1);
+    scene->AddLight(PointRecord(PointAt({0.0, 0.0, 5.0})));
+    StartFrame();
+    for (GLenum unit = GL_TEXTURE0; unit < GL_TEXTURE4; ++unit) {
+        glActiveTexture(unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    ASSERT_EQ(PaintAll(*mesh), 1);
+    ASSERT_NE(m->Record()->driverCache, nullptr);
+    EXPECT_EQ(m->Record()->driverCache->numPasses, bumped ? 2 : 0) << "the reflection pass kind";
+
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLint wrap[2] = {0, 0};
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap[0]);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap[1]);
+    EXPECT_EQ(wrap[0], GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(wrap[1], GL_CLAMP_TO_EDGE);
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
+}
+
+// The bump-reflection pass (on unit 1), and the fixed reflection pass (on
+// unit 0) of the same mirror without its bump map.
+INSTANTIATE_TEST_SUITE_P(BumpedAndFixed, ReflectionWrap, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Bumped" : "Fixed"; });
+
 // Mesa's GL with ARB fragment programs but without ARB vertex programs (the
 // override is read when the process makes its first context).
 class BumpWithoutVertexPrograms : public painting::PaintTest {
@@ -574,6 +558,7 @@ TEST_P(BumpState, PassesLeaveNoProgramTextureOrBlendStateBehind) {
     EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
 }
 
-INSTANTIATE_TEST_SUITE_P(LightPassesAndReflection, BumpState, ::testing::Bool());
+// (Values, not Bool: the driver header brings in Xlib's Bool macro.)
+INSTANTIATE_TEST_SUITE_P(LightPassesAndReflection, BumpState, ::testing::Values(false, true));
 
 } // namespace

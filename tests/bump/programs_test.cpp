@@ -585,6 +585,53 @@ TEST_F(BumpProgramTest, ReflectionProgramsAreSharedByEveryMaterial) {
     otherCache.Done(true);
 }
 
+// A range with corner colours draws with a variant of the light pass's
+// vertex program that reads the light colour times the corner colour from
+// vertex.color; every other line, and the pass's own program, stay as they
+// are, so ranges without corner colours draw with the very texts as before.
+TEST_F(BumpProgramTest, TheCornerColourVariantDiffersOnlyInWhereItReadsTheLightColour) {
+    const std::string material = "state.material.diffuse";
+    UseMap(kMapBump);
+    UseMap(kMapDiffuse, 0.5f);
+    for (const LIGHT3D& light : {Point(), Spot(), Directional()}) {
+        while (scene.scene->Lights().Count() > 0)
+            scene.scene->RemoveLight(static_cast<LIGHT3D*>(scene.scene->Lights().Item(0)));
+        AddLight(light);
+        AddLight(light);
+        if (cache != nullptr)
+            cache->Done(true);
+        for (int i = 0; i < 2; ++i) {
+            BumpPass(i).type = MTLPASS::kBump; // as the material cache plans it
+            cache->numPasses = i + 1;
+        }
+        for (int i = 0; i < 2; ++i) {
+            const MTLPASS& p = cache->passes[i];
+            const std::string where =
+                "light type " + std::to_string(light.type) + ", light " + std::to_string(i);
+            const std::string plain = VertexText(p);
+            const std::vector<int> vp = VpCodes(p);
+            EXPECT_EQ(p.cornerColourProgram, nullptr) << where << ": made before a range asked";
+
+            q5_PROGRAM* variant = gl().CornerColourProgram(cache, i);
+            ASSERT_NE(variant, nullptr) << where << "\n"
+                                        << ::testing::PrintToString(HostMessages());
+            std::string expected = plain;
+            const std::size_t at = expected.find(material);
+            ASSERT_NE(at, std::string::npos) << where;
+            EXPECT_EQ(expected.find(material, at + 1), std::string::npos) << where;
+            expected.replace(at, material.size(), "vertex.color");
+            EXPECT_EQ(std::string(variant->text), expected) << where << "\n"
+                                                            << Diff(expected, variant->text);
+            EXPECT_EQ(GlErrorOf(GL_VERTEX_PROGRAM_ARB, variant->text), "") << where;
+            EXPECT_EQ(VertexText(p), plain) << where;
+            EXPECT_EQ(VpCodes(p), vp) << where << ": the same parameters";
+            const int refs = variant->refs;
+            EXPECT_EQ(gl().CornerColourProgram(cache, i), variant) << where << ": kept";
+            EXPECT_EQ(variant->refs, refs) << where << ": not asked for again";
+        }
+    }
+}
+
 // Every combination of light type, first or later light, the maps beside the
 // bump map, and the flags that change the text compiles.
 TEST_F(BumpProgramTest, EveryVariantCompiles) {

@@ -67,7 +67,7 @@ protected:
     Q5GL* gl = nullptr;
 };
 
-TEST_F(Internal, NearPlaneFallsBackToTheCameraThenToAThousandth) {
+TEST_F(Internal, NearPlaneFallsBackToTheCameraThenToAThousandthAndKeepsTheAngle) {
     struct Case {
         const char* what;
         double nearDistance;
@@ -81,11 +81,11 @@ TEST_F(Internal, NearPlaneFallsBackToTheCameraThenToAThousandth) {
     };
     for (const Case& c : cases) {
         UseCamera(c.nearDistance, 1000.0);
-        const double d = c.nearDistance - c.margin;
-        const float t = float(d * std::tan(0.5));
+        // The camera's half angle of 0.5 spans half the width at whatever
+        // near plane GL gets, so shifted lines stay on the frame's faces.
+        const float t = float(c.zNear * std::tan(0.5));
         const float u = t * 48.0f / 64.0f;
         const double zFar = 1000.0 + c.margin + c.shift;
-        // The angle sets the extents from d, not from the near plane.
         EXPECT_TRUE(
             MatrixNear(Frustum(-t, t, -u, u, c.zNear, zFar), ProjectionFor(c.margin, c.shift)))
             << c.what;

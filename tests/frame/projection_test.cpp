@@ -41,10 +41,13 @@ protected:
 // 990 / 200 = 4.95, so d = near plane = 5.05, far plane 1004.95, and the half
 // extents t = 5.05 tan 0.4 = 2.13510575 across and u = 0.75 t = 1.60132932
 // up. Near 1: 999 / 200 = 4.995 is more than 1, so the margin is 0.33, d =
-// 0.67, far 1000.33, t = 0.28327146, u = 0.21245359.
+// 0.67, far 1000.33, t = 0.28327146, u = 0.21245359. Near 0: the margin is
+// 0 x 0.33 = 0, so d = 0 and the near plane falls back to 0.001, where the
+// angle still spans the width: t = 0.001 tan 0.4 = 0.00042279322.
 TEST_F(Projection, PerspectiveFromTheCameraWithTheFrameMargin) {
     const double t = 2.13510575, u = 1.60132932;
     const double t1 = 0.28327146, u1 = 0.21245359;
+    const double t0 = 0.00042279322, u0 = 0.75 * t0;
     struct Case {
         const char* what;
         double nearDistance, farDistance;
@@ -53,6 +56,11 @@ TEST_F(Projection, PerspectiveFromTheCameraWithTheFrameMargin) {
     } cases[] = {
         {"margin |near - far| / 200", 10, 1000, {}, {-t, t, -u, u, 5.05, 1004.95}},
         {"margin larger than near: near x 0.33", 1, 1000, {}, {-t1, t1, -u1, u1, 0.67, 1000.33}},
+        {"near 0: the near plane falls back to 0.001",
+         0,
+         1000,
+         {},
+         {-t0, t0, -u0, u0, 0.001, 1000}},
         // (-t - 0.5 t) / 2, (t - 0.5 t) / 2, -u / 2, u / 2
         {"sub-view shifted and zoomed",
          10,

@@ -26,8 +26,10 @@ TEST(ImportFromMemory, ReadsTheModelAndOnlyItsEmbeddedTextures) {
     const std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";
     host::ImportedModel model;
     std::string error;
+    host::ImportOptions zUp;
+    zUp.up = 'z';
     ASSERT_TRUE(
-        host::ImportModelFromMemory(obj.data(), obj.size(), "square.obj", {'z'}, &model, &error))
+        host::ImportModelFromMemory(obj.data(), obj.size(), "square.obj", zUp, &model, &error))
         << error;
     EXPECT_EQ(model.triangles, 2u);
     EXPECT_EQ(model.mesh->FaceCount(), 2u);

@@ -91,11 +91,11 @@ void PrintTo(const DiffuseMapCase& c, std::ostream* out) { *out << c.name; }
 
 class DiffuseMap : public PaintTest, public ::testing::WithParamInterface<DiffuseMapCase> {};
 
-// A full-strength checker: drawn by the textured fixed-function pass when
-// the map also tints the highlight (0x10), else by the program pass; both
-// give texel x light, and texel x diffuse x light when the map keeps the
-// material colour (0x08). No highlight here (the material has no specular
-// colour). The picture's top row is v = 1, world +y.
+// A full-strength checker, drawn by the program pass whether or not the map
+// also tints the highlight (0x10): texel x light, and texel x diffuse x
+// light when the map keeps the material colour (0x08). No highlight here
+// (the material has no specular colour). The picture's top row is v = 1,
+// world +y.
 TEST_P(DiffuseMap, TextureModulatesTheLitColour) {
     const DiffuseMapCase& c = GetParam();
     const Colour8 red{250, 20, 20, 255}, green{20, 250, 20, 255}, blue{20, 20, 250, 255},
@@ -120,16 +120,16 @@ TEST_P(DiffuseMap, TextureModulatesTheLitColour) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiffuseMap,
                          ::testing::Values(
-                             // kind 3, white under the texture
-                             DiffuseMapCase{"FixedPass", MAP3D::kDiffuseModulatesSpecular},
-                             // kind 3 keeping the diffuse colour
-                             DiffuseMapCase{"FixedPassWithColour",
+                             // tinting the highlight, white under the texture
+                             DiffuseMapCase{"TintingHighlight", MAP3D::kDiffuseModulatesSpecular},
+                             // the same keeping the diffuse colour
+                             DiffuseMapCase{"TintingHighlightWithColour",
                                             MAP3D::kDiffuseModulatesSpecular |
                                                 MAP3D::kMultiplyColour},
-                             // kind 7
-                             DiffuseMapCase{"ProgramPass", 0},
-                             // kind 7 multiplying by the diffuse colour
-                             DiffuseMapCase{"ProgramPassWithColour", MAP3D::kMultiplyColour}),
+                             // plain
+                             DiffuseMapCase{"Plain", 0},
+                             // multiplying by the diffuse colour
+                             DiffuseMapCase{"PlainWithColour", MAP3D::kMultiplyColour}),
                          [](const ::testing::TestParamInfo<DiffuseMapCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -160,22 +160,35 @@ TEST_F(Pixels, TrianglesWithoutCornerOrderOrCoordinatesStillDraw) {
     EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
 }
 
-TEST_F(Pixels, FullStrengthDiffuseMapTintsTheHighlight) {
-    // Flag 0x10: the texture tints the highlight too, texel x (diffuse +
-    // specular) = (1, 0, 0) x (1 + 0.5), clamped: pure red. A separate
-    // specular colour would add an untinted (0.5, 0.5, 0.5).
+class TintedHighlight : public PaintTest, public ::testing::WithParamInterface<float> {};
+
+// Flag 0x10: the texel tints the highlight too. Under a white light facing
+// the quad the lit colour is 1 (white diffuse) and the highlight 0.5
+// (shininess 0), and the program gives texel x (a lit + 0.5) + (1 - a) lit
+// for amount a, unclamped before the texel: 192 for grey 128 at full
+// strength as just below it. GL_SINGLE_COLOR would clamp lit + highlight to
+// 1 first and give 128 at full strength.
+TEST_P(TintedHighlight, IsTheSameOnBothSidesOfFullStrength) {
+    const float amount = GetParam();
+    const Colour8 grey{128, 128, 128, 255};
     host::Ref<host::Material> material = NewMaterial({1, 1, 1});
     material->SetSpecular({0.5f, 0.5f, 0.5f}).SetShininess(0); // (N.H)^0 = 1
-    material->SetMap(kMapDiffuse,
-                     Loaded(host::Picture::Filled(4, 4, 24, {255, 0, 0, 255}), kMapDiffuse).get(),
-                     1.0f, MAP3D::kDiffuseModulatesSpecular);
+    material->SetMap(kMapDiffuse, Loaded(host::Picture::Filled(4, 4, 24, grey), kMapDiffuse).get(),
+                     amount, MAP3D::kDiffuseModulatesSpecular);
     host::Ref<host::Mesh> mesh = Quad(8).SetDefaultMaterial(material.get()).Build();
     AddFrontLight();
     StartFrame();
     EXPECT_EQ(PaintAll(*mesh), 1);
-    EXPECT_TRUE(ColourAt({0, 0, 0}, {255, 0, 0, 255}));
-    EXPECT_EQ(q5test::GetInteger(GL_LIGHT_MODEL_COLOR_CONTROL), GL_SINGLE_COLOR);
+    const POINT3D texel = FromByte(grey);
+    const POINT3D lit{1, 1, 1}, highlight{0.5f, 0.5f, 0.5f};
+    const POINT3D expected =
+        Plus(Times(texel, Plus(Scaled(lit, amount), highlight)), Scaled(lit, 1 - amount));
+    EXPECT_TRUE(ColourAt({0, 0, 0}, ToRgba(expected))) << "amount " << amount;
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
 }
+
+// Full strength, and just below the 0.999 that once sent it to the fixed pass.
+INSTANTIATE_TEST_SUITE_P(Amounts, TintedHighlight, ::testing::Values(1.0f, 0.998f));
 
 TEST_F(Pixels, UntexturedHighlightIsAddedAfterTheDiffuseTerm) {
     // Kind 1 keeps the separate specular colour: diffuse + specular.

@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // no maps: one lit fixed-function pass
         PlanCase{"NoMaps", [](host::Material&) {}, kOn, false, {1}, {kLit | kSelect}},
-        // a full diffuse map that tints the highlight: the fixed pipeline
+        // a full diffuse map that tints the highlight: the program, as at
+        // every amount (the fixed pass would clamp before the tint)
         PlanCase{"FullTintingDiffuse",
                  [](host::Material& m) {
                      m.SetMap(kMapDiffuse, SomePicture().get(), 1.0f,
@@ -110,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  kOn,
                  false,
-                 {3},
-                 {kLit | kSelect}},
-        // flag 0x08 keeps the diffuse colour under the texture
+                 {7},
+                 {kLit}},
+        // flag 0x08 (keep the diffuse colour) is the program's to apply
         PlanCase{"FullTintingDiffuseWithColour",
                  [](host::Material& m) {
                      m.SetMap(kMapDiffuse, SomePicture().get(), 1.0f,
@@ -120,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  kOn,
                  false,
-                 {3},
-                 {kLit | kSelect | GLPASS::kDiffuseColour}},
+                 {7},
+                 {kLit}},
         // then the reflection, added
         PlanCase{"FullTintingDiffuseAndReflection",
                  [](host::Material& m) {
@@ -131,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  kOn,
                  false,
-                 {3, 4},
-                 {kLit | kSelect, kAdded}},
+                 {7, 4},
+                 {kLit, kAdded}},
         // a half diffuse map needs the program
         PlanCase{"HalfDiffuse",
                  [](host::Material& m) { m.SetMap(kMapDiffuse, SomePicture().get(), 0.5f); },
@@ -187,11 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Planning, TexturedFixedPassDescribesItsOneCoordinateSet) {
+    // Without fragment programs a diffuse map is drawn by the fixed pass.
+    gl().mExtFlags &= ~Q5GL::kExtFragmentProgram;
     host::Ref<host::Material> material = NewMaterial();
     material->SetMap(kMapDiffuse, SomePicture().get(), 1.0f, MAP3D::kDiffuseModulatesSpecular);
     material->SetChannel(kMapDiffuse, 0x0102); // the low byte is the channel
     const std::vector<GLPASS> passes = Plan(material->Record(), kOn);
     ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ(passes[0].kind, GLPASS::kFixedTextured);
     const MTLPASS* record = passes[0].mtlpass;
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record, &material->Record()->driverCache->passes[0]);

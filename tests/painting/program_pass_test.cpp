@@ -17,14 +17,17 @@ using host::Colour8;
 POINT3D FromByte(Colour8 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f}; }
 
 class ProgramPass : public PaintTest {
+public:
+    // A uniform picture loaded as map `kind`.
+    host::Ref<host::Picture> Uniform(Colour8 c, int kind) {
+        return Loaded(host::Picture::Filled(8, 8, 24, c), kind);
+    }
+
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(PaintTest::SetUp());
         ASSERT_TRUE(static_cast<Q5GL*>(driver)->mExtFlags & Q5GL::kExtFragmentProgram)
             << "no fragment programs on this GL";
-    }
-    host::Ref<host::Picture> Uniform(Colour8 c, int kind) {
-        return Loaded(host::Picture::Filled(8, 8, 24, c), kind);
     }
 };
 
@@ -56,6 +59,56 @@ TEST_F(ProgramPass, SpecularMapScalesTheHighlight) {
     EXPECT_EQ(PaintAll(*mesh), 1);
     EXPECT_TRUE(ColourAt({0, 0, 0}, ToRgba(Plus(diffuse, FromByte(texel)))));
 }
+
+struct HighlightsOffCase {
+    const char* name;
+    void (*maps)(ProgramPass&, host::Material&);
+};
+
+void PrintTo(const HighlightsOffCase& c, std::ostream* out) { *out << c.name; }
+
+class HighlightsOff : public ProgramPass,
+                      public ::testing::WithParamInterface<HighlightsOffCase> {};
+
+// With the scene's highlights off every pass leaves the specular term out,
+// the program passes as the fixed one: a white highlight (specular 1,
+// shininess 0) would saturate each case. What is left is the diffuse term,
+// 0.2 of the white light (a half-strength map of the same grey keeps it).
+TEST_P(HighlightsOff, NoPassAddsAHighlight) {
+    const POINT3D diffuse{0.2f, 0.2f, 0.2f};
+    host::Ref<host::Material> material = NewMaterial(diffuse);
+    material->SetSpecular({1, 1, 1}).SetShininess(0);
+    GetParam().maps(*this, *material);
+    host::Ref<host::Mesh> mesh = Quad(8).SetDefaultMaterial(material.get()).Build();
+    scene->Settings().flags &= ~SceneSettings::kSpecularHighlights;
+    NextFrame(); // the frame's activation reads the setting
+    AddFrontLight();
+    StartFrame();
+    EXPECT_EQ(PaintAll(*mesh), 1);
+    EXPECT_TRUE(ColourAt({0, 0, 0}, ToRgba(diffuse)));
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, HighlightsOff,
+    ::testing::Values(
+        // the fixed pass (kind 1)
+        HighlightsOffCase{"Plain", [](ProgramPass&, host::Material&) {}},
+        // the program pass, the highlight in its secondary colour
+        HighlightsOffCase{
+            "HalfDiffuseMap",
+            [](ProgramPass& t, host::Material& m) {
+                m.SetMap(kMapDiffuse, t.Uniform({51, 51, 51, 255}, kMapDiffuse).get(), 0.5f);
+            }},
+        // the program pass with a specular map
+        HighlightsOffCase{
+            "SpecularMap",
+            [](ProgramPass& t, host::Material& m) {
+                m.SetMap(kMapSpecular, t.Uniform({255, 255, 255, 255}, kMapSpecular).get(), 1.0f);
+            }}),
+    [](const ::testing::TestParamInfo<HighlightsOffCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(ProgramPass, OpacityMapBlendsOverTheBackground) {
     // The grey of the opacity picture is the alpha: c a + background (1 - a).

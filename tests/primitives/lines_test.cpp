@@ -1,9 +1,11 @@
-// Polylines: colour precedence, point counts, missing vertex lists, and the
-// projection they are drawn with under a depth offset.
+// Polylines: colour precedence, point counts, missing vertex lists, and how
+// a depth offset shows them over coplanar faces.
 #include "tests/primitives/primitive_fixture.h"
 
 #include <cmath>
+#include <array>
 #include <functional>
+#include <string>
 
 #include "host/material.h"
 #include "tests/primitives/gl_calls.h"
@@ -112,50 +114,125 @@ TEST_F(Lines, ALineWithoutAVertexListIsSkipped) {
     EXPECT_TRUE(Lit(kSecond, kWhite));
 }
 
-// The projection of SetProjectMatrix(margin, shift) for a perspective camera
-// with these distances on this view.
-Matrix OffsetFrustum(const q5_CAMERA& c, int width, int height, int depthOffset) {
-    const double d = q5test::FrameMargin(c.nearDistance, c.farDistance);
-    const double r = c.nearDistance / (c.farDistance - c.nearDistance);
-    const double shift = r >= 1.0 ? 1.0 : (1.0 - std::cos(r * M_PI)) / 2.0;
-    const double e = float(depthOffset / 10.0 * float(d) * float(shift));
-    const float t = float((c.nearDistance - d) * std::tan(c.halfFieldOfView));
-    const float u = t * float(height) / float(width);
-    return frame::Frustum(-t, t, -u, u, c.nearDistance - d + e, c.farDistance + d + e);
-}
-
-TEST_F(Lines, ADepthOffsetMovesTheDepthRangeAndRestoresTheProjection) {
+TEST_F(Lines, ADepthOffsetPullsTheDepthRangeAndKeepsTheProjection) {
     frame::CameraSpec spec; // perspective, near 10, far 1000
     ASSERT_NO_FATAL_FAILURE(UseCamera(spec));
     StartFrame();
     const Matrix frameProjection = q5test::GetMatrix(GL_PROJECTION_MATRIX);
     host::Ref<host::Mesh> mesh = TwoLines().Build();
     ASSERT_TRUE(mesh);
+    // Offset / 10 margins of the frame's depth (|near - far| / 200 each,
+    // the depth being far - near plus both margins), as a share of the depth
+    // range the host set; positive towards the viewer, negative away.
+    const double margin = q5test::FrameMargin(spec.nearDistance, spec.farDistance);
+    const double share = margin / (spec.farDistance - spec.nearDistance + 2.0 * margin);
+    const double lo = 0.1, hi = 0.9;
     struct Case {
         int offset;
-        Matrix projection;
-        int depth;
+        std::array<double, 2> range;
     } cases[] = {
-        {0, frameProjection, 1},
-        {20, OffsetFrustum(*camera->Record(), width, height, 20), 2},
-        {-30, OffsetFrustum(*camera->Record(), width, height, -30), 2},
+        {0, {lo, hi}},
+        {20, {lo, hi - 2.0 * share * (hi - lo)}},
+        {-30, {lo + 3.0 * share * (hi - lo), hi}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
+        glDepthRange(lo, hi);
         driver->OffsetZ(c.offset);
         glcalls::Reset();
         EXPECT_EQ(driver->PaintLines(mesh->Record()), 1);
         ASSERT_EQ(glcalls::Begins().size(), 1u);
-        EXPECT_TRUE(frame::MatrixNear(c.projection, glcalls::Begins()[0].projection, 1e-7));
-        EXPECT_EQ(glcalls::Begins()[0].projectionDepth, c.depth);
+        const glcalls::Begin& begin = glcalls::Begins()[0];
+        EXPECT_TRUE(frame::MatrixNear(frameProjection, begin.projection));
+        EXPECT_EQ(begin.projectionDepth, 1);
+        EXPECT_NEAR(begin.depthRange[0], c.range[0], 1e-7);
+        EXPECT_NEAR(begin.depthRange[1], c.range[1], 1e-7);
+        GLdouble range[2];
+        glGetDoublev(GL_DEPTH_RANGE, range);
+        // GL keeps the range in single precision.
+        EXPECT_NEAR(range[0], lo, 1e-7);
+        EXPECT_NEAR(range[1], hi, 1e-7);
         EXPECT_TRUE(frame::MatrixNear(frameProjection, q5test::GetMatrix(GL_PROJECTION_MATRIX)));
-        EXPECT_EQ(q5test::GetInteger(GL_PROJECTION_STACK_DEPTH), 1);
         EXPECT_EQ(q5test::GetInteger(GL_MATRIX_MODE), GL_MODELVIEW);
         driver->OffsetZ(-c.offset);
     }
-    // The offset projection differs from the frame's, so the table tells
-    // an unshifted projection apart.
-    EXPECT_NE(OffsetFrustum(*camera->Record(), width, height, 20)[14], frameProjection[14]);
+    glDepthRange(0.0, 1.0);
+}
+
+// A view of the z = 0 plane from `eye` units in front of it.
+struct View {
+    const char* what;
+    bool orthographic;
+    double nearDistance, farDistance;
+    float eye;
+    int offset;
+};
+
+// The world point of the plane `distance` units from the eye that the
+// camera puts at window point (x, y) of the 64 x 48 view: the half field of
+// view of 0.4 spans half the width, the height follows the aspect ratio.
+POINT3D AtWindow(const View& v, double x, double y, double distance) {
+    const double nx = x / 32.0 - 1.0, ny = y / 24.0 - 1.0;
+    if (v.orthographic)
+        return {float(nx * 8.0), float(ny * 6.0), float(v.eye - distance)};
+    const double half = distance * std::tan(0.4);
+    return {float(nx * half), float(ny * half * 0.75), float(v.eye - distance)};
+}
+
+TEST_F(Lines, OffsetLinesShowOverCoplanarFacesAndStayOnThemInEveryView) {
+    // A line across pixels 10 to 54 of row 24 lies on a grey face in the
+    // same plane; a green face a tenth of the way nearer to the eye covers
+    // columns 0 to 19. The offset line shows on the grey face, on the
+    // pixels the camera puts it, and stays behind the nearer face.
+    constexpr int kRow = 24, kFrom = 10, kTo = 54, kCovered = 20;
+    const Rgba grey{128, 128, 128, 0}, green{0, 128, 0, 0};
+    const View views[] = {
+        {"orthographic 5 / 15", true, 5, 15, 10, 20},
+        {"orthographic 5 / 15", true, 5, 15, 10, 100},
+        {"perspective 5 / 15", false, 5, 15, 10, 20},
+        {"perspective 5 / 15", false, 5, 15, 10, 100},
+        {"perspective 0.1 / 1000", false, 0.1, 1000, 10, 20},
+        {"perspective 0.1 / 1000", false, 0.1, 1000, 10, 100},
+        // The offset moves the near plane far from d = 99.5 here.
+        {"perspective 100 / 200", false, 100, 200, 150, 200},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(std::string(v.what) + " at offset " + std::to_string(v.offset));
+        frame::CameraSpec spec;
+        spec.orthographic = v.orthographic;
+        spec.eye = {0, 0, v.eye};
+        spec.up = {0, 1, 0};
+        spec.nearDistance = v.nearDistance;
+        spec.farDistance = v.farDistance;
+        ASSERT_NO_FATAL_FAILURE(UseCamera(spec));
+        StartFrame();
+        const double plane = v.eye, cover = 0.9 * v.eye;
+        POINT3D face[4] = {AtWindow(v, -64, -48, plane), AtWindow(v, 128, -48, plane),
+                           AtWindow(v, 128, 96, plane), AtWindow(v, -64, 96, plane)};
+        driver->RenderFace(face, nullptr, 4, 0x00808080ul, 0);
+        POINT3D nearer[4] = {AtWindow(v, -64, -48, cover), AtWindow(v, kCovered, -48, cover),
+                             AtWindow(v, kCovered, 96, cover), AtWindow(v, -64, 96, cover)};
+        driver->RenderFace(nearer, nullptr, 4, 0x00008000ul, 0);
+
+        host::MeshBuilder b;
+        b.AddVertices({AtWindow(v, kFrom + 0.25, kRow + 0.5, plane),
+                       AtWindow(v, kTo + 1.25, kRow + 0.5, plane)});
+        b.AddLine({0, 1});
+        host::Ref<host::Mesh> mesh = b.Build();
+        ASSERT_TRUE(mesh);
+        driver->OffsetZ(v.offset);
+        EXPECT_EQ(driver->PaintLines(mesh->Record()), 1);
+        driver->OffsetZ(-v.offset);
+
+        int shown = 0;
+        for (int x = 0; x < width; ++x) {
+            const Rgba expected = x < kCovered ? green : x >= kFrom && x <= kTo ? kWhite : grey;
+            const ::testing::AssertionResult lit = q5test::PixelNearRgb(x, kRow, expected, 1);
+            EXPECT_TRUE(lit) << "column " << x;
+            shown += q5test::PixelNearRgb(x, kRow, kWhite, 1) ? 1 : 0;
+        }
+        EXPECT_EQ(shown, kTo - kCovered + 1) << "line pixels shown";
+    }
 }
 
 TEST_F(Lines, OffsetLinesLandWhereTheFrameDrawsForADeepView) {

@@ -1,5 +1,5 @@
-// The depth shift factor of overlay wires and offset lines, from the
-// camera's near and far distances (a member no host operation answers).
+// The depth shift factor of overlay wires, from the camera's near and far
+// distances (a member no host operation answers).
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -100,6 +100,40 @@ TEST_F(Sprites, BlendByThePictureFlagsOverNearerFacesAndGiveTheBlendStateBack) {
     }
 }
 
+TEST_F(Sprites, TheDepthTestStaysAsTheHostSetIt) {
+    constexpr Probe kBeside{"beside the sprite", 40, 16};
+    // A nearer green face, then a farther blue one over the same pixels.
+    POINT3D nearer[4] = {AtPixel(32, 8), AtPixel(48, 8), AtPixel(48, 24), AtPixel(32, 24)};
+    POINT3D farther[4];
+    for (int i = 0; i < 4; ++i) {
+        nearer[i].z = 1.0f;
+        farther[i] = nearer[i];
+        farther[i].z = -1.0f;
+    }
+    struct Case {
+        const char* what;
+        uint32_t depthTest; // SetParam(1001)
+        Rgba shown;
+    } cases[] = {
+        // Without the test the face drawn last covers the nearer one.
+        {"depth test off", 0, kBlue},
+        {"depth test on", 1, kGreen},
+    };
+    host::Ref<host::Picture> picture = Uniform({100, 0, 0, 255}, kAlpha);
+    ASSERT_NO_FATAL_FAILURE(Load(*picture));
+    std::unique_ptr<host::Sprite> sprite = SpriteOf(picture.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartFrame();
+        ASSERT_EQ(driver->SetParam(1001, c.depthTest, Q5_VALUE_UNSIGNED), 1);
+        EXPECT_EQ(driver->PaintSprite(sprite->Record()), 1);
+        EXPECT_EQ(driver->GetParam(1001, 0, Q5_VALUE_UNSIGNED), int32_t(c.depthTest));
+        driver->RenderFace(nearer, nullptr, 4, 0x0000FF00ul, 0);
+        driver->RenderFace(farther, nullptr, 4, 0x00FF0000ul, 0);
+        EXPECT_TRUE(Lit(kBeside, c.shown));
+    }
+}
+
 TEST_F(Sprites, ThePictureShowsUpright) {
     // Top half red, bottom half green.
     std::vector<host::Colour8> pixels(64, {0, 255, 0, 255});

@@ -139,7 +139,8 @@ TEST_F(WiredCalls, TheContinueCheckBeforeEachOverlayPass) {
         int result;
     } cases[] = {
         {"both passes", {true, true}, false, {0.8f, -0.4f}, 1},
-        {"first pass skipped", {false, true}, false, {-0.4f}, 1},
+        // A skipped pass leaves the paint incomplete, as in a solid paint.
+        {"first pass skipped", {false, true}, false, {-0.4f}, -1},
         {"second pass skipped", {true, false}, false, {0.8f}, -1},
         {"the cancel flag", {true, true}, true, {}, -1},
     };

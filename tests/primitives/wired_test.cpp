@@ -153,7 +153,7 @@ TEST_F(Wired, MarkedFacesAndMarkedEdgesSelectEdges) {
     }
 }
 
-TEST_F(Wired, WideLinesUseTheSceneWidthAndEndAtWidth1) {
+TEST_F(Wired, WideLinesUseTheSceneWidthAndGiveTheHostsWidthBack) {
     scene->Settings().wideLineWidth = 3.0f;
     ASSERT_EQ(driver->SetParam(1003, 2, Q5_VALUE_UNSIGNED), 1);
     host::Ref<host::Mesh> mesh = TwoQuads::Builder().Build();
@@ -163,7 +163,8 @@ TEST_F(Wired, WideLinesUseTheSceneWidthAndEndAtWidth1) {
     EXPECT_TRUE(Lit({"below A bottom", 16, 7}, kRed));
     EXPECT_TRUE(Lit({"above A bottom", 16, 9}, kRed));
     EXPECT_TRUE(Dark({"two above A bottom", 16, 10}));
-    EXPECT_EQ(q5test::GetFloat(GL_LINE_WIDTH), 1.0f);
+    EXPECT_EQ(q5test::GetFloat(GL_LINE_WIDTH), 2.0f);
+    EXPECT_EQ(driver->GetParam(1003, 0, Q5_VALUE_UNSIGNED), 2);
 
     // Widths GL refuses draw at 1.0 instead of raising an error.
     q5test::DrainGlErrors();

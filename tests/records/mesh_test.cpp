@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/mesh_builder.h"
+#include "host/picture.h"
 #include "host/shapes.h"
 
 namespace {
@@ -180,6 +181,31 @@ TEST(MeshBuilder, TangentsOfAUvMappedQuadFollowTheUvAxes) {
             EXPECT_NEAR(t.b.z, c.b.z, 1e-6) << c.what;
         }
     }
+}
+
+// The bump passes read the bump map's channel: the tangents follow that
+// channel's coordinates (mirrored in u here), and channel 0 for a material
+// without a bump map.
+TEST(MeshBuilder, TangentsFollowTheChannelOfTheFaceMaterialsBumpMap) {
+    Ref<host::Picture> map = host::Picture::Create(8, 8, 24);
+    Ref<Material> bumped = Material::Create();
+    bumped->SetMap(kMapBump, map.get()).SetChannel(kMapBump, 1);
+    Ref<Material> plain = Material::Create();
+    MeshBuilder b;
+    b.AddVertices({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}});
+    b.AddTriangles({0, 1, 2, 0, 2, 3});
+    b.SetVertexUvs(0, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    b.SetVertexUvs(1, {{1, 0}, {0, 0}, {0, 1}, {1, 1}});
+    b.SetPolygonMaterial(0, bumped.get()).SetPolygonMaterial(1, plain.get());
+    Ref<Mesh> quad = b.Build();
+    ASSERT_TRUE(quad) << b.Error();
+    quad->Record()->MakeTangents();
+    const TangentRecord* t = quad->Record()->tangents;
+    ASSERT_NE(t, nullptr);
+    EXPECT_NEAR(t[0].a.x, -1.0, 1e-6) << "the bump map's channel 1";
+    EXPECT_NEAR(t[0].b.y, 1.0, 1e-6);
+    EXPECT_NEAR(t[1].a.x, 1.0, 1e-6) << "channel 0 without a bump map";
+    EXPECT_NEAR(t[1].b.y, 1.0, 1e-6);
 }
 
 TEST(MeshBuilder, TangentsWithoutUvsArePerpendicularToTheFace) {

@@ -39,7 +39,9 @@ TEST_F(MaterialCache, WhichMaterialsTakeProgramPasses) {
     } cases[] = {
         {"no maps", {}, 0},
         {"only a reflection map", {{kMapReflection, 1.0f, 0}}, 0},
-        {"full diffuse that tints the specular light", {{kMapDiffuse, 1.0f, 0x10}}, 0},
+        // drawn by the program at every amount, so the tinted highlight is
+        // the same on both sides of full strength
+        {"full diffuse that tints the specular light", {{kMapDiffuse, 1.0f, 0x10}}, 1},
         {"the same at 0.5", {{kMapDiffuse, 0.5f, 0x10}}, 1},
         {"full diffuse without 0x10", {{kMapDiffuse, 1.0f, 0}}, 1},
         {"diffuse and specular", {{kMapDiffuse, 1.0f, 0x10}, {kMapSpecular, 1.0f, 0}}, 1},
@@ -251,6 +253,9 @@ TEST_F(MaterialCache, ASharingViewsPaintCountsItsOwnFramesLights) {
     MATERIAL_DATA& md = Cache(*material, &sharing);
     sharing.UpdateMTLInfo(&md);
     EXPECT_EQ(md.lightCount, 2);
+    // The view's list stays the view's: in the owner it would outlive the
+    // view's scene.
+    EXPECT_EQ(gl().mLightList, nullptr) << "the owner got the view's lights";
     md.passes[0].light = kMarker;
     sharing.UpdateMTLInfo(&md);
     EXPECT_EQ(md.passes[0].light, kMarker) << "nothing changed";

@@ -52,6 +52,7 @@ protected:
         material->Record()->fixedSpecular = {0.1f, 0.2f, 0.3f};
         spec.alphaFactor = 0.8f;
         pass.light = 1;
+        gl().mStateFlags |= Q5GL::kSpecularHighlights; // the scene's setting
     }
     host::Ref<host::Material> material;
     MTLPASS pass{};
@@ -87,6 +88,26 @@ TEST_F(Params, FragmentCodesOfAMaterialWithMaps) {
         {FP_REFLECTION, {0.4f, 0.4f, 0.4f, 0.4f}},
     };
     for (const Case& c : cases) {
+        GLfloat v[4] = {-9, -9, -9, -9};
+        gl().FPParamValue(c.code, material->Record(), pass, v);
+        EXPECT_TRUE(Near(v, c.value)) << "code " << int(c.code);
+    }
+}
+
+TEST_F(Params, WithoutHighlightsTheSpecularCodesAreZero) {
+    // As SelectMaterial sends the fixed passes a black specular colour; the
+    // other codes stay.
+    material->SetMap(kMapSpecular, MapPicture().get(), 0.25f);
+    gl().mStateFlags &= ~Q5GL::kSpecularHighlights;
+    const struct {
+        FPPARAM code;
+        Value value;
+    } cases[] = {
+        {FP_SPECULAR_MAP, {0, 0, 0, 0}},
+        {FP_SPECULAR, {0, 0, 0, 0}},
+        {FP_DIFFUSE, {0.5f, 0.6f, 0.7f, 1.0f}},
+    };
+    for (const auto& c : cases) {
         GLfloat v[4] = {-9, -9, -9, -9};
         gl().FPParamValue(c.code, material->Record(), pass, v);
         EXPECT_TRUE(Near(v, c.value)) << "code " << int(c.code);

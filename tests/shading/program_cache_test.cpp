@@ -106,6 +106,25 @@ TEST_F(ProgramCache, AProgramThatDoesNotCompileIsReportedOnceAndNotKept) {
     EXPECT_TRUE(DriverErrors().empty());
 }
 
+TEST_F(ProgramCache, AFailureIsForgottenWithTheContextThatSawIt) {
+    ClearMessages();
+    EXPECT_EQ(gl().GetProgram(GL_FRAGMENT_PROGRAM_ARB, kBrokenFragment), nullptr);
+    EXPECT_EQ(gl().GetProgram(GL_FRAGMENT_PROGRAM_ARB, kBrokenFragment), nullptr);
+    EXPECT_EQ(HostMessages().size(), 1u) << "not retried in the same context";
+
+    // Attached elsewhere the driver has a new context (it might be another
+    // GL): the text is compiled, and reported, again.
+    q5test::TestWindow other(16, 16);
+    ASSERT_EQ(gl().Attach(other.area(), scene.viewport->Record(), nullptr, 0), 1);
+    EXPECT_EQ(gl().GetProgram(GL_FRAGMENT_PROGRAM_ARB, kBrokenFragment), nullptr);
+    EXPECT_EQ(HostMessages().size(), 2u) << "the new context was not asked";
+    EXPECT_EQ(gl().GetProgram(GL_FRAGMENT_PROGRAM_ARB, kBrokenFragment), nullptr);
+    EXPECT_EQ(HostMessages().size(), 2u) << "the new context's failure is remembered";
+    // Back on the fixture's window before this one goes.
+    ASSERT_EQ(gl().Attach(window->area(), scene.viewport->Record(), nullptr, 0), 1);
+    EXPECT_EQ(ProgramCount(), 0u);
+}
+
 TEST_F(ProgramCache, NewStrGLCopiesOrAnswersNull) {
     EXPECT_EQ(NewStrGL(nullptr), nullptr);
     EXPECT_EQ(NewStrGL(""), nullptr);

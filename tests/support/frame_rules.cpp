@@ -22,11 +22,12 @@ host::GlMatrix ExpectedFrameProjection(q5_CAMERA& c, const host::Camera::Window&
         return host::GlOrtho(-c.orthoHalfWidth, c.orthoHalfWidth, -c.orthoHalfHeight,
                              c.orthoHalfHeight, zNearBox, zFar);
     }
-    // The angle sets the horizontal extent from d (not from the near plane);
-    // the vertical extent follows the aspect ratio in single precision.
+    // The camera's half angle spans half the width at the near plane, so
+    // every plane keeps the field of view; the vertical extent follows the
+    // aspect ratio in single precision.
     const double d = zNearBox;
     const double zNear = d > 0.0 ? d : (c.nearDistance > 0.0 ? c.nearDistance : 0.001);
-    const float t = float(d * std::tan(c.halfFieldOfView));
+    const float t = float(zNear * std::tan(c.halfFieldOfView));
     const float u = t * float(w.height) / float(w.width);
     float l = -t, r = t, b = -u, tp = u;
     if (w.subView) {

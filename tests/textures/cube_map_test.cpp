@@ -1,7 +1,7 @@
 // Reflection maps as cube maps through the host's path: six named faces on
 // their GL targets, names in any case, pictures of other names ignored,
-// spherical pictures projected by the host, filters and coordinate
-// generation.
+// spherical pictures projected by the host, filters, edge clamping, and a
+// unit left plain.
 #include "tests/textures/texture_fixture.h"
 
 #include <array>
@@ -129,22 +129,18 @@ TEST_F(CubeMap, SphericalPictureBecomesFacesOf128) {
     EXPECT_EQ(host::Picture::LiveCount(), picturesBefore) << "the projected faces were kept";
 }
 
-TEST_F(CubeMap, FinishedCubeMapIsEnabledWithReflectionCoordinates) {
+TEST_F(CubeMap, AFinishedCubeMapIsBoundButLeavesTheUnitPlain) {
     host::Ref<host::Picture> chain = FaceChain(8);
     const GLuint name = Load(chain.get());
-    // Left bound and enabled on the active unit.
+    // Bound on the active unit, but neither the map nor the reflection
+    // coordinates are switched on: the reflection pass does that itself.
     EXPECT_EQ(q5test::GetInteger(GL_TEXTURE_BINDING_CUBE_MAP), GLint(name));
-    EXPECT_TRUE(q5test::IsEnabled(GL_TEXTURE_CUBE_MAP));
-    for (GLenum coordinate : {GL_S, GL_T, GL_R}) {
-        GLint mode = 0;
-        glGetTexGeniv(coordinate, GL_TEXTURE_GEN_MODE, &mode);
-        EXPECT_EQ(mode, GL_REFLECTION_MAP) << "coordinate " << coordinate;
-    }
-    EXPECT_TRUE(q5test::IsEnabled(GL_TEXTURE_GEN_S));
-    EXPECT_TRUE(q5test::IsEnabled(GL_TEXTURE_GEN_T));
-    EXPECT_TRUE(q5test::IsEnabled(GL_TEXTURE_GEN_R));
-    EXPECT_EQ(TexParameter(name, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S), GL_CLAMP);
-    EXPECT_EQ(TexParameter(name, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T), GL_CLAMP);
+    EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_CUBE_MAP));
+    EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_GEN_S));
+    EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_GEN_T));
+    EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_GEN_R));
+    EXPECT_EQ(TexParameter(name, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(TexParameter(name, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
     EXPECT_EQ(TexParameter(name, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R), GL_REPEAT);
     EXPECT_EQ(TexParameter(name, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER),
               GL_LINEAR_MIPMAP_LINEAR);

@@ -140,6 +140,8 @@ TEST_F(OldGl, CubeFacesGoUpAsRgbCopiesRowByRow) {
         EXPECT_EQ(int(texel[1]), corners[i].g) << "pixel " << i;
         EXPECT_EQ(int(texel[2]), corners[i].b) << "pixel " << i;
     }
+    // Edge clamping is not core before 1.2.
+    EXPECT_EQ(textest::TexParameter(name, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S), GL_CLAMP);
 }
 
 TEST_F(OldGl, DirectPicturesStillReadBackAsThePicture) {

@@ -346,8 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
                  GL_CLAMP_TO_BORDER,
                  false,
                  {0.3f, 0.3f, 0.3f, 1}},
-        WrapCase{
-            "reflection", 3, 3, true, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, false, {0, 0, 0, 1}},
+        // bound as a cube map: the 2D texture on the unit is not its to set
+        WrapCase{"reflection", 3, 3, true, GL_REPEAT, GL_REPEAT, false, kUntouched},
         WrapCase{"specular",
                  5,
                  3,

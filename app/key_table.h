@@ -1,0 +1,55 @@
+// The window's keys and mouse actions with their help lines: the one table
+// that the key handling, the in-window help and --help are all made from.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <string>
+#include <vector>
+
+namespace q5view {
+
+enum class Action {
+    kHelp,
+    kCancel,
+    kSolid,
+    kWire,
+    kHidden,
+    kPoints,
+    kLines,
+    kTextures,
+    kBackground,
+    kSides,
+    kAxes,
+    kGrid,
+    kFrame,
+    kNextCamera,
+    kNextFile,
+    kPreviousFile,
+    kWarnings,
+    kSave,
+    kQuit,
+};
+
+struct KeyBinding {
+    guint keys[3];     // GDK key values, 0 after the last
+    const char* label; // how the help names them
+    const char* help;
+    Action action;
+};
+
+// The bindings, in the order the help lists them.
+const std::vector<KeyBinding>& KeyBindings();
+// The binding of a key value; null for a key that does nothing.
+const KeyBinding* FindBinding(guint keyval);
+
+struct MouseBinding {
+    const char* input;
+    const char* help;
+};
+const std::vector<MouseBinding>& MouseBindings();
+
+// "  F1, ?        this help" and the like: the mouse actions, then the keys,
+// one line each, the help texts in one column.
+std::vector<std::string> HelpLines();
+
+} // namespace q5view

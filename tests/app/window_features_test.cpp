@@ -1,0 +1,289 @@
+// The window's help overlay, switches, file cameras, model files, drops,
+// warnings and load progress, on a real X server with the real driver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <gdk/gdkkeysyms.h>
+
+#include "app/key_table.h"
+#include "host/vec_math.h"
+#include "tests/app/window_fixture.h"
+
+namespace {
+
+using WindowFeatures = q5test::WindowFixture;
+
+bool White(const host::Colour8& c) { return c.r > 200 && c.g > 200 && c.b > 200; }
+
+// A temporary folder of model files.
+struct Folder {
+    std::string path;
+    Folder() {
+        char name[] = "/tmp/q5viewXXXXXX";
+        path = mkdtemp(name) != nullptr ? name : "/tmp";
+    }
+    ~Folder() {
+        if (path != "/tmp")
+            std::system(("rm -rf '" + path + "'").c_str());
+    }
+    std::string Write(const std::string& name, const std::string& text) const {
+        std::ofstream(path + "/" + name) << text;
+        return path + "/" + name;
+    }
+};
+
+const char kTriangle[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+// A cube from -1 to 1 whose +z face (the front of a y-up file) is red.
+std::string FrontCube(const Folder& folder) {
+    folder.Write("cube.mtl", "newmtl grey\nKd 0.6 0.6 0.6\nnewmtl red\nKd 1 0 0\n");
+    return folder.Write("cube.obj", "mtllib cube.mtl\n"
+                                    "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\n"
+                                    "v -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+                                    "usemtl red\nf 5 6 7 8\n"
+                                    "usemtl grey\nf 1 4 3 2\nf 1 2 6 5\nf 2 3 7 6\n"
+                                    "f 3 4 8 7\nf 4 1 5 8\n");
+}
+
+TEST_F(WindowFeatures, TheHelpOverlayListsEveryKeyOfTheTable) {
+    options_.empty = true;
+    options_.colour = options_.gradient = 0;
+    options_.width = options_.height = 400;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::vector<std::string> lines = q5view::HelpLines();
+    // Every binding of the key table has its line, the mouse's before them.
+    ASSERT_EQ(lines.size(), q5view::KeyBindings().size() + q5view::MouseBindings().size());
+    ASSERT_LT(10 + int(lines.size()) * q5view::kOverlayLineHeight, options_.height);
+
+    window_->Key(GDK_F1);
+    EXPECT_TRUE(window_->HelpShown());
+    auto shown = window_->Grab(0);
+    ASSERT_TRUE(shown);
+    // Each line of the table is drawn in its band of rows.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const int top = 10 + int(i) * q5view::kOverlayLineHeight;
+        int white = 0;
+        for (int y = top; y < top + q5view::kOverlayLineHeight; ++y)
+            for (int x = 0; x < options_.width; ++x)
+                white += White(shown->Pixel(x, y));
+        EXPECT_GT(white, 20);
+    }
+    window_->Key(GDK_question);
+    EXPECT_FALSE(window_->HelpShown());
+    auto hidden = window_->Grab(0);
+    ASSERT_TRUE(hidden);
+    int white = 0;
+    for (int y = 0; y < options_.height; ++y)
+        for (int x = 0; x < options_.width; ++x)
+            white += White(hidden->Pixel(x, y));
+    EXPECT_EQ(white, 0);
+}
+
+TEST_F(WindowFeatures, KeysSwitchTheSidesTheAxesAndTheGrid) {
+    Folder folder;
+    options_.modelPaths = {FrontCube(folder)};
+    options_.colour = options_.gradient = 0;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // Closed and wound outwards: the back faces are culled by default.
+    EXPECT_FALSE(window_->BothSides());
+    window_->PaintAll();
+    EXPECT_EQ(window_->StatusText().find("two-sided"), std::string::npos);
+    window_->Key(GDK_c);
+    EXPECT_TRUE(window_->BothSides());
+    window_->PaintAll();
+    EXPECT_NE(window_->StatusText().find("two-sided"), std::string::npos);
+
+    auto count = [&](auto test) {
+        auto frame = window_->Grab(0);
+        int n = 0;
+        for (int y = 0; frame && y < frame->Height(); ++y)
+            for (int x = 0; x < frame->Width(); ++x)
+                n += test(frame->Pixel(x, y));
+        return n;
+    };
+    // The grid is grey (0.55); the axes from the origin, the cube's centre,
+    // stick out of it: z blue (0.3, 0.4, 1) out of its top.
+    auto grey = [](host::Colour8 c) {
+        return std::abs(c.r - 140) < 8 && std::abs(c.g - 140) < 8 && std::abs(c.b - 140) < 8;
+    };
+    auto blue = [](host::Colour8 c) {
+        return std::abs(c.r - 76) < 8 && std::abs(c.g - 102) < 8 && c.b > 240;
+    };
+    const int greyBefore = count(grey), blueBefore = count(blue);
+    window_->Key(GDK_g);
+    EXPECT_TRUE(window_->GridShown());
+    EXPECT_GT(count(grey), greyBefore + 100);
+    window_->Key(GDK_a);
+    EXPECT_TRUE(window_->AxesShown());
+    EXPECT_GT(count(blue), blueBefore + 10);
+    window_->Key(GDK_g);
+    window_->Key(GDK_a);
+    EXPECT_EQ(count(grey), greyBefore);
+    EXPECT_EQ(count(blue), blueBefore);
+}
+
+// A glTF square with two cameras: one 5 in front of it (+z, looking down
+// -z, a glTF camera's view), one 4 to its right turned a quarter about y
+// to look down -x.
+std::string TwoCameraSquare(const Folder& folder) {
+    std::string buffer;
+    const float positions[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    buffer.append(reinterpret_cast<const char*>(positions), sizeof positions);
+    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+    buffer.append(reinterpret_cast<const char*>(indices), sizeof indices);
+    gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(buffer.data()), buffer.size());
+    const std::string data = base64;
+    g_free(base64);
+    return folder.Write(
+        "cameras.gltf",
+        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0,1,2]}],)"
+        R"("nodes":[{"mesh":0},{"camera":0,"name":"front","translation":[0,0,5]},)"
+        R"({"camera":1,"name":"side","translation":[4,0,0],)"
+        R"("rotation":[0,0.70710678,0,0.70710678]}],)"
+        R"("cameras":[{"type":"perspective","perspective":{"yfov":0.6,"znear":0.1}},)"
+        R"({"type":"perspective","perspective":{"yfov":0.8,"znear":0.1}}],)"
+        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
+        R"("buffers":[{"byteLength":60,"uri":"data:application/octet-stream;base64,)" +
+            data +
+            R"("}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},)"
+            R"({"buffer":0,"byteOffset":48,"byteLength":12}],"accessors":[{"bufferView":0,)"
+            R"("componentType":5126,"count":4,"type":"VEC3","min":[-1,-1,0],"max":[1,1,0]},)"
+            R"({"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"}]})");
+}
+
+void ExpectNear(POINT3D a, POINT3D b) {
+    EXPECT_NEAR(a.x, b.x, 1e-3);
+    EXPECT_NEAR(a.y, b.y, 1e-3);
+    EXPECT_NEAR(a.z, b.z, 1e-3);
+}
+
+TEST_F(WindowFeatures, TheViewStartsAtTheFilesFirstCameraAndVStepsThroughThem) {
+    Folder folder;
+    options_.modelPaths = {TwoCameraSquare(folder)};
+    ASSERT_NO_FATAL_FAILURE(Open());
+    q5view::ViewCamera& camera = window_->Camera(0);
+    // The file is y-up: (x, y, z) becomes (x, -z, y) in the host's world.
+    EXPECT_EQ(camera.FileCamera(), 0);
+    ExpectNear(camera.GetCamera()->Position(), {0, -5, 0});
+    ExpectNear(camera.Forward(), {0, 1, 0});
+    window_->Key(GDK_v);
+    EXPECT_EQ(camera.FileCamera(), 1);
+    ExpectNear(camera.GetCamera()->Position(), {4, 0, 0});
+    ExpectNear(camera.Forward(), {-1, 0, 0});
+    EXPECT_NE(window_->StatusText().find("camera 2 of 2: side"), std::string::npos)
+        << window_->StatusText();
+    // After the last camera the default view: the model's front, from above.
+    window_->Key(GDK_v);
+    EXPECT_EQ(camera.FileCamera(), -1);
+    const POINT3D toEye = host::Normalized(host::Sub(camera.GetCamera()->Position(), {0, 0, 0}));
+    ExpectNear(toEye, host::Normalized({0, -1, 0.3f}));
+    window_->Key(GDK_v);
+    EXPECT_EQ(camera.FileCamera(), 0);
+}
+
+TEST_F(WindowFeatures, PageDownWalksTheGivenFilesThenTheFolderInNameOrder) {
+    Folder folder;
+    const std::string c = folder.Write("c.obj", kTriangle), a = folder.Write("a.obj", kTriangle);
+    folder.Write("b.obj", kTriangle);
+    folder.Write("bad.obj", "this is no model\n");
+    folder.Write("notes.txt", "not a model file\n");
+    options_.modelPaths = {c, a};
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(window_->Content().Name(), "c.obj");
+    const struct {
+        guint key;
+        const char* shown; // the model shown after the key
+        bool refused;      // bad.obj was tried and cannot be read
+    } steps[] = {
+        {GDK_Page_Down, "a.obj", false}, // the command line's second file
+        {GDK_Page_Down, "b.obj", false}, // then the folder's others, by name
+        {GDK_Page_Down, "b.obj", true},  // bad.obj: b.obj stays
+        {GDK_Page_Down, "c.obj", false}, // round to the start; notes.txt is no model
+        {GDK_Page_Up, "c.obj", true},    {GDK_Page_Up, "b.obj", false},
+        {GDK_Page_Up, "a.obj", false},
+    };
+    for (const auto& step : steps) {
+        window_->Key(step.key);
+        Settle();
+        EXPECT_EQ(window_->Content().Name(), step.shown) << window_->StatusText();
+        if (step.refused) {
+            EXPECT_NE(window_->StatusText().find("bad.obj: corrupt"), std::string::npos)
+                << window_->StatusText();
+        }
+    }
+}
+
+TEST_F(WindowFeatures, ADroppedFileIsOpened) {
+    Folder folder;
+    const std::string spaced = folder.Write("my model.obj", kTriangle);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(window_->Content().Name(), "demo scene");
+    // text/uri-list: comments and lines end in CR LF; the first local file
+    // counts, its %20 a space.
+    EXPECT_TRUE(window_->OpenDroppedUris("# dropped\r\nfile://" + folder.path +
+                                         "/my%20model.obj\r\nfile:///nowhere.obj\r\n"));
+    Settle();
+    EXPECT_EQ(window_->Content().Name(), "my model.obj");
+    EXPECT_EQ(window_->Files().Current(), spaced);
+    EXPECT_FALSE(window_->OpenDroppedUris("http://example.com/a.obj\r\n"));
+    EXPECT_EQ(window_->StatusText(), "the drop held no local file");
+    EXPECT_EQ(window_->Content().Name(), "my model.obj");
+}
+
+TEST_F(WindowFeatures, LoadWarningsShowInTheStatusBarAndTheirList) {
+    Folder folder;
+    folder.Write("n.mtl", "newmtl a\nKd 1 1 1\nmap_Kd first.png\nnewmtl b\nmap_Kd second.png\n");
+    options_.modelPaths = {folder.Write("n.obj",
+                                        "mtllib n.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                                        "v 1 1 0\nusemtl a\nf 1 2 3\nusemtl b\nf 2 4 3\n")};
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(window_->Warnings().size(), 2u);
+    EXPECT_NE(window_->StatusText().find("warning: texture first.png: no such file"),
+              std::string::npos)
+        << window_->StatusText();
+    EXPECT_NE(window_->StatusText().find("(and 1 more: W lists them)"), std::string::npos)
+        << window_->StatusText();
+    window_->Key(GDK_W);
+    GtkWidget* dialog = window_->WarningsDialog();
+    ASSERT_NE(dialog, nullptr);
+    gchar* text = nullptr;
+    g_object_get(dialog, "secondary-text", &text, nullptr);
+    ASSERT_NE(text, nullptr);
+    const std::string list = text;
+    g_free(text);
+    EXPECT_NE(list.find("texture first.png: no such file"), std::string::npos) << list;
+    EXPECT_NE(list.find("texture second.png: no such file"), std::string::npos) << list;
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+    EXPECT_EQ(window_->WarningsDialog(), nullptr);
+}
+
+TEST_F(WindowFeatures, ALoadReportsProgressAndEscCancelsIt) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    GtkWidget* bar = window_->ProgressBar();
+    const std::string bunny = "/usr/share/glmark2/models/bunny.obj";
+    std::vector<double> shares;
+    window_->SetProgressHook([&] {
+        if (window_->Loading())
+            shares.push_back(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar)));
+    });
+    ASSERT_TRUE(window_->OpenFile(bunny));
+    EXPECT_EQ(window_->Content().Name(), "bunny.obj");
+    ASSERT_GE(shares.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_LE(shares.back(), 1.0);
+    EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar)), 0.0);
+
+    // Esc while the next load runs: the model shown stays.
+    window_->SetProgressHook([&] {
+        if (window_->Loading())
+            window_->Key(GDK_Escape);
+    });
+    EXPECT_FALSE(window_->OpenFile(bunny));
+    EXPECT_EQ(window_->StatusText(), bunny + ": load cancelled");
+    EXPECT_EQ(window_->Content().Name(), "bunny.obj");
+    EXPECT_FALSE(window_->Loading());
+}
+
+} // namespace
