@@ -24,10 +24,14 @@ namespace {
 // Keeps the configuration between runs, as a host does.
 struct SavedConfiguration {
     host::Services& services;
-    explicit SavedConfiguration(host::Services& s) : services(s) {
+    const bool save;
+    SavedConfiguration(host::Services& s, bool saveAtEnd) : services(s), save(saveAtEnd) {
         services.Config().Load(host::ConfigStore::DefaultPath());
     }
-    ~SavedConfiguration() { services.Config().Save(host::ConfigStore::DefaultPath()); }
+    ~SavedConfiguration() {
+        if (save)
+            services.Config().Save(host::ConfigStore::DefaultPath());
+    }
 };
 
 // One run of the viewer: the window, the frames of --out, or --info.
@@ -69,7 +73,7 @@ int RunViewer(q5view::Options options) {
         std::fprintf(stderr, "q5view: cannot open the display\n");
         return 1;
     }
-    SavedConfiguration configuration(services);
+    SavedConfiguration configuration(services, options.saveConfiguration);
     if (options.infoOnly)
         return q5view::PrintInfo(*module, services);
     if (!options.outputPath.empty())

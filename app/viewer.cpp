@@ -331,8 +331,7 @@ int RenderModelFrame(const Options& options, const std::string& modelPath,
         } else if (frame->Save(outputPath, &error)) {
             if (!options.reportPath.empty() &&
                 !WriteReport(options.reportPath, content, refusedTextures, &error)) {
-                std::fprintf(stderr, "q5view: %s: %s\n", options.reportPath.c_str(),
-                             error.c_str());
+                std::fprintf(stderr, "q5view: %s: %s\n", options.reportPath.c_str(), error.c_str());
                 status = kExitBadInput;
             }
             if (options.verbosity != Verbosity::kQuiet)
