@@ -90,9 +90,13 @@ FrameResult PaintModel(DRIVER3D* driver, const SceneContent& content, const Fram
 // The text at the top left, the overlay's lines under it.
 void PaintTexts(DRIVER3D* driver, const ViewCamera& camera, const FrameRequest& request) {
     int top = 10;
+    // White over a black shadow one pixel down and right: readable over
+    // any model and background.
     auto line = [&](const std::wstring& text) {
-        tagRECT rect{10, top, camera.Width() - 10, top + 20};
         const std::wstring drawable = host::DrawableText(text);
+        tagRECT shadow{11, top + 1, camera.Width() - 9, top + 21};
+        driver->RenderText(shadow, drawable.c_str(), 0x00000000);
+        tagRECT rect{10, top, camera.Width() - 10, top + 20};
         driver->RenderText(rect, drawable.c_str(), 0x00FFFFFF);
     };
     if (!request.text.empty()) {

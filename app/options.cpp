@@ -177,6 +177,10 @@ gboolean NoMeshCache(const gchar*, const gchar*, gpointer data, GError**) {
     Target(data)->meshCache = false;
     return TRUE;
 }
+gboolean Confine(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->confine = true;
+    return TRUE;
+}
 gboolean Empty(const gchar*, const gchar*, gpointer data, GError**) {
     Target(data)->empty = true;
     return TRUE;
@@ -349,6 +353,8 @@ const GOptionEntry kEntries[] = {
     {"ortho", 0, kFlag, kCall, Call(Ortho), "orthographic camera (default: perspective)", nullptr},
     {"view", 0, kValue, kCall, Call(View), "the direction from the model towards the eye", "x,y,z"},
     {"up", 0, kValue, kCall, Call(Up), "the model file's up axis (default: y)", "y|z"},
+    {"confine", 0, kFlag, kCall, Call(Confine),
+     "read only files of the model's folder tree (materials, buffers, textures)", nullptr},
     {"views", 0, kValue, kCall, Call(Views),
      "two views, the second driver sharing the first's textures", "1|2"},
     {"paint-delay", 0, kValue, kCall, Call(PaintDelay),
@@ -396,7 +402,7 @@ const GOptionEntry kEntries[] = {
      nullptr},
     {"quiet", 'q', kFlag, kCall, Call(Quiet), "print errors only", nullptr},
     {"plugin", 0, kValue, kCall, Call(Plugin),
-     "the plug-in to load (default: drvOpenGL.so beside q5view)", "PATH"},
+     "the plug-in to load (default: $Q5_PLUGIN, beside q5view, installed; never ./)", "PATH"},
     {"colour", 0, kValue, kCall, Call(Colour),
      "the clear colour, the top of the gradient (default: 102040)", "RRGGBB"},
     {"color", 0, kValue | kAlias, kCall, Call(Colour), nullptr, nullptr},
@@ -445,8 +451,9 @@ const char kModelsText[] =
 
 const char kExitText[] =
     "Without a DISPLAY, q5view runs on an X server of its own (Xvfb).\n"
-    "Exit status: 0 done (warnings too, unless --strict), 1 no driver or display,\n"
-    "2 bad input (options, model; with --strict any warning).\n";
+    "Exit status: 0 done (warnings too, unless --strict), 1 no driver or display\n"
+    "or the configuration not saved, 2 bad input (options, model; with --strict\n"
+    "any warning).\n";
 
 // What --help says after the options: the models, the window's keys from
 // the key table, the exit statuses.

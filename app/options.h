@@ -59,6 +59,7 @@ struct Options {
     // front axis, -y in the host's z-up world), slightly from above.
     POINT3D viewDirection{0.0f, -1.0f, 0.3f};
     char up = 'y';
+    bool confine = false; // the files the model names must lie in its folder tree
     std::vector<LightOption> lights;
     int views = 1;
     int paintDelayMs = 0; // a pause in every progress check, to watch progress and Esc
@@ -67,7 +68,6 @@ struct Options {
     bool normalGreenDown = false;         // --normal-y down
     host::ImportOptions::BumpReading bumpReading = host::ImportOptions::BumpReading::kGuess;
     std::string reportPath; // --report: what the render made of the model, as JSON
-    bool confine = false;   // the files the model names must lie in its folder tree
     // Off for renders that run many at once (the batch's, thumbnails): the
     // configuration is the interactive viewer's.
     bool saveConfiguration = true;

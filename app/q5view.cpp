@@ -21,18 +21,23 @@
 
 namespace {
 
-// Keeps the configuration between runs, as a host does.
-struct SavedConfiguration {
-    host::Services& services;
-    const bool save;
-    SavedConfiguration(host::Services& s, bool saveAtEnd) : services(s), save(saveAtEnd) {
-        services.Config().Load(host::ConfigStore::DefaultPath());
-    }
-    ~SavedConfiguration() {
-        if (save)
-            services.Config().Save(host::ConfigStore::DefaultPath());
-    }
-};
+int Run(const q5view::Options& options, host::PluginModule& module, host::Services& services) {
+    if (options.infoOnly)
+        return q5view::PrintInfo(module, services);
+    if (!options.outputPath.empty())
+        return q5view::RenderFrames(options, module, services);
+    return q5view::RunWindow(options, module, services);
+}
+
+// The configuration is kept between runs, as a host keeps it. A file that
+// could not be written is reported; the old one stays (host/atomic_file.h).
+int SaveConfiguration(host::Services& services, int status) {
+    std::string error;
+    if (services.Config().Save(host::ConfigStore::DefaultPath(), &error))
+        return status;
+    std::fprintf(stderr, "q5view: the configuration was not saved: %s\n", error.c_str());
+    return status == q5view::kExitDone ? q5view::kExitNotSaved : status;
+}
 
 // One run of the viewer: the window, the frames of --out, or --info.
 int RunViewer(q5view::Options options) {
@@ -73,12 +78,9 @@ int RunViewer(q5view::Options options) {
         std::fprintf(stderr, "q5view: cannot open the display\n");
         return 1;
     }
-    SavedConfiguration configuration(services, options.saveConfiguration);
-    if (options.infoOnly)
-        return q5view::PrintInfo(*module, services);
-    if (!options.outputPath.empty())
-        return q5view::RenderFrames(options, *module, services);
-    return q5view::RunWindow(options, *module, services);
+    services.Config().Load(host::ConfigStore::DefaultPath());
+    const int status = Run(options, *module, services);
+    return options.saveConfiguration ? SaveConfiguration(services, status) : status;
 }
 
 int BadArguments(const std::string& error) {

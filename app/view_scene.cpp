@@ -60,6 +60,7 @@ bool SceneContent::Load(const Options& options, const std::string& path, std::st
         if (const char* list = std::getenv("Q5VIEW_TEXTURE_PATH"))
             for (const std::string& folder : host::SplitSearchPath(list))
                 import.texturePath.push_back(folder);
+        import.confine = options.confine;
         import.progress = std::move(progress);
         std::string reason;
         if (!host::ImportModel(path, import, &model_, &reason)) {

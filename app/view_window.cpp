@@ -1,9 +1,7 @@
 #include "app/view_window.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <gdk/gdkkeysyms.h>
 #include <thread>
 #include <unistd.h>
 
@@ -141,17 +139,22 @@ bool ViewerWindow::OpenFile(const std::string& path) {
         next->Load(options_, path, &error, [this](float share) { return LoadProgress(share); });
     loading_ = false;
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progressBar_), 0.0);
-    if (!loaded) {
+    if (loaded) {
+        ReportLoad(*next, path, options_);
+        ShowContent(std::move(next));
+    } else {
         SetStatus(error);
-        if (quit_)
-            Quit();
-        return false;
     }
-    ReportLoad(*next, path, options_);
-    ShowContent(std::move(next));
     if (quit_)
         Quit();
-    return true;
+    else if (filePending_ && !painting_)
+        OpenPendingFile(); // dropped while this one loaded
+    return loaded;
+}
+
+void ViewerWindow::OpenPendingFile() {
+    filePending_ = false;
+    OpenFile(pendingFile_);
 }
 
 bool ViewerWindow::LoadProgress(float share) {
@@ -356,10 +359,8 @@ void ViewerWindow::AfterPaint() {
         Quit();
         return;
     }
-    if (filePending_) {
-        filePending_ = false;
-        OpenFile(pendingFile_);
-    }
+    if (filePending_)
+        OpenPendingFile();
     if (savePending_) {
         savePending_ = false;
         SaveFrame();

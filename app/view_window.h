@@ -95,6 +95,7 @@ private:
     bool AttachDrivers(int* status);
     void ShowContent(std::unique_ptr<SceneContent> next);
     bool LoadProgress(float share);
+    void OpenPendingFile();
     void StepFile(int step);
     void StepCamera();
     void ShowWarnings();

@@ -20,8 +20,11 @@ namespace {
 const char kDriverName[] = "viewport_OPENGL";
 // The exported selection helper, as its C++ name is mangled.
 const char kChooseDriverSymbol[] = "_Z12ChooseDriverPP8DRIVER3DPKc";
-// The OpenGL driver's own parameter: keep solid meshes as GL buffers.
+// The OpenGL driver's own parameter: keep solid meshes as GL buffers. Value
+// 2: the meshes are static (the model never changes once loaded), so the
+// driver does not hash them on every paint.
 constexpr int32_t kParamMeshCache = 1100;
+constexpr uint32_t kMeshCacheStatic = 2;
 
 std::string Narrow(const wchar_t* text) { return host::ToUtf8(text != nullptr ? text : L""); }
 
@@ -184,7 +187,7 @@ DRIVER3D* ChooseOpenGLDriver(host::PluginModule& module, host::Services& service
 bool AttachDriver(DRIVER3D* driver, GtkWidget* widget, q5_VIEWPORT* viewport, DRIVER3D* share,
                   bool meshCache) {
     if (driver->Attach(widget, viewport, share, 0) == 1) {
-        driver->SetParam(kParamMeshCache, meshCache ? 1 : 0, Q5_VALUE_UNSIGNED);
+        driver->SetParam(kParamMeshCache, meshCache ? kMeshCacheStatic : 0, Q5_VALUE_UNSIGNED);
         return true;
     }
     std::fprintf(stderr, "q5view: no OpenGL context could be made for the window "

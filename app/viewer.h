@@ -20,6 +20,7 @@ class SceneContent;
 constexpr int kExitDone = 0;
 constexpr int kExitNoDriver = 1; // no plug-in, driver, display or GL context
 constexpr int kExitBadInput = 2;
+constexpr int kExitNotSaved = 1; // the configuration could not be written
 
 // Prints what the plug-in and a new driver say about themselves.
 void PrintIdentity(host::PluginModule& module, host::Services& services, DRIVER3D* driver);

@@ -1,8 +1,6 @@
 // The window's input: keys through the key table, the mouse, dropped files.
-#include <cmath>
-#include <gdk/gdkkeysyms.h>
-
 #include "app/view_window.h"
+
 #include "app/viewer.h"
 #include "plugin/q5_driver.h"
 

@@ -22,6 +22,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_mesh_cache_report  # noqa: E402
+
 BASELINES = ("Bare", "Plain")  # in order of preference
 RUN_SUFFIX = re.compile(r"/(?:repeats|min_time|min_warmup_time|iterations|threads):[^/]+"
                         r"|/(?:real_time|manual_time|process_time)")
@@ -90,7 +93,8 @@ def run(args):
         os.remove(old)
     failures = []
     programs = sorted(p for p in glob.glob(os.path.join(args.bin, "bench_*"))
-                      if os.access(p, os.X_OK) and not p.endswith(".py"))
+                      if os.access(p, os.X_OK) and not p.endswith(".py") and
+                      re.search(args.programs, os.path.basename(p)))
     if not programs:
         sys.exit(f"bench_report: no bench_* programs in {args.bin}")
     started = time.time()
@@ -463,6 +467,7 @@ def report(args):
     failures = run_info.get("failures") or []
     if failures:
         md += ["", "## Failed", ""] + [f"- {f}" for f in failures]
+    md += bench_mesh_cache_report.section(os.path.join(args.out, "json"), args.out)
     md += ["", "![plot](report.png)", ""]
     with open(os.path.join(args.out, "report.md"), "w") as f:
         f.write("\n".join(md))
@@ -479,6 +484,7 @@ def main():
     r.add_argument("--out", required=True)
     r.add_argument("--repetitions", type=int, default=10)
     r.add_argument("--min-time", type=float, default=0.3)
+    r.add_argument("--programs", default="", help="only the programs whose names match")
     p = sub.add_parser("report")
     p.add_argument("--out", required=True)
     args = parser.parse_args()

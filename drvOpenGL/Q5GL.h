@@ -98,6 +98,16 @@ public:
     // SetParam/GetParam code of the static-mesh cache (value non-zero: on),
     // and the configuration key that switches it on at attachment ("1").
     static constexpr int32_t kParamMeshCache = 1100;
+    // Values of kParamMeshCache.
+    static constexpr uint32_t kMeshCacheOff = 0;
+    static constexpr uint32_t kMeshCacheValidated = 1; // hashed on every paint
+    static constexpr uint32_t kMeshCacheStatic = 2;    // checked when the host says
+    // Under kMeshCacheStatic: the object at this address (every object: 0)
+    // changed since its last paint.
+    static constexpr int32_t kParamMeshChanged = 1101;
+    // Megabytes the cache's buffers may hold together.
+    static constexpr int32_t kParamMeshCacheCap = 1102;
+    static constexpr uint32_t kDefaultMeshCacheCapMB = 512;
     static constexpr const char* kMeshCacheKey = "Render\\OpenGLMeshCache";
 
     Q5GL();
@@ -271,12 +281,19 @@ public:
     // something arrays cannot carry (colours into the material).
     bool PassLayout(SHADEINFO& si, const GLPASS& p, q5gl::MeshLayout& layout);
     bool MeshCacheCallsPresent() const;
-    void SetMeshCache(bool on);
+    void SetMeshCache(uint32_t mode);
+    uint32_t MeshCacheMode() const;
+    void SetMeshCacheCap(uint32_t megabytes);
+    bool DrawFromMeshCache(int first, int end, SHADEINFO& si, const q5gl::MeshLayout& layout);
+    void NoteMeshChanged(const TOBJ3D* obj);
+    void NewMeshCacheFrame();
     void ReadMeshCacheSetting();
     void ReleaseMeshCache();
     void DropMaterialMeshes(const MATERIAL3D* material);
     // GL buffer names the cache holds.
     std::size_t MeshCacheBuffers() const;
+    // Bytes of the cache's buffers.
+    std::size_t MeshCacheBytes() const;
 
     // --- program cache (glPrograms.cpp) ---
     static constexpr std::size_t kProgramTextSize = 4096;
@@ -424,6 +441,7 @@ public:
 
     // The static-mesh cache; null while it is off.
     std::unique_ptr<q5gl::MeshCache> mMeshCache;
+    std::size_t mMeshCacheCapBytes = std::size_t(kDefaultMeshCacheCapMB) << 20;
 
     // Handle of the dynamically opened GL library, shared by all drivers.
     static void* mOpenGLModule;

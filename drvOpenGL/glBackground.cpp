@@ -36,6 +36,7 @@ void Q5GL::LoadPixelFrame() {
 
 int32_t Q5GL::Clear(unsigned long colour) {
     CHKGL("TNVGL::Clear", __LINE__, q5gl::kFileGl);
+    NewMeshCacheFrame();
     q5ViewPort();
     // The background is drawn untextured or with its own picture, never over
     // a cube map that a texture load left on.

@@ -22,6 +22,7 @@
     X(PFNGLGENBUFFERSARBPROC, glGenBuffersARB)                                                     \
     X(PFNGLBINDBUFFERARBPROC, glBindBufferARB)                                                     \
     X(PFNGLBUFFERDATAARBPROC, glBufferDataARB)                                                     \
+    X(PFNGLBUFFERSUBDATAARBPROC, glBufferSubDataARB)                                               \
     X(PFNGLDELETEBUFFERSARBPROC, glDeleteBuffersARB)                                               \
     X(PFNGLVERTEXATTRIBPOINTERARBPROC, glVertexAttribPointerARB)                                   \
     X(PFNGLENABLEVERTEXATTRIBARRAYARBPROC, glEnableVertexAttribArrayARB)                           \

@@ -2,8 +2,11 @@
 // every paint by a hash of the vertices they are made of.
 #include "drvOpenGL/glMeshCache.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -14,7 +17,7 @@ namespace q5gl {
 namespace {
 
 constexpr std::size_t kFaceRecordSize = 17;
-constexpr int kChunkFaces = 1024;
+constexpr std::size_t kChunkCorners = 3 * 1024;
 const uint16_t kPlainCorners[3] = {0, 1, 2};
 const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 
@@ -23,38 +26,53 @@ struct Channel {
     float* coords = nullptr;
 };
 
-// The vertices of a face range in a layout, corner after corner, exactly as
-// the immediate passes send them, made a chunk of faces at a time.
+// The vertices of a face range in a layout, one corner at a time, exactly
+// as the immediate passes send them.
 class CornerStream {
 public:
-    CornerStream(TOBJ3D* obj, int first, int end, const MeshLayout& layout)
-        : obj_(obj), first_(first), end_(end), layout_(layout), stride_(layout.Stride()) {
+    static constexpr int kMaxStride = 6 + 4 + 2 * MeshLayout::kUnits + 6;
+
+    CornerStream(TOBJ3D* obj, const MeshLayout& layout)
+        : obj_(obj), layout_(layout), stride_(layout.Stride()) {
         for (int i = 0; i < MeshLayout::kUnits; ++i) {
             if (layout.channel[i] >= 0)
                 obj->TexCoordChannel(layout.channel[i], &channels_[i].indices,
                                      &channels_[i].coords);
         }
-        chunk_.resize(std::size_t(kChunkFaces) * 3 * stride_);
     }
 
-    // The next chunk's corners into Floats(); the number of corners, 0 at
-    // the end. False in `ok` when a corner lacks what the immediate pass
-    // would skip (a polygon without coordinates or colour data): arrays
-    // cannot leave a value out.
-    int Next(bool& ok) {
-        ok = true;
-        int corners = 0;
-        float* out = chunk_.data();
-        for (; at_ < end_ && corners < 3 * kChunkFaces; ++at_) {
-            if (!Face(at_, out))
-                return ok = false, 0;
-            out += 3 * stride_;
-            corners += 3;
-        }
-        return corners;
-    }
-    const float* Floats() const { return chunk_.data(); }
     int Stride() const { return stride_; }
+
+    // Corner c of face f into `out` (Stride() floats). False when it lacks
+    // what the immediate pass would skip (a polygon without coordinates or
+    // colour data): arrays cannot leave a value out.
+    bool Corner(int f, int c, float* out) {
+        const uint8_t* record = reinterpret_cast<const uint8_t*>(obj_->faces) + kFaceRecordSize * f;
+        uint32_t polygon, normal;
+        std::memcpy(&polygon, record, 4);
+        std::memcpy(&normal, record + 5 + 4 * c, 4);
+        const uint16_t* corners =
+            obj_->cornerOrder != nullptr ? obj_->cornerOrder + 3 * std::size_t(f) : kPlainCorners;
+        const uint16_t k = corners[c];
+        Put(out, &obj_->vertices[obj_->polygonVertices[polygon][k]], 3);
+        if (layout_.smooth)
+            Put(out, obj_->normalEntries[normal].normal, 3);
+        else
+            Put(out, &obj_->faceNormals[f], 3);
+        if (layout_.colour != MeshLayout::kNoColour && !Colour(polygon, k, out))
+            return false;
+        for (int i = 0; i < MeshLayout::kUnits; ++i) {
+            if (layout_.channel[i] < 0)
+                continue;
+            const uint32_t* list = channels_[i].indices[polygon];
+            if (list == nullptr)
+                return false;
+            Put(out, channels_[i].coords + 2 * std::size_t(list[k]), 2);
+        }
+        if (layout_.tangents)
+            Tangents(f, out);
+        return true;
+    }
 
 private:
     static void Put(float*& out, const void* from, int count) {
@@ -62,42 +80,15 @@ private:
         out += count;
     }
 
-    bool Face(int f, float* out) {
-        const uint8_t* record = reinterpret_cast<const uint8_t*>(obj_->faces) + kFaceRecordSize * f;
-        uint32_t polygon, normal[3];
-        std::memcpy(&polygon, record, 4);
-        std::memcpy(normal, record + 5, 12);
-        const uint16_t* corners =
-            obj_->cornerOrder != nullptr ? obj_->cornerOrder + 3 * std::size_t(f) : kPlainCorners;
-        const uint32_t* vertices = obj_->polygonVertices[polygon];
+    void Tangents(int f, float*& out) {
         float tangent[6] = {0, 0, 0, 0, 0, 0};
-        if (layout_.tangents && obj_->tangents != nullptr) {
+        if (obj_->tangents != nullptr) {
             TangentRecord t;
             std::memcpy(&t, &obj_->tangents[f], sizeof t);
             tangent[0] = t.b.x, tangent[1] = t.b.y, tangent[2] = t.b.z;
             tangent[3] = -t.a.x, tangent[4] = -t.a.y, tangent[5] = -t.a.z;
         }
-        for (int c = 0; c < 3; ++c) {
-            const uint16_t k = corners[c];
-            Put(out, &obj_->vertices[vertices[k]], 3);
-            if (layout_.smooth)
-                Put(out, obj_->normalEntries[normal[c]].normal, 3);
-            else
-                Put(out, &obj_->faceNormals[f], 3);
-            if (layout_.colour != MeshLayout::kNoColour && !Colour(polygon, k, out))
-                return false;
-            for (int i = 0; i < MeshLayout::kUnits; ++i) {
-                if (layout_.channel[i] < 0)
-                    continue;
-                const uint32_t* list = channels_[i].indices[polygon];
-                if (list == nullptr)
-                    return false;
-                Put(out, channels_[i].coords + 2 * std::size_t(list[k]), 2);
-            }
-            if (layout_.tangents)
-                Put(out, tangent, 6);
-        }
-        return true;
+        Put(out, tangent, 6);
     }
 
     bool Colour(uint32_t polygon, uint16_t k, float*& out) {
@@ -124,58 +115,152 @@ private:
     }
 
     TOBJ3D* obj_;
-    int first_, end_;
-    int at_ = first_;
     const MeshLayout& layout_;
     int stride_;
     Channel channels_[MeshLayout::kUnits];
-    std::vector<float> chunk_;
 };
 
-// Distinct vertices and the index of each corner, equal vertices merged
-// (bit for bit, so the indexed draw sends the very values of the corners).
+// Distinct vertices of a range and the index of each corner, equal vertices
+// merged (bit for bit, so the indexed draw sends the very values of the
+// corners). A vertex is kept as the number of the first corner that had
+// it and made again from the host arrays when compared, so the build holds
+// no copy of the vertices beside the buffers.
 class VertexMerger {
 public:
-    VertexMerger(int stride, std::size_t corners) : stride_(stride) {
-        std::size_t capacity = 16;
-        while (capacity < 2 * corners)
+    VertexMerger(CornerStream& stream, int first, std::size_t corners)
+        : stream_(stream), first_(first), bytes_(sizeof(float) * std::size_t(stream.Stride())) {
+        // Sized from the range and grown with what it holds: most corners of
+        // a closed mesh share their vertex.
+        std::size_t capacity = 1024;
+        while (capacity < corners / 2)
             capacity *= 2;
         slots_.assign(capacity, 0);
-        indices_.reserve(corners);
     }
-    void Add(const float* corner) {
-        const std::size_t bytes = sizeof(float) * std::size_t(stride_);
+
+    // The index of the vertex `floats` (corner number `corner`).
+    uint32_t Add(uint32_t corner, const float* floats) {
+        if (2 * (firstCorners_.size() + 1) > slots_.size())
+            Grow();
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = XXH3_64bits(corner, bytes) & mask;; slot = (slot + 1) & mask) {
+        for (std::size_t slot = XXH3_64bits(floats, bytes_) & mask;; slot = (slot + 1) & mask) {
             const uint32_t held = slots_[slot];
             if (held == 0) {
-                const uint32_t index = uint32_t(vertices_.size() / std::size_t(stride_));
-                vertices_.insert(vertices_.end(), corner, corner + stride_);
-                slots_[slot] = index + 1;
-                indices_.push_back(index);
-                return;
+                firstCorners_.push_back(corner);
+                slots_[slot] = uint32_t(firstCorners_.size());
+                return held + uint32_t(firstCorners_.size()) - 1;
             }
-            if (std::memcmp(&vertices_[std::size_t(held - 1) * stride_], corner, bytes) == 0) {
-                indices_.push_back(held - 1);
-                return;
-            }
+            MakeCorner(firstCorners_[held - 1], scratch_);
+            if (std::memcmp(scratch_, floats, bytes_) == 0)
+                return held - 1;
         }
     }
-    const std::vector<float>& Vertices() const { return vertices_; }
-    const std::vector<uint32_t>& Indices() const { return indices_; }
+    // The table is not needed once every corner has its index.
+    void DropTable() { std::vector<uint32_t>().swap(slots_); }
+    std::size_t Count() const { return firstCorners_.size(); }
+    // Vertex v's floats into `out`.
+    void MakeVertex(std::size_t v, float* out) { MakeCorner(firstCorners_[v], out); }
 
 private:
-    int stride_;
-    std::vector<uint32_t> slots_; // vertex index + 1, 0 when free
-    std::vector<float> vertices_;
-    std::vector<uint32_t> indices_;
+    void MakeCorner(uint32_t corner, float* out) {
+        stream_.Corner(first_ + int(corner / 3), int(corner % 3), out);
+    }
+    void Grow() {
+        std::vector<uint32_t>(2 * slots_.size(), 0).swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t v = 0; v < firstCorners_.size(); ++v) {
+            MakeCorner(firstCorners_[v], scratch_);
+            std::size_t slot = XXH3_64bits(scratch_, bytes_) & mask;
+            while (slots_[slot] != 0)
+                slot = (slot + 1) & mask;
+            slots_[slot] = uint32_t(v + 1);
+        }
+    }
+
+    CornerStream& stream_;
+    int first_;
+    std::size_t bytes_;
+    std::vector<uint32_t> slots_;        // vertex index + 1, 0 when free
+    std::vector<uint32_t> firstCorners_; // per vertex
+    float scratch_[CornerStream::kMaxStride];
 };
 
 const void* Offset(int floats) {
     return reinterpret_cast<const void*>(sizeof(float) * std::size_t(floats));
 }
 
+// Sends the corners' indices into the bound element buffer, a chunk at a
+// time. False when a corner lacks data.
+bool UploadIndices(Q5GL& gl, CornerStream& stream, VertexMerger& merger, int first,
+                   std::size_t corners) {
+    std::vector<uint32_t> chunk;
+    chunk.reserve(kChunkCorners);
+    float floats[CornerStream::kMaxStride];
+    std::size_t sent = 0;
+    for (std::size_t corner = 0; corner < corners; ++corner) {
+        if (!stream.Corner(first + int(corner / 3), int(corner % 3), floats))
+            return false;
+        chunk.push_back(merger.Add(uint32_t(corner), floats));
+        if (chunk.size() == kChunkCorners || corner + 1 == corners) {
+            gl.glBufferSubDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLintptrARB(sizeof(uint32_t) * sent),
+                                  GLsizeiptrARB(sizeof(uint32_t) * chunk.size()), chunk.data());
+            sent += chunk.size();
+            chunk.clear();
+        }
+    }
+    return true;
+}
+
+// Sends the distinct vertices into the bound array buffer, a chunk at a
+// time.
+void UploadVertices(Q5GL& gl, VertexMerger& merger, int stride) {
+    const std::size_t count = merger.Count();
+    const std::size_t chunkVertices = kChunkCorners;
+    std::vector<float> chunk(chunkVertices * std::size_t(stride));
+    for (std::size_t v = 0; v < count; v += chunkVertices) {
+        const std::size_t n = std::min(chunkVertices, count - v);
+        for (std::size_t i = 0; i < n; ++i)
+            merger.MakeVertex(v + i, chunk.data() + i * std::size_t(stride));
+        gl.glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, GLintptrARB(sizeof(float) * stride * v),
+                              GLsizeiptrARB(sizeof(float) * stride * n), chunk.data());
+    }
+}
+
 } // namespace
+
+bool BuildMeshBuffers(Q5GL& gl, TOBJ3D* obj, int first, int end, const MeshLayout& layout,
+                      CachedMesh& mesh) {
+    CornerStream stream(obj, layout);
+    const std::size_t corners = 3 * std::size_t(end - first);
+    VertexMerger merger(stream, first, corners);
+    if (mesh.buffers[0] == 0)
+        gl.glGenBuffersARB(2, mesh.buffers);
+    // The indices go straight into their buffer; the vertices follow once
+    // their number is known, made again from the host arrays.
+    gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.buffers[1]);
+    gl.glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLsizeiptrARB(sizeof(uint32_t) * corners),
+                       nullptr, GL_STATIC_DRAW_ARB);
+    const bool complete = UploadIndices(gl, stream, merger, first, corners);
+    gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    if (!complete)
+        return false;
+    merger.DropTable();
+    const int stride = stream.Stride();
+    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.buffers[0]);
+    gl.glBufferDataARB(GL_ARRAY_BUFFER_ARB,
+                       GLsizeiptrARB(sizeof(float) * std::size_t(stride) * merger.Count()), nullptr,
+                       GL_STATIC_DRAW_ARB);
+    UploadVertices(gl, merger, stride);
+    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    // The pass's checks left no error behind; one now is the upload's (out
+    // of memory): the immediate pass draws the range instead.
+    if (glGetError() != GL_NO_ERROR)
+        return false;
+    mesh.indexCount = GLsizei(corners);
+    mesh.vertexCount = GLuint(merger.Count());
+    mesh.bytes = sizeof(uint32_t) * corners + sizeof(float) * std::size_t(stride) * merger.Count();
+    mesh.built = true;
+    return true;
+}
 
 int MeshLayout::Stride() const {
     int stride = 6 + (colour != kNoColour ? 4 : 0) + (tangents ? 6 : 0);
@@ -197,6 +282,10 @@ int MeshLayout::UnitOffset(int unit) const {
 
 int MeshLayout::TangentOffset() const { return tangents ? Stride() - 6 : -1; }
 
+bool MeshCache::Trusted(const CachedMesh& mesh) const {
+    return mesh.built && (mesh.validatedInPaint == paint_ || (static_ && !mesh.stale));
+}
+
 bool MeshCache::Draw(TOBJ3D* obj, MATERIAL3D* material, int first, int end,
                      const MeshLayout& layout) {
     if (end <= first)
@@ -206,66 +295,154 @@ bool MeshCache::Draw(TOBJ3D* obj, MATERIAL3D* material, int first, int end,
     const Key key{obj, first, end, layout};
     // No exception may reach the host: without memory for the hash, the
     // merge or the map, the immediate pass draws the range.
+    bool cacheable = false;
     try {
         CachedMesh& mesh = meshes_[key];
         mesh.material = material;
-        if (mesh.validatedInPaint == paint_ && mesh.built) {
+        mesh.drawnInFrame = frame_;
+        if (Trusted(mesh) || Validate(key, mesh, cacheable)) {
             DrawBuffers(mesh, layout);
             return true;
         }
-        uint64_t hash = 0;
-        if (HashMeshSources(obj, first, end, layout, hash) &&
-            ((mesh.built && hash == mesh.hash) || Build(mesh, obj, first, end, layout))) {
-            mesh.hash = hash;
-            mesh.validatedInPaint = paint_;
-            DrawBuffers(mesh, layout);
-            return true;
-        }
+        if (cacheable)
+            return false;
     } catch (const std::bad_alloc&) {
     }
     Forget(key);
     return false;
 }
 
-void MeshCache::Forget(const Key& key) {
-    const auto it = meshes_.find(key);
-    if (it == meshes_.end())
-        return;
-    Release(it->second);
-    meshes_.erase(it);
+bool MeshCache::Validate(const Key& key, CachedMesh& mesh, bool& cacheable) {
+    cacheable = true;
+    if (mesh.oversize)
+        return false;
+    // Passes of one paint share the range's check.
+    if (mesh.seenInPaint == paint_)
+        return false;
+    mesh.seenInPaint = paint_;
+    if (mesh.wait > 0) {
+        --mesh.wait;
+        return false;
+    }
+    uint64_t hash = 0;
+    TOBJ3D* const obj = const_cast<TOBJ3D*>(std::get<0>(key));
+    if (!HashMeshSources(obj, std::get<1>(key), std::get<2>(key), std::get<3>(key), hash)) {
+        cacheable = false;
+        return false;
+    }
+    const bool first = !mesh.hashed;
+    const bool settled = mesh.hashed && hash == mesh.hash;
+    mesh.hash = hash;
+    mesh.hashed = true;
+    mesh.validatedInPaint = paint_;
+    if (settled && mesh.built) {
+        mesh.stale = false;
+        return true;
+    }
+    if (first || settled) {
+        mesh.changes = 0;
+        return Build(key, mesh, cacheable);
+    }
+    // Changed: drawn immediately, and checked again after 1, 3, 7 paints
+    // while it keeps changing, so that a mesh the host changes on every
+    // frame costs a hash only now and then.
+    Release(mesh);
+    BackOff(mesh);
+    return false;
 }
 
-bool MeshCache::Build(CachedMesh& mesh, TOBJ3D* obj, int first, int end, const MeshLayout& layout) {
-    CornerStream stream(obj, first, end, layout);
-    VertexMerger merger(stream.Stride(), 3 * std::size_t(end - first));
-    bool ok = true;
-    for (int n; (n = stream.Next(ok)) > 0;) {
-        for (int c = 0; c < n; ++c)
-            merger.Add(stream.Floats() + std::size_t(c) * stream.Stride());
+void MeshCache::BackOff(CachedMesh& mesh) {
+    mesh.changes = uint8_t(std::min(3, mesh.changes + 1));
+    mesh.wait = uint16_t((1u << mesh.changes) - 2);
+}
+
+bool MeshCache::Build(const Key& key, CachedMesh& mesh, bool& cacheable) {
+    DropOverlapping(key);
+    TOBJ3D* const obj = const_cast<TOBJ3D*>(std::get<0>(key));
+    if (!BuildMeshBuffers(gl_, obj, std::get<1>(key), std::get<2>(key), std::get<3>(key), mesh)) {
+        cacheable = false;
+        return false;
     }
-    if (!ok)
+    bytes_ += mesh.bytes;
+    mesh.stale = false;
+    if (bytes_ > capBytes_) {
+        bytes_ -= mesh.bytes;
+        MakeRoom(mesh.bytes);
+        bytes_ += mesh.bytes;
+    }
+    if (bytes_ > capBytes_) {
+        // Alone over the cap it stays immediate until the cap changes; else
+        // this frame's other ranges fill the cap: tried again later.
+        mesh.oversize = mesh.bytes > capBytes_;
+        Release(mesh);
+        BackOff(mesh);
         return false;
-    if (mesh.buffers[0] == 0)
-        gl_.glGenBuffersARB(2, mesh.buffers);
-    const std::vector<float>& vertices = merger.Vertices();
-    const std::vector<uint32_t>& indices = merger.Indices();
-    gl_.glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.buffers[0]);
-    gl_.glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(sizeof(float) * vertices.size()),
-                        vertices.data(), GL_STATIC_DRAW_ARB);
-    gl_.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.buffers[1]);
-    gl_.glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB,
-                        GLsizeiptrARB(sizeof(uint32_t) * indices.size()), indices.data(),
-                        GL_STATIC_DRAW_ARB);
-    gl_.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    gl_.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    // The pass's checks left no error behind; one now is the upload's (out
-    // of memory): the immediate pass draws the range instead.
-    if (glGetError() != GL_NO_ERROR)
-        return false;
-    mesh.indexCount = GLsizei(indices.size());
-    mesh.vertexCount = GLuint(vertices.size() / std::size_t(stream.Stride()));
-    mesh.built = true;
+    }
     return true;
+}
+
+void MeshCache::DropOverlapping(const Key& key) {
+    const auto& [obj, first, end, layout] = key;
+    for (auto it = meshes_.lower_bound(Key{obj, INT_MIN, INT_MIN, MeshLayout{}});
+         it != meshes_.end() && std::get<0>(it->first) == obj;) {
+        const auto& [o, f, e, l] = it->first;
+        const bool other = (f != first || e != end) && l.Tie() == layout.Tie();
+        if (other && f < end && first < e && it->second.drawnInFrame != frame_)
+            it = Erase(it);
+        else
+            ++it;
+    }
+}
+
+void MeshCache::MakeRoom(std::size_t extra) {
+    std::vector<Map::iterator> idle;
+    for (auto it = meshes_.begin(); it != meshes_.end(); ++it) {
+        if (it->second.built && it->second.drawnInFrame != frame_)
+            idle.push_back(it);
+    }
+    std::sort(idle.begin(), idle.end(), [](Map::iterator a, Map::iterator b) {
+        return a->second.drawnInFrame < b->second.drawnInFrame;
+    });
+    for (Map::iterator it : idle) {
+        if (bytes_ + extra <= capBytes_)
+            break;
+        Erase(it);
+    }
+}
+
+void MeshCache::NewFrame() {
+    ++frame_;
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (frame_ - it->second.drawnInFrame > kIdleFrames)
+            it = Erase(it);
+        else
+            ++it;
+    }
+}
+
+void MeshCache::ObjectChanged(const TOBJ3D* obj) {
+    for (auto& [key, mesh] : meshes_) {
+        if (obj == nullptr || std::get<0>(key) == obj)
+            mesh.stale = true;
+    }
+}
+
+void MeshCache::SetCapBytes(std::size_t bytes) {
+    capBytes_ = bytes;
+    for (auto& entry : meshes_)
+        entry.second.oversize = false;
+    MakeRoom(0);
+}
+
+void MeshCache::Forget(const Key& key) {
+    const auto it = meshes_.find(key);
+    if (it != meshes_.end())
+        Erase(it);
+}
+
+MeshCache::Map::iterator MeshCache::Erase(Map::iterator it) {
+    Release(it->second);
+    return meshes_.erase(it);
 }
 
 void MeshCache::DrawBuffers(const CachedMesh& mesh, const MeshLayout& layout) {
@@ -297,40 +474,25 @@ void MeshCache::DrawBuffers(const CachedMesh& mesh, const MeshLayout& layout) {
     glDrawRangeElements(GL_TRIANGLES, 0, mesh.vertexCount - 1, mesh.indexCount, GL_UNSIGNED_INT,
                         Offset(0));
 
-    // Back to no arrays, as the immediate passes leave it.
-    if (layout.tangents) {
-        gl_.glDisableVertexAttribArrayARB(6);
-        gl_.glDisableVertexAttribArrayARB(7);
-    }
-    for (int i = MeshLayout::kUnits - 1; i >= 0; --i) {
-        if (layout.UnitOffset(i) < 0)
-            continue;
-        gl_.glClientActiveTextureARB(GLenum(GL_TEXTURE0 + i));
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    gl_.glClientActiveTextureARB(GL_TEXTURE0);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    gl_.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    gl_.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    // The caller puts the client arrays and buffer bindings back.
 }
 
 void MeshCache::Release(CachedMesh& mesh) {
     if (mesh.buffers[0] != 0 && gl_.glDeleteBuffersARB != nullptr)
         gl_.glDeleteBuffersARB(2, mesh.buffers);
     mesh.buffers[0] = mesh.buffers[1] = 0;
+    if (mesh.built)
+        bytes_ -= mesh.bytes;
+    mesh.bytes = 0;
     mesh.built = false;
 }
 
 void MeshCache::DropMaterial(const MATERIAL3D* material) {
     for (auto it = meshes_.begin(); it != meshes_.end();) {
-        if (it->second.material == material) {
-            Release(it->second);
-            it = meshes_.erase(it);
-        } else {
+        if (it->second.material == material)
+            it = Erase(it);
+        else
             ++it;
-        }
     }
 }
 
@@ -338,6 +500,7 @@ void MeshCache::ReleaseAll() {
     for (auto& entry : meshes_)
         Release(entry.second);
     meshes_.clear();
+    bytes_ = 0;
 }
 
 std::size_t MeshCache::BufferCount() const {

@@ -1,8 +1,9 @@
 // The opt-in static-mesh cache: a face range of an object, as one pass
-// layout sends it, kept in GL buffers and drawn indexed. The host sends no
-// mesh-change notification, so every paint hashes what the range's vertices
-// are made of (positions, normals, texture coordinates, colours, tangents)
-// and rebuilds the buffers when the hash differs.
+// layout sends it, kept in GL buffers and drawn indexed. Unless the host
+// declares its meshes static, it sends no mesh-change notification, so every
+// paint hashes what the range's vertices are made of (positions, normals,
+// texture coordinates, colours, tangents) and rebuilds the buffers once a
+// changed hash has settled.
 #pragma once
 
 #include <GL/gl.h>
@@ -54,15 +55,26 @@ struct MeshLayout {
     int TangentOffset() const;
 };
 
-// The GL buffers of one face range in one layout.
+// The GL buffers of one face range in one layout, and what decides when
+// they are (re)built: a range whose hash changed is drawn immediately, its
+// hash checked less and less often while it keeps changing, and built again
+// once two checks in a row agree.
 struct CachedMesh {
     MATERIAL3D* material = nullptr; // freed with it
     uint64_t hash = 0;
+    bool hashed = false; // `hash` is a checked value
     bool built = false;
+    bool stale = false;    // static meshes: the host said the object changed
+    bool oversize = false; // alone over the byte cap: drawn immediately
+    uint8_t changes = 0;   // checks in a row that found another hash
+    uint16_t wait = 0;     // paints to draw immediately before the next check
     uint32_t validatedInPaint = 0;
+    uint32_t seenInPaint = 0;
+    uint32_t drawnInFrame = 0;
     GLuint buffers[2] = {0, 0}; // vertices, indices
     GLsizei indexCount = 0;
     GLuint vertexCount = 0;
+    std::size_t bytes = 0; // of both buffers
 };
 
 // Hash of what faces first .. end - 1 are drawn from in the layout: the face
@@ -71,42 +83,85 @@ struct CachedMesh {
 // the coordinates the layout sends).
 bool HashMeshSources(TOBJ3D* obj, int first, int end, const MeshLayout& layout, uint64_t& hash);
 
+// Fills `mesh`'s two buffers (made when it has none) with faces first ..
+// end - 1 in the layout: distinct vertices and one index per corner. False
+// when a corner lacks what the layout sends, or GL could not take the data.
+bool BuildMeshBuffers(Q5GL& gl, TOBJ3D* obj, int first, int end, const MeshLayout& layout,
+                      CachedMesh& mesh);
+
 class MeshCache {
 public:
     // Ranges of fewer faces stay immediate: the arrays' set-up, the lookup
     // and the hash of a draw cost more than sending so few triangles.
     static constexpr int kMinFaces = 256;
-
-    explicit MeshCache(Q5GL& driver) : gl_(driver) {}
+    // A range not drawn for this many frames (Clear calls) loses its buffers.
+    static constexpr uint32_t kIdleFrames = 60;
+    // `capBytes`: what the buffers of all ranges may hold together.
+    MeshCache(Q5GL& driver, std::size_t capBytes) : gl_(driver), capBytes_(capBytes) {}
     ~MeshCache() = default; // the owner releases the buffers with its context current
     MeshCache(const MeshCache&) = delete;
     MeshCache& operator=(const MeshCache&) = delete;
 
     // A new PaintSolid call: each range is hashed again once.
     void NewPaint() { ++paint_; }
+    // A new frame: ranges idle for kIdleFrames frames are dropped.
+    void NewFrame();
+    // Static meshes: a built range is checked again only after the host
+    // names its object as changed (or all objects, with null).
+    void SetStatic(bool on) { static_ = on; }
+    bool Static() const { return static_; }
+    void ObjectChanged(const TOBJ3D* obj);
+    void SetCapBytes(std::size_t bytes);
+    std::size_t CapBytes() const { return capBytes_; }
+
     // Draws faces first .. end - 1 of obj in the layout from the cache,
-    // (re)building it when the mesh changed. False when the range cannot be
-    // cached (nothing is drawn then): the immediate path draws it.
+    // (re)building it when the mesh changed and has settled. False when the
+    // range is not drawn from buffers this time (nothing is drawn then): the
+    // immediate pass draws it.
     bool Draw(TOBJ3D* obj, MATERIAL3D* material, int first, int end, const MeshLayout& layout);
     // Frees the buffers of every range painted with the material.
     void DropMaterial(const MATERIAL3D* material);
     // Frees every buffer.
     void ReleaseAll();
-    // GL buffer names held (two per built range).
+    // GL buffer names held (two per built range) and their bytes.
     std::size_t BufferCount() const;
+    std::size_t BufferBytes() const { return bytes_; }
 
 private:
     using Key = std::tuple<const TOBJ3D*, int, int, MeshLayout>;
+    using Map = std::map<Key, CachedMesh>;
 
-    bool Build(CachedMesh& mesh, TOBJ3D* obj, int first, int end, const MeshLayout& layout);
+    // The range's buffers can be drawn without hashing it now.
+    bool Trusted(const CachedMesh& mesh) const;
+    // Hashes the range and decides: true when its buffers hold it now
+    // (kept, or built because it settled), false to draw it immediately.
+    // Throws nothing but std::bad_alloc; `cacheable` false when arrays
+    // cannot draw the range at all.
+    bool Validate(const Key& key, CachedMesh& mesh, bool& cacheable);
+    // False with `cacheable` true when the range alone is over the cap.
+    bool Build(const Key& key, CachedMesh& mesh, bool& cacheable);
+    // Draws the range immediately for the next few paints, more of them
+    // each time in a row.
+    static void BackOff(CachedMesh& mesh);
+    // Drops the object's other ranges of the layout that overlap the key's
+    // faces and were not drawn in this frame: the host paints another range.
+    void DropOverlapping(const Key& key);
+    // Frees ranges not drawn in this frame, least recently drawn first,
+    // until `extra` more bytes fit under the cap.
+    void MakeRoom(std::size_t extra);
     void Release(CachedMesh& mesh);
     // Frees the key's buffers and drops it.
     void Forget(const Key& key);
+    Map::iterator Erase(Map::iterator it);
     void DrawBuffers(const CachedMesh& mesh, const MeshLayout& layout);
 
     Q5GL& gl_;
-    std::map<Key, CachedMesh> meshes_;
+    Map meshes_;
     uint32_t paint_ = 0;
+    uint32_t frame_ = 0;
+    bool static_ = false;
+    std::size_t capBytes_;
+    std::size_t bytes_ = 0;
 };
 
 } // namespace q5gl

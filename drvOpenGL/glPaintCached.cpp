@@ -31,17 +31,33 @@ bool HasChannel(TOBJ3D* obj, int channel) {
 
 bool Q5GL::MeshCacheCallsPresent() const {
     return glGenBuffersARB != nullptr && glBindBufferARB != nullptr && glBufferDataARB != nullptr &&
-           glDeleteBuffersARB != nullptr && glClientActiveTextureARB != nullptr &&
-           glVertexAttribPointerARB != nullptr && glEnableVertexAttribArrayARB != nullptr &&
-           glDisableVertexAttribArrayARB != nullptr;
+           glDeleteBuffersARB != nullptr && glBufferSubDataARB != nullptr &&
+           glClientActiveTextureARB != nullptr && glVertexAttribPointerARB != nullptr &&
+           glEnableVertexAttribArrayARB != nullptr && glDisableVertexAttribArrayARB != nullptr;
 }
 
-void Q5GL::SetMeshCache(bool on) {
-    if (on && mMeshCache == nullptr) {
-        mMeshCache = std::make_unique<q5gl::MeshCache>(*this);
-    } else if (!on && mMeshCache != nullptr) {
+void Q5GL::SetMeshCache(uint32_t mode) {
+    if (mode != kMeshCacheOff && mMeshCache == nullptr) {
+        mMeshCache = std::make_unique<q5gl::MeshCache>(*this, mMeshCacheCapBytes);
+    } else if (mode == kMeshCacheOff && mMeshCache != nullptr) {
         ReleaseMeshCache();
         mMeshCache.reset();
+    }
+    if (mMeshCache != nullptr)
+        mMeshCache->SetStatic(mode == kMeshCacheStatic);
+}
+
+uint32_t Q5GL::MeshCacheMode() const {
+    if (mMeshCache == nullptr)
+        return kMeshCacheOff;
+    return mMeshCache->Static() ? kMeshCacheStatic : kMeshCacheValidated;
+}
+
+void Q5GL::SetMeshCacheCap(uint32_t megabytes) {
+    mMeshCacheCapBytes = std::size_t(megabytes) << 20;
+    if (mMeshCache != nullptr && mContext != nullptr) {
+        ContextGuard guard(*this);
+        mMeshCache->SetCapBytes(mMeshCacheCapBytes);
     }
 }
 
@@ -49,7 +65,7 @@ void Q5GL::ReadMeshCacheSetting() {
     char value[kConfigCapacity] = "";
     q5::api->ReadConfig(0, kMeshCacheKey, value, kConfigCapacity);
     value[kConfigCapacity - 1] = 0;
-    SetMeshCache(std::atoi(value) != 0);
+    SetMeshCache(std::atoi(value) != 0 ? kMeshCacheValidated : kMeshCacheOff);
 }
 
 void Q5GL::ReleaseMeshCache() {
@@ -128,10 +144,7 @@ bool Q5GL::DrawCachedPass(int first, int end, SHADEINFO& si, GLPASS* p) {
         const float r = si.mtl->maps[kMapReflection].amount;
         glColor4f(r, r, r, 1.0f);
     }
-    const GLboolean vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
-    const bool drawn = mMeshCache->Draw(si.obj, si.mtl, first, end, layout);
-    if (vertexArray)
-        glEnableClientState(GL_VERTEX_ARRAY);
+    const bool drawn = DrawFromMeshCache(first, end, si, layout);
     if (reflection)
         EndReflection();
     if (!drawn)
@@ -142,6 +155,35 @@ bool Q5GL::DrawCachedPass(int first, int end, SHADEINFO& si, GLPASS* p) {
     }
     CHKGL("#4", 862, kFileRenderSolid);
     return true;
+}
+
+bool Q5GL::DrawFromMeshCache(int first, int end, SHADEINFO& si, const MeshLayout& layout) {
+    // The cache sets its own arrays and binds its buffers; the host's client
+    // arrays (enables, pointers, the buffers they read) and buffer bindings
+    // are put back as they were.
+    GLint arrayBuffer = 0, elementBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &arrayBuffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &elementBuffer);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    const bool drawn = mMeshCache->Draw(si.obj, si.mtl, first, end, layout);
+    glPopClientAttrib();
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, GLuint(arrayBuffer));
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLuint(elementBuffer));
+    return drawn;
+}
+
+void Q5GL::NoteMeshChanged(const TOBJ3D* obj) {
+    if (mMeshCache != nullptr)
+        mMeshCache->ObjectChanged(obj);
+}
+
+void Q5GL::NewMeshCacheFrame() {
+    if (mMeshCache != nullptr)
+        mMeshCache->NewFrame();
+}
+
+std::size_t Q5GL::MeshCacheBytes() const {
+    return mMeshCache != nullptr ? mMeshCache->BufferBytes() : 0;
 }
 
 std::size_t Q5GL::MeshCacheBuffers() const {

@@ -90,7 +90,16 @@ int32_t Q5GL::SetParam(int32_t code, uintptr_t value, q5_VALUETYPE type) {
         return 1;
     }
     case kParamMeshCache:
-        SetMeshCache(number != 0);
+        if (number > kMeshCacheStatic)
+            return 0;
+        SetMeshCache(number);
+        return 1;
+    case kParamMeshChanged:
+        // An address: the whole register.
+        NoteMeshChanged(reinterpret_cast<const TOBJ3D*>(value));
+        return 1;
+    case kParamMeshCacheCap:
+        SetMeshCacheCap(number);
         return 1;
     default:
         return 0;
@@ -115,7 +124,9 @@ int32_t Q5GL::GetParam(int32_t code, uintptr_t value, q5_VALUETYPE type) {
         return 0;
     }
     case kParamMeshCache:
-        return mMeshCache != nullptr ? 1 : 0;
+        return int32_t(MeshCacheMode());
+    case kParamMeshCacheCap:
+        return int32_t(mMeshCacheCapBytes >> 20);
     default:
         return 0;
     }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "host/atomic_file.h"
+
 namespace host {
 
 bool ConfigStore::Read(const std::string& key, char* buffer, int capacity) const {
@@ -41,7 +43,7 @@ bool ConfigStore::Load(const std::string& path) {
     return true;
 }
 
-bool ConfigStore::Save(const std::string& path) const {
+bool ConfigStore::Save(const std::string& path, std::string* error) const {
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos) {
         // Create the folder and its parent (…/.config/q5view) when missing.
@@ -51,10 +53,10 @@ bool ConfigStore::Save(const std::string& path) const {
             mkdir(folder.substr(0, parent).c_str(), 0700);
         mkdir(folder.c_str(), 0700);
     }
-    std::ofstream file(path, std::ios::trunc);
+    std::string text;
     for (const auto& [key, value] : values_)
-        file << key << '=' << value << '\n';
-    return bool(file);
+        text += key + '=' + value + '\n';
+    return WriteFileAtomically(path, text, error);
 }
 
 std::string ConfigStore::DefaultPath() {

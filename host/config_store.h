@@ -17,9 +17,11 @@ public:
     std::string Get(const std::string& key) const;
     int WriteCount() const { return writes_; }
 
-    // Persistence. Load returns false when the file cannot be read.
+    // Persistence. Load returns false when the file cannot be read. Save
+    // replaces the file whole (host/atomic_file.h): false, with the reason in
+    // `error`, when it could not, and the old file is kept.
     bool Load(const std::string& path);
-    bool Save(const std::string& path) const;
+    bool Save(const std::string& path, std::string* error = nullptr) const;
     // $XDG_CONFIG_HOME/q5view/config, or ~/.config/q5view/config.
     static std::string DefaultPath();
 

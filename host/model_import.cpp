@@ -17,16 +17,22 @@
 
 #include "host/face_orientation.h"
 #include "host/file_kind.h"
+#include "host/import_progress_handler.h"
 #include "host/light.h"
 #include "host/material_mapping.h"
 #include "host/mesh_builder.h"
 #include "host/normal_map_guess.h"
+#include "host/path_policy.h"
 #include "host/services.h"
 #include "host/texture_lookup.h"
 #include "host/vec_math.h"
 
 namespace host {
 namespace {
+
+PathPolicy PolicyFor(const std::string& model, const ImportOptions& options) {
+    return options.confine ? PathPolicy::ConfinedToFolderOf(model) : PathPolicy();
+}
 
 // The file's texture types by the driver's map kind they become.
 struct MapSource {
@@ -133,7 +139,8 @@ public:
     Importer(const aiScene& scene, const std::string& path, bool filesBeside,
              const ImportOptions& options, ImportedModel* model)
         : scene_(scene), directory_(DirectoryOf(path)), filesBeside_(filesBeside),
-          linear_(LinearColours(path)), options_(options), model_(*model) {}
+          linear_(LinearColours(path)), options_(options), policy_(PolicyFor(path, options)),
+          model_(*model) {}
 
     bool Run(std::string* error) {
         for (unsigned i = 0; i < scene_.mNumMaterials; ++i)
@@ -283,13 +290,19 @@ private:
     }
 
     Ref<Picture> LoadPictureFile(const std::string& file, std::string* error) {
-        TextureSearch search{directory_, options_.texturePath, options_.confineRoot};
+        // Confined, the search passes over candidates outside the model's
+        // folder; the policy then checks the file it found as it is opened.
+        TextureSearch search{directory_, options_.texturePath,
+                             options_.confine ? directory_ : std::string()};
         TextureFound found;
         if (!FindTexture(file, search, &found, error))
             return {};
+        std::string opened;
+        if (*error = policy_.WhyRefused(found.path, &opened); !error->empty())
+            return {};
         if (found.by != TextureFoundBy::kAsWritten)
             model_.notes.push_back("texture " + file + ": using " + found.path);
-        return Picture::Load(found.path, error);
+        return Picture::Load(opened, error);
     }
 
     // Each distinct warning once.
@@ -506,6 +519,7 @@ private:
     const bool filesBeside_;
     const bool linear_;
     const ImportOptions options_;
+    const PathPolicy policy_;
     ImportedModel& model_;
     MeshBuilder builder_;
     std::map<std::string, Ref<Picture>> pictures_;
@@ -538,26 +552,35 @@ bool CheckReadable(const std::string& path, std::string* error) {
     return true;
 }
 
-// The files a model names (materials, buffers) are opened by assimp; a pipe
-// or a device among them would block the import or never end. assimp only
-// logs a named file it cannot open (an OBJ's material library) and goes on
-// without it, so each such file is kept as a problem of the model.
+// The files a model names (materials, buffers) are opened by assimp, through
+// the path policy: a pipe or a device among them would block the import or
+// never end, and a confined model reads nothing outside its folder. assimp
+// only logs a named file it cannot open (an OBJ's material library) and goes
+// on without it, so each such file is kept as a problem of the model.
 class RegularFilesOnly : public Assimp::DefaultIOSystem {
 public:
-    RegularFilesOnly(const std::string& model, std::vector<std::string>* problems)
-        : model_(model), directory_(DirectoryOf(model)), problems_(*problems) {}
+    RegularFilesOnly(const std::string& model, const PathPolicy& policy,
+                     std::vector<std::string>* problems)
+        : model_(model), directory_(DirectoryOf(model)), policy_(policy), problems_(*problems) {}
 
-    bool Exists(const char* file) const override { return KindOfFile(file) == FileKind::kRegular; }
+    bool Exists(const char* file) const override {
+        return file == model_ || policy_.WhyRefused(file).empty();
+    }
 
+    // The model itself was checked before the import.
     Assimp::IOStream* Open(const char* file, const char* mode) override {
-        const FileKind kind = KindOfFile(file);
-        if (kind != FileKind::kRegular && file != model_)
-            NoteUnopened(file);
-        if (kind == FileKind::kOther)
-            return nullptr;
-        if (kind == FileKind::kRegular)
+        if (file == model_) {
             NoteOverlongNames(file);
-        return DefaultIOSystem::Open(file, mode);
+            return DefaultIOSystem::Open(file, mode);
+        }
+        std::string opened;
+        const std::string why = policy_.WhyRefused(file, &opened);
+        if (!why.empty()) {
+            NoteUnopened(file, why);
+            return nullptr;
+        }
+        NoteOverlongNames(opened);
+        return DefaultIOSystem::Open(opened.c_str(), mode);
     }
 
 private:
@@ -582,7 +605,7 @@ private:
             problems_.push_back(problem);
     }
 
-    void NoteUnopened(const std::string& file) {
+    void NoteUnopened(const std::string& file, const std::string& why) {
         std::string name = file;
         if (!directory_.empty() && name.rfind(directory_, 0) == 0)
             name.erase(0, directory_.size());
@@ -590,7 +613,7 @@ private:
         // named one is the problem, not the guess.
         if (!problems_.empty() && file == Stem(model_) + ".mtl")
             return;
-        Note("file " + name + ": " + WhyNotARegularFile(file));
+        Note("file " + name + ": " + why);
     }
 
     // Larger files are not scanned for overlong names: their text is
@@ -598,6 +621,7 @@ private:
     static constexpr off_t kScannedSize = off_t(64) << 20;
 
     const std::string model_, directory_;
+    const PathPolicy policy_;
     std::vector<std::string>& problems_;
     std::set<std::string> scanned_;
 };
@@ -650,7 +674,8 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
         return false;
     std::vector<std::string> unopened; // outlives the importer's file system
     Assimp::Importer importer;
-    importer.SetIOHandler(new RegularFilesOnly(path, &unopened)); // the importer deletes it
+    // The importer deletes its file system.
+    importer.SetIOHandler(new RegularFilesOnly(path, PolicyFor(path, options), &unopened));
     SetUpImporter(importer);
     auto* progress = new ImportProgressHandler(options.progress); // the importer deletes it
     importer.SetProgressHandler(progress);
@@ -659,8 +684,12 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
         *error = "load cancelled";
         return false;
     }
-    if (!TakeScene(importer, scene, path, true, options, model, error))
+    if (!TakeScene(importer, scene, path, true, options, model, error)) {
+        // A file the model needs and could not have is the reason.
+        if (!unopened.empty())
+            *error = unopened.front();
         return false;
+    }
     if (options.progress)
         options.progress(1.0f);
     model->problems.insert(model->problems.begin(), unopened.begin(), unopened.end());

@@ -42,8 +42,11 @@ struct ImportOptions {
     bool normalGreenDown = false;
     // Folders searched for textures after the model's own (texture_lookup.h).
     std::vector<std::string> texturePath;
-    // "": textures anywhere; else only files inside this folder.
-    std::string confineRoot;
+    // Every file the model names (materials, buffers, textures) must lie in
+    // the model's folder tree (host/path_policy.h). For models q5view did not
+    // choose itself; off, relative and absolute paths are followed as
+    // viewers do. Either way only regular files are read.
+    bool confine = false;
     // Told the share loaded now and then; false cancels the load ("load
     // cancelled"). Empty: no reports.
     ImportProgress progress;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host/atomic_file.h"
 #include "host/file_kind.h"
 #include "host/picture.h"
 #include "host/services.h"
@@ -44,6 +45,15 @@ void TakeError(GError* error, std::string* out, const std::string& fallback) {
         *out = error != nullptr ? error->message : fallback;
     if (error != nullptr)
         g_error_free(error);
+}
+
+// gdk-pixbuf's writer: the encoded bytes into the atomic file. A failed write
+// stops the encoder.
+gboolean WriteEncoded(const gchar* bytes, gsize count, GError** error, gpointer file) {
+    if (static_cast<AtomicFile*>(file)->Write(bytes, count))
+        return TRUE;
+    g_set_error_literal(error, G_FILE_ERROR, G_FILE_ERROR_IO, "write failed");
+    return FALSE;
 }
 
 bool SupportedBits(int bits, std::string* error) {
@@ -167,12 +177,20 @@ bool Picture::Save(const std::string& path, std::string* error) const {
                 p[3] = c.a;
         }
     }
+    // An older file of the name stays until the new one is complete.
+    AtomicFile file(path);
     GError* gerror = nullptr;
-    const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), type, &gerror, nullptr);
+    const bool encoded =
+        gdk_pixbuf_save_to_callback(pixbuf, WriteEncoded, &file, type, &gerror, nullptr);
     g_object_unref(pixbuf);
-    if (!saved)
-        TakeError(gerror, error, "cannot write " + path);
-    return saved;
+    if (!encoded) {
+        // The disk's reason when a write failed, the encoder's otherwise.
+        if (!file.Failure().empty())
+            g_clear_error(&gerror);
+        TakeError(gerror, error, file.Failure().empty() ? "cannot write " + path : file.Failure());
+        return false;
+    }
+    return file.Commit(error);
 }
 
 } // namespace host

@@ -2,10 +2,34 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include "host/services.h"
+#include "plugin/diagnostics.h"
 
 namespace host {
+
+std::string InstalledFolder() { return Q5_INSTALLED_FOLDER "/"; }
+
+namespace {
+
+const char kPluginFile[] = "drvOpenGL.so";
+
+// A plug-in built for another interface lays out the records and operations
+// differently: past its loading and this answer, none of its code runs. It
+// is closed unregistered.
+bool SpeaksThisInterface(PluginModule& module, std::string* error) {
+    const intptr_t version = module.Call(PluginModule::kInterfaceVersion, nullptr, nullptr);
+    if (version == kDriverInterfaceVersion)
+        return true;
+    if (error != nullptr)
+        *error = "the plug-in answers interface version " + std::to_string(version) +
+                 ", this host speaks " + std::to_string(kDriverInterfaceVersion) +
+                 " (rebuild the plug-in for this host)";
+    return false;
+}
+
+} // namespace
 
 std::unique_ptr<PluginModule> PluginModule::Open(const std::string& path, std::string* error) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -30,8 +54,9 @@ std::unique_ptr<PluginModule> PluginModule::Open(const std::string& path, std::s
 std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, Services& services,
                                                  std::string* error) {
     std::unique_ptr<PluginModule> module = Open(path, error);
-    if (module != nullptr)
-        module->Register(services);
+    if (module == nullptr || !SpeaksThisInterface(*module, error))
+        return nullptr;
+    module->Register(services);
     return module;
 }
 
@@ -64,7 +89,10 @@ void* PluginModule::Symbol(const char* name) const { return dlsym(handle_, name)
 std::string DefaultPluginPath() {
     if (const char* path = std::getenv("Q5_PLUGIN"); path != nullptr && path[0] != 0)
         return path;
-    return ExecutableFolder() + "drvOpenGL.so";
+    const std::string folder = ExecutableFolder();
+    if (!folder.empty() && access((folder + kPluginFile).c_str(), F_OK) == 0)
+        return folder + kPluginFile;
+    return InstalledFolder() + kPluginFile;
 }
 
 } // namespace host

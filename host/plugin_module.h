@@ -24,8 +24,10 @@ public:
     // Opens the library and finds its entry; does not register it. Null, with
     // the reason in `error`, when either fails.
     static std::unique_ptr<PluginModule> Open(const std::string& path, std::string* error);
-    // Opens and registers with `services` (the module handle passed is this
-    // object).
+    // Opens, checks that the entry answers the interface version this host
+    // speaks (kDriverInterfaceVersion) and registers with `services` (the
+    // module handle passed is this object). A plug-in of another version is
+    // closed unregistered, with the reason in `error`.
     static std::unique_ptr<PluginModule> Load(const std::string& path, Services& services,
                                               std::string* error);
     ~PluginModule();
@@ -47,7 +49,13 @@ private:
     Services* services_ = nullptr;
 };
 
-// drvOpenGL.so next to the running executable, or $Q5_PLUGIN when set.
+// The folder an installed q5view keeps its plug-in in (and the programs/
+// folder below it), with a trailing '/': CMAKE_INSTALL_PREFIX/lib/q5view/.
+std::string InstalledFolder();
+
+// $Q5_PLUGIN when set; else drvOpenGL.so next to the running executable when
+// there is one (a build tree); else the installed plug-in. Never a plug-in
+// of the current folder.
 std::string DefaultPluginPath();
 
 } // namespace host

@@ -167,7 +167,8 @@ const SlotTable<ServicesTag, kServiceSlots>& Table() {
 } // namespace
 
 Services::Services() : object_{Table().Table(), this} {
-    programFolder_ = FromUtf8(ExecutableFolder() + "programs/");
+    const std::string beside = ExecutableFolder();
+    programFolder_ = FromUtf8((beside.empty() ? InstalledFolder() : beside) + "programs/");
     AddDriverFactory(StandInFactory(SoftwareDriverProfile()));
 }
 
@@ -285,7 +286,7 @@ std::string ExecutableFolder() {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
-        return "./";
+        return "";
     path[n] = 0;
     std::string folder(path);
     return folder.substr(0, folder.rfind('/') + 1);

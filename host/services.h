@@ -103,7 +103,9 @@ private:
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& text);
 
-// The folder of the running executable, with a trailing '/'.
+// The folder of the running executable, with a trailing '/'; "" when
+// /proc/self/exe cannot be read. Never the current folder instead: anyone may
+// have left files there.
 std::string ExecutableFolder();
 
 } // namespace host

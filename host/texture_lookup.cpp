@@ -160,7 +160,7 @@ public:
         if (!notRegular_.empty())
             return notRegular_;
         if (refused_)
-            return "outside the folder " + search_.confineRoot;
+            return "outside the model's folder";
         return "no such file";
     }
 

@@ -10,7 +10,7 @@ libgtest-dev libgmock-dev libbenchmark-dev libxxhash-dev
 xvfb xauth xfonts-base x11-utils g++-multilib clang libclang-rt-14-dev valgrind
 libassimp-dev libxtst-dev glmark2-data libjson-glib-dev parallel"
 if [ "${1:-}" = "--bench" ]; then
-    PACKAGES="$PACKAGES gnuplot-nox python3"
+    PACKAGES="$PACKAGES gnuplot-nox python3 python3-matplotlib"
 fi
 
 missing=""

@@ -6,14 +6,14 @@
 # build-fuzz/crashes/TARGET; keep a crash as fuzz/regressions/TARGET/NAME so
 # that the normal suite replays it. program_text compiles what it generates
 # in a GL context on $DISPLAY: run it under scripts/with-xvfb.sh.
+#   scripts/fuzz.sh --build
+# builds every target of the fuzz build (the plug-in and q5view instrumented
+# too) and runs nothing.
 set -eu
-if [ $# -lt 2 ]; then
-    echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]" >&2
+if [ "${1:-}" != --build ] && [ $# -lt 2 ]; then
+    echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...] | --build" >&2
     exit 2
 fi
-target=$1
-seconds=$2
-shift 2
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-fuzz}
 "$root/scripts/bootstrap.sh"
@@ -21,6 +21,12 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQ5_FUZZ=ON -DBUILD_TESTING=OFF -DQ5_BUILD_BENCH=OFF >/dev/null
 fi
+if [ "$1" = --build ]; then
+    exec cmake --build "$build" -j "$(nproc)"
+fi
+target=$1
+seconds=$2
+shift 2
 cmake --build "$build" -j "$(nproc)" --target "fuzz_$target"
 
 corpus="$build/corpus/$target"

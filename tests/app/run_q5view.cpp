@@ -2,37 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace q5test {
 
 std::string Q5View() { return Q5_TEST_Q5VIEW_PATH; }
-
-TempDir::TempDir() {
-    char name[] = "/tmp/q5viewXXXXXX";
-    path_ = mkdtemp(name) != nullptr ? name : "/tmp";
-}
-
-TempDir::~TempDir() {
-    if (path_ != "/tmp")
-        std::system(("rm -rf '" + path_ + "'").c_str());
-}
-
-std::string TempDir::Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name)) << text;
-    return Path(name);
-}
-
-std::string TempDir::WritePicture(const std::string& name, int width, int height,
-                                  host::Colour8 colour) const {
-    std::string error;
-    host::Picture::Filled(width, height, 24, colour)->Save(Path(name), &error);
-    return Path(name);
-}
-
-namespace {
 
 int RunCommand(const std::string& command, std::string* output) {
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -47,8 +22,6 @@ int RunCommand(const std::string& command, std::string* output) {
         *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-} // namespace
 
 int RunQ5View(const std::string& arguments, std::string* output) {
     return RunCommand(Q5View() + " " + arguments + " 2>&1", output);

@@ -4,28 +4,15 @@
 #include <string>
 
 #include "host/picture.h"
+#include "tests/support/temp_dir.h"
 
 namespace q5test {
 
 std::string Q5View();
 
-// A file name in a fresh temporary directory, removed with it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
-    // Writes `text` to the file `name` and returns its path.
-    std::string Write(const std::string& name, const std::string& text) const;
-    // Writes a picture of one colour (PNG) and returns its path.
-    std::string WritePicture(const std::string& name, int width, int height,
-                             host::Colour8 colour) const;
-
-private:
-    std::string path_;
-};
+// Exit status of a shell command (-1 when it was killed); its stdout in
+// `output`.
+int RunCommand(const std::string& command, std::string* output = nullptr);
 
 // Exit status of q5view with these arguments; its stdout and stderr in
 // `output`.

@@ -286,4 +286,20 @@ TEST_F(WindowFeatures, ALoadReportsProgressAndEscCancelsIt) {
     EXPECT_FALSE(window_->Loading());
 }
 
+TEST_F(WindowFeatures, AFileDroppedDuringALoadOpensAfterIt) {
+    Folder folder;
+    const std::string dropped = folder.Write("dropped.obj", kTriangle);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    bool sent = false;
+    window_->SetProgressHook([&] {
+        if (window_->Loading() && !sent) {
+            sent = true;
+            window_->OpenDroppedUris("file://" + dropped + "\r\n");
+        }
+    });
+    EXPECT_TRUE(window_->OpenFile("/usr/share/glmark2/models/bunny.obj"));
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(window_->Content().Name(), "dropped.obj");
+}
+
 } // namespace

@@ -80,8 +80,8 @@ TEST_F(TextureLookup, SaysWhyNothingWasFound) {
         {"", search_, "no file name"},
         {"folder.png", search_, "is a directory"},
         // a link out of the confinement root, and a path out of it
-        {"link.png", confined, "outside the folder " + dir_.Path("model")},
-        {"../far/g.png", confined, "outside the folder " + dir_.Path("model")},
+        {"link.png", confined, "outside the model's folder"},
+        {"../far/g.png", confined, "outside the model's folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -316,6 +316,25 @@ const Change kChanges[] = {
 INSTANTIATE_TEST_SUITE_P(HostArrays, ChangedArrays, ::testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// As a viewer paints: the cached paint is the first to draw with the
+// material's program, with no immediate paint before it.
+TEST_F(MeshCache, AFirstPaintFromBuffersEqualsTheImmediateOne) {
+    scene->Settings().flags |= SceneSettings::kSmoothShading;
+    host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
+    material->SetMap(kMapDiffuse, Map(Checker(16), kMapDiffuse).get(), 1.0f);
+    OneLight(*this);
+    host::MeshBuilder b = host::shapes::Sphere(5.0f, kSlices, kStacks);
+    b.SetDefaultMaterial(material.get());
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_TRUE(mesh) << b.Error();
+
+    const Frame built = PaintFrame(*mesh, true);
+    EXPECT_GT(LiveBuffers(), 0) << "the pass was not drawn from buffers";
+    const Frame immediate = PaintFrame(*mesh, false);
+    EXPECT_TRUE(SameFrame(immediate, built, width));
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
+
 TEST_F(MeshCache, BuffersGoWithTheSceneAndTheParameter) {
     EXPECT_EQ(driver->GetParam(kCacheParam, 0, Q5_VALUE_UNSIGNED), 0) << "off by default";
     host::Ref<host::Material> red = NewMaterial({1, 0, 0});
@@ -355,6 +374,184 @@ TEST_F(MeshCache, TheConfigurationKeySwitchesItOnAtAttachment) {
             << "key " << value;
         second->Release();
     }
+}
+
+// A plane of `quads` x `rows` quads (two faces each) in one material.
+host::Ref<host::Mesh> PlaneMesh(host::Material& material, int quads, int rows) {
+    host::MeshBuilder b = host::shapes::Plane(8, 6, quads, rows);
+    b.SetDefaultMaterial(&material);
+    return b.Build();
+}
+
+TEST_F(MeshCache, ARangePaintedShorterEachFrameKeepsOnePairOfBuffers) {
+    host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
+    host::Ref<host::Mesh> mesh = PlaneMesh(*material, 32, 16); // 1024 faces
+    ASSERT_TRUE(mesh);
+    AddFrontLight();
+    ASSERT_EQ(driver->SetParam(kCacheParam, 1, Q5_VALUE_UNSIGNED), 1);
+    for (int paint = 0; paint < 40; ++paint) {
+        StartFrame(0x203040);
+        const RENDER_SPEC spec = host::MakeRenderSpec(0, 1024 - 16 * paint);
+        EXPECT_EQ(driver->PaintSolid(mesh->Record(), &spec), 1);
+        ASSERT_EQ(LiveBuffers(), 2) << "paint " << paint;
+    }
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
+
+TEST_F(MeshCache, ARangeNotDrawnForSixtyFramesLosesItsBuffers) {
+    host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
+    host::Ref<host::Mesh> shown = PlaneMesh(*material, 16, 16);
+    host::Ref<host::Mesh> hidden = PlaneMesh(*material, 16, 16);
+    AddFrontLight();
+    ASSERT_EQ(driver->SetParam(kCacheParam, 1, Q5_VALUE_UNSIGNED), 1);
+    StartFrame(0x203040);
+    PaintAll(*shown);
+    PaintAll(*hidden);
+    EXPECT_EQ(LiveBuffers(), 4);
+    // Drawn in frame 1, gone at the frame after frame 61.
+    for (int frame = 2; frame <= 62; ++frame) {
+        StartFrame(0x203040);
+        PaintAll(*shown);
+        ASSERT_EQ(LiveBuffers(), frame <= 61 ? 4 : 2) << "frame " << frame;
+    }
+}
+
+// Two objects of 45,000 faces: each range keeps 151 x 151 vertices (flat:
+// one normal for the plane) of 24 bytes and 135,000 indices of 4, about
+// 1.09 MB.
+struct CapCase {
+    const char* name;
+    uint32_t megabytes;
+    int buffersAfterTheSecond; // the first drawn in frame 1, the second in frame 2
+};
+
+void PrintTo(const CapCase& c, std::ostream* out) { *out << c.name; }
+
+class ByteCap : public MeshCache, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(ByteCap, BoundsTheBuffersKept) {
+    const CapCase& c = GetParam();
+    EXPECT_EQ(driver->GetParam(Q5GL::kParamMeshCacheCap, 0, Q5_VALUE_UNSIGNED), 512) << "default";
+    host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
+    host::Ref<host::Mesh> first = PlaneMesh(*material, 150, 150);
+    host::Ref<host::Mesh> second = PlaneMesh(*material, 150, 150);
+    AddFrontLight();
+    ASSERT_EQ(driver->SetParam(Q5GL::kParamMeshCacheCap, c.megabytes, Q5_VALUE_UNSIGNED), 1);
+    EXPECT_EQ(driver->GetParam(Q5GL::kParamMeshCacheCap, 0, Q5_VALUE_UNSIGNED),
+              int32_t(c.megabytes));
+    const Frame immediate = PaintFrame(*first, false);
+    const Frame cached = PaintFrame(*first, true);
+    EXPECT_EQ(LiveBuffers(), c.megabytes >= 2 ? 2 : 0) << "the first alone";
+    EXPECT_TRUE(SameFrame(immediate, cached, width));
+    PaintFrame(*second, true);
+    EXPECT_EQ(LiveBuffers(), c.buffersAfterTheSecond);
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
+
+const CapCase kCaps[] = {
+    {"NoneFits", 0, 0},
+    {"OneFits", 2, 2}, // the first, not drawn in frame 2, makes room
+    {"BothFit", 3, 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Caps, ByteCap, ::testing::ValuesIn(kCaps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A mesh whose positions move between paints, with the cache on: what is
+// drawn equals the immediate frame of the same arrays every time; while it
+// keeps changing it is drawn without buffers, hashed less often, and once
+// two checks agree it is drawn from buffers again.
+TEST_F(MeshCache, AChangingMeshIsDrawnImmediatelyUntilItSettles) {
+    host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
+    host::Ref<host::Mesh> mesh = PlaneMesh(*material, 16, 16);
+    AddFrontLight();
+    POINT3D& moved = mesh->Record()->vertices[0];
+    const float x = moved.x;
+    // Per paint: how far the vertex has moved, the buffers then held. Built
+    // at paint 1; a changed hash is checked again 1, 3, then 7 paints later
+    // (paints 2, 3, 6, 13), so the still mesh of paint 5 on is seen as still
+    // only at paint 13, against paint 6's hash.
+    const struct {
+        int step;
+        int buffers;
+    } kPaints[] = {{0, 2}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 0}, {4, 0},
+                   {4, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 2}, {4, 2}};
+    std::vector<Frame> cached;
+    ASSERT_EQ(driver->SetParam(kCacheParam, 1, Q5_VALUE_UNSIGNED), 1);
+    for (const auto& p : kPaints) {
+        moved.x = x - 0.5f * float(p.step);
+        StartFrame(0x203040);
+        EXPECT_EQ(PaintAll(*mesh), 1);
+        cached.push_back(ReadFrame());
+        EXPECT_EQ(LiveBuffers(), p.buffers) << "paint " << cached.size();
+    }
+    for (std::size_t i = 0; i < cached.size(); ++i) {
+        moved.x = x - 0.5f * float(kPaints[i].step);
+        EXPECT_TRUE(SameFrame(PaintFrame(*mesh, false), cached[i], width)) << "paint " << i + 1;
+    }
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
+
+// The static-mesh contract (1100 value 2): built ranges are not hashed
+// again until the host names their object (1101) or every object (0).
+struct StaticCase {
+    const char* name;
+    bool notify;
+    bool everyObject;
+};
+
+void PrintTo(const StaticCase& c, std::ostream* out) { *out << c.name; }
+
+class StaticMeshes : public MeshCache, public ::testing::WithParamInterface<StaticCase> {};
+
+TEST_P(StaticMeshes, AreCheckedWhenTheHostSaysTheyChanged) {
+    const StaticCase& c = GetParam();
+    host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
+    host::Ref<host::Mesh> mesh = PlaneMesh(*material, 16, 16);
+    host::Ref<host::Mesh> twin = PlaneMesh(*material, 16, 16);
+    AddFrontLight();
+    auto change = [](host::Mesh& m) {
+        for (int i = 0; i < 4; ++i)
+            m.Record()->vertices[i].x -= 1.5f;
+    };
+    const Frame before = PaintFrame(*mesh, false);
+    change(*twin);
+    const Frame changed = PaintFrame(*twin, false);
+    ASSERT_FALSE(SameFrame(before, changed, width)) << "the change shows";
+
+    ASSERT_EQ(driver->SetParam(kCacheParam, Q5GL::kMeshCacheStatic, Q5_VALUE_UNSIGNED), 1);
+    EXPECT_EQ(driver->GetParam(kCacheParam, 0, Q5_VALUE_UNSIGNED), 2);
+    auto paintStatic = [&] {
+        StartFrame(0x203040);
+        EXPECT_EQ(PaintAll(*mesh), 1);
+        return ReadFrame();
+    };
+    EXPECT_TRUE(SameFrame(before, paintStatic(), width)) << "built";
+    EXPECT_EQ(LiveBuffers(), 2);
+    change(*mesh);
+    if (c.notify) {
+        const uintptr_t object = c.everyObject ? 0 : reinterpret_cast<uintptr_t>(mesh->Record());
+        EXPECT_EQ(driver->SetParam(Q5GL::kParamMeshChanged, object, Q5_VALUE_UNSIGNED), 1);
+    }
+    EXPECT_TRUE(SameFrame(c.notify ? changed : before, paintStatic(), width))
+        << (c.notify ? "drawn on the paint after the notice" : "not hashed: the kept buffers");
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
+
+const StaticCase kStaticCases[] = {
+    {"WithoutNotice", false, false},
+    {"ObjectNamed", true, false},
+    {"EveryObject", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Notices, StaticMeshes, ::testing::ValuesIn(kStaticCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MeshCache, OnlyTheKnownModesAreTaken) {
+    EXPECT_EQ(driver->SetParam(kCacheParam, 3, Q5_VALUE_UNSIGNED), 0);
+    EXPECT_EQ(driver->GetParam(kCacheParam, 0, Q5_VALUE_UNSIGNED), 0);
+    EXPECT_EQ(driver->SetParam(kCacheParam, 1, Q5_VALUE_UNSIGNED), 1);
+    EXPECT_EQ(driver->GetParam(kCacheParam, 0, Q5_VALUE_UNSIGNED), 1);
 }
 
 } // namespace

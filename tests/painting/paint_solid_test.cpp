@@ -2,7 +2,13 @@
 // the host's progress context, and the records it must cope with.
 #include "tests/painting/paint_fixture.h"
 
+#include <GL/glext.h>
+#include <GL/glx.h>
+#include <optional>
+
+#include "drvOpenGL/Q5GL.h"
 #include "host/context.h"
+#include "host/shapes.h"
 #include "tests/support/gl_state.h"
 
 namespace painting {
@@ -29,6 +35,58 @@ struct StateCase {
     const char* name;
     std::function<void(host::Material&, PaintTest&)> material;
     uint8_t textureFlags;
+    // Painted from the mesh cache: 512 faces, over the cache's threshold,
+    // with the host's own client arrays and buffers set.
+    bool cached = false;
+};
+
+// GL buffer names that exist.
+int LiveBuffers() {
+    static auto isBuffer = reinterpret_cast<PFNGLISBUFFERARBPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glIsBufferARB")));
+    int live = 0;
+    for (GLuint name = 1; name <= 64; ++name)
+        live += isBuffer(name) ? 1 : 0;
+    return live;
+}
+
+// Client arrays of the host's own: positions from a buffer of its own,
+// normals from its memory, coordinates on unit 1, an element buffer bound.
+class HostArrays {
+public:
+    explicit HostArrays(Q5GL& gl) : gl_(gl) {
+        gl_.glGenBuffersARB(2, buffers_);
+        gl_.glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffers_[0]);
+        gl_.glBufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof floats_, floats_, GL_STATIC_DRAW_ARB);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 12, reinterpret_cast<const void*>(12));
+        gl_.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, floats_);
+        gl_.glClientActiveTextureARB(GL_TEXTURE1);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 8, floats_);
+        gl_.glClientActiveTextureARB(GL_TEXTURE0);
+        gl_.glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffers_[0]);
+        gl_.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers_[1]);
+    }
+    HostArrays(const HostArrays&) = delete;
+    HostArrays& operator=(const HostArrays&) = delete;
+    ~HostArrays() {
+        gl_.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        gl_.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        gl_.glClientActiveTextureARB(GL_TEXTURE1);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl_.glClientActiveTextureARB(GL_TEXTURE0);
+        gl_.glDeleteBuffersARB(2, buffers_);
+    }
+
+private:
+    Q5GL& gl_;
+    GLuint buffers_[2] = {0, 0};
+    GLfloat floats_[12] = {};
 };
 
 // Test names and failure messages show the case's name.
@@ -43,7 +101,15 @@ TEST_P(StateAfterPaint, IsTheStateBeforeIt) {
     const StateCase& c = GetParam();
     host::Ref<host::Material> material = NewMaterial({0.6f, 0.6f, 0.6f});
     c.material(*material, *this);
-    host::Ref<host::Mesh> mesh = Quad(8).SetDefaultMaterial(material.get()).Build();
+    host::Ref<host::Mesh> mesh = (c.cached ? host::shapes::Plane(8, 8, 16, 16) : Quad(8))
+                                     .SetDefaultMaterial(material.get())
+                                     .Build();
+    ASSERT_TRUE(mesh);
+    Q5GL& gl = *static_cast<Q5GL*>(driver);
+    ASSERT_EQ(driver->SetParam(Q5GL::kParamMeshCache, c.cached ? 1 : 0, Q5_VALUE_UNSIGNED), 1);
+    std::optional<HostArrays> hostArrays;
+    if (c.cached)
+        hostArrays.emplace(gl);
     AddFrontLight();
     StartFrame();
     // Loads leave their texture bound, a cube map with its coordinate
@@ -55,6 +121,9 @@ TEST_P(StateAfterPaint, IsTheStateBeforeIt) {
     const GlStateSnapshot before = GlStateSnapshot::Take();
     EXPECT_EQ(PaintAll(*mesh, c.textureFlags), 1);
     EXPECT_TRUE(SameGlState(before, GlStateSnapshot::Take(), LeftByAPaint())) << c.name;
+    if (c.cached) {
+        EXPECT_GT(LiveBuffers(), 2) << "not drawn from the cache: the host's two buffers only";
+    }
     EXPECT_EQ(DriverErrors(), std::vector<std::string>{}) << c.name;
 }
 
@@ -103,7 +172,31 @@ INSTANTIATE_TEST_SUITE_P(
         // lines, then fill again
         StateCase{"Wireframe", [](host::Material& m, PaintTest&) { m.SetWireframe(true); }, kOn},
         // no culling, two-sided lighting only during the paint
-        StateCase{"TwoSided", [](host::Material& m, PaintTest&) { m.SetTwoSided(true); }, kOn}),
+        StateCase{"TwoSided", [](host::Material& m, PaintTest&) { m.SetTwoSided(true); }, kOn},
+        // from the mesh cache: positions and normals, a diffuse unit, two
+        // program units, tangent attributes
+        StateCase{"CachedUntextured", [](host::Material&, PaintTest&) {}, kOn, true},
+        StateCase{"CachedDiffuseTexture",
+                  [](host::Material& m, PaintTest& t) {
+                      m.SetMap(kMapDiffuse,
+                               static_cast<StateAfterPaint&>(t).Loaded(Grey(), kMapDiffuse).get(),
+                               1.0f, MAP3D::kDiffuseModulatesSpecular);
+                  },
+                  kOn, true},
+        StateCase{"CachedProgramPass",
+                  [](host::Material& m, PaintTest& t) {
+                      auto& test = static_cast<StateAfterPaint&>(t);
+                      m.SetMap(kMapDiffuse, test.Loaded(Grey(), kMapDiffuse).get(), 0.5f);
+                      m.SetMap(kMapSpecular, test.Loaded(Grey(), kMapSpecular).get(), 1.0f);
+                  },
+                  kOn, true},
+        StateCase{"CachedBump",
+                  [](host::Material& m, PaintTest& t) {
+                      m.SetMap(kMapBump,
+                               static_cast<StateAfterPaint&>(t).Loaded(Grey(), kMapBump).get(),
+                               1.0f);
+                  },
+                  kOn, true}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 class Solid : public PaintTest {

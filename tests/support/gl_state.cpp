@@ -74,6 +74,67 @@ const Named kIntegers[] = {
     {"GL_PROJECTION_STACK_DEPTH", GL_PROJECTION_STACK_DEPTH},
 };
 
+// A client array: enabled, the buffer it reads, size, stride, pointer.
+struct ClientArray {
+    const char* name;
+    GLenum array, buffer, size, stride, pointer;
+};
+
+const ClientArray kClientArrays[] = {
+    {"GL_VERTEX_ARRAY", GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_BUFFER_BINDING, GL_VERTEX_ARRAY_SIZE,
+     GL_VERTEX_ARRAY_STRIDE, GL_VERTEX_ARRAY_POINTER},
+    {"GL_NORMAL_ARRAY", GL_NORMAL_ARRAY, GL_NORMAL_ARRAY_BUFFER_BINDING, 0, GL_NORMAL_ARRAY_STRIDE,
+     GL_NORMAL_ARRAY_POINTER},
+    {"GL_COLOR_ARRAY", GL_COLOR_ARRAY, GL_COLOR_ARRAY_BUFFER_BINDING, GL_COLOR_ARRAY_SIZE,
+     GL_COLOR_ARRAY_STRIDE, GL_COLOR_ARRAY_POINTER},
+};
+
+void RecordClientArray(std::map<std::string, std::string>& v, const std::string& prefix,
+                       const ClientArray& a) {
+    const std::string name = prefix + a.name;
+    v[name] = Enabled(a.array);
+    v[name + " buffer"] = Ints(a.buffer, 1);
+    if (a.size != 0)
+        v[name + " size"] = Ints(a.size, 1);
+    v[name + " stride"] = Ints(a.stride, 1);
+    GLvoid* pointer = nullptr;
+    glGetPointerv(a.pointer, &pointer);
+    std::ostringstream out;
+    out << pointer;
+    v[name + " pointer"] = out.str();
+}
+
+// Client arrays of each texture unit and of the generic attributes the
+// programs read, and the buffer bindings.
+void RecordClientArrays(std::map<std::string, std::string>& v, GLint units) {
+    for (const ClientArray& a : kClientArrays)
+        RecordClientArray(v, "", a);
+    v["GL_CLIENT_ACTIVE_TEXTURE"] = Ints(GL_CLIENT_ACTIVE_TEXTURE, 1);
+    v["GL_ARRAY_BUFFER_BINDING"] = Ints(GL_ARRAY_BUFFER_BINDING, 1);
+    v["GL_ELEMENT_ARRAY_BUFFER_BINDING"] = Ints(GL_ELEMENT_ARRAY_BUFFER_BINDING, 1);
+    GLint client = GL_TEXTURE0;
+    glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &client);
+    const ClientArray coords = {"GL_TEXTURE_COORD_ARRAY",
+                                GL_TEXTURE_COORD_ARRAY,
+                                GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING,
+                                GL_TEXTURE_COORD_ARRAY_SIZE,
+                                GL_TEXTURE_COORD_ARRAY_STRIDE,
+                                GL_TEXTURE_COORD_ARRAY_POINTER};
+    for (GLint u = 0; u < units; ++u) {
+        glClientActiveTexture(GLenum(GL_TEXTURE0 + u));
+        RecordClientArray(v, "unit " + std::to_string(u) + " ", coords);
+    }
+    glClientActiveTexture(GLenum(client));
+    for (GLuint attribute : {6u, 7u}) {
+        const std::string name = "attribute " + std::to_string(attribute);
+        GLint enabled = 0, buffer = 0;
+        glGetVertexAttribivARB(attribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED_ARB, &enabled);
+        glGetVertexAttribivARB(attribute, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING_ARB, &buffer);
+        v[name + " enabled"] = std::to_string(enabled);
+        v[name + " buffer"] = std::to_string(buffer);
+    }
+}
+
 std::string ProgramBinding(GLenum target) {
     // Resolved at run time: the context may lack the extension.
     static auto getProgramiv = reinterpret_cast<PFNGLGETPROGRAMIVARBPROC>(
@@ -120,6 +181,7 @@ GlStateSnapshot GlStateSnapshot::Take() {
         v[unit + "GL_TEXTURE_ENV_MODE"] = std::to_string(mode);
     }
     glActiveTexture(GLenum(activeUnit));
+    RecordClientArrays(v, units);
     return s;
 }
 

@@ -1,6 +1,7 @@
 // A snapshot of the GL state that the paint operations set and restore:
 // enables, blending, depth, texture bindings and enables per unit, bound
-// programs, matrix stacks, light model, polygon mode. Two snapshots compare
+// programs, matrix stacks, light model, polygon mode, client arrays (per
+// unit and generic attributes 6 and 7) and buffer bindings. Two snapshots compare
 // by name, so a test can say which differences it allows.
 #pragma once
 

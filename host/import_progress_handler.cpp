@@ -1,4 +1,4 @@
-#include "host/import_progress.h"
+#include "host/import_progress_handler.h"
 
 #include <algorithm>
 

@@ -1,0 +1,31 @@
+#include "tests/support/temp_dir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace q5test {
+
+TempDir::TempDir() {
+    char name[] = "/tmp/q5viewXXXXXX";
+    path_ = mkdtemp(name) != nullptr ? name : "/tmp";
+}
+
+TempDir::~TempDir() {
+    if (path_ != "/tmp")
+        std::system(("rm -rf '" + path_ + "'").c_str());
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name)) << text;
+    return Path(name);
+}
+
+std::string TempDir::WritePicture(const std::string& name, int width, int height,
+                                  host::Colour8 colour) const {
+    std::string error;
+    host::Picture::Filled(width, height, 24, colour)->Save(Path(name), &error);
+    return Path(name);
+}
+
+} // namespace q5test
