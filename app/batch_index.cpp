@@ -1,4 +1,5 @@
 // The index of a batch: index.json for programs, index.html for people.
+#include <cmath>
 #include <cstdio>
 #include <glib.h>
 #include <json-glib/json-glib.h>
@@ -46,8 +47,9 @@ void AddEntry(JsonBuilder* b, const BatchEntry& e) {
         json_builder_add_string_value(b, e.error.c_str());
     json_builder_set_member_name(b, "status");
     json_builder_add_int_value(b, e.status);
-    json_builder_set_member_name(b, "seconds");
-    json_builder_add_double_value(b, e.seconds);
+    // Milliseconds as a whole number: a double would print with 17 digits.
+    json_builder_set_member_name(b, "milliseconds");
+    json_builder_add_int_value(b, std::llround(e.seconds * 1000.0));
     json_builder_end_object(b);
 }
 
@@ -87,13 +89,6 @@ long IntMember(JsonObject* o, const char* name, long fallback) {
     return long(json_node_get_int(node));
 }
 
-double DoubleMember(JsonObject* o, const char* name) {
-    JsonNode* node = json_object_get_member(o, name);
-    if (node == nullptr || JSON_NODE_TYPE(node) != JSON_NODE_VALUE)
-        return 0.0;
-    return json_node_get_double(node);
-}
-
 BatchEntry EntryFrom(JsonObject* o) {
     BatchEntry e;
     e.source = StringMember(o, "source");
@@ -102,7 +97,7 @@ BatchEntry EntryFrom(JsonObject* o) {
     e.materials = IntMember(o, "materials", -1);
     e.error = StringMember(o, "error");
     e.status = int(IntMember(o, "status", 0));
-    e.seconds = DoubleMember(o, "seconds");
+    e.seconds = double(IntMember(o, "milliseconds", 0)) / 1000.0;
     JsonNode* warnings = json_object_get_member(o, "warnings");
     if (warnings != nullptr && JSON_NODE_TYPE(warnings) == JSON_NODE_ARRAY) {
         JsonArray* list = json_node_get_array(warnings);
