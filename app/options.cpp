@@ -305,6 +305,41 @@ gboolean BumpMap(const gchar*, const gchar* v, gpointer data, GError** error) {
     return ParseBumpReading(v, &Target(data)->bumpReading) ||
            Bad(error, "bump map reading", v, "auto, height or normal");
 }
+gboolean Report(const gchar*, const gchar* v, gpointer data, GError** error) {
+    if (v[0] == 0)
+        return Bad(error, "report file", v, "a file name");
+    Target(data)->reportPath = v;
+    return TRUE;
+}
+gboolean Batch(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->batch = true;
+    return TRUE;
+}
+gboolean MergeIndex(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->mergeIndex = true;
+    return TRUE;
+}
+gboolean OutDir(const gchar*, const gchar* v, gpointer data, GError** error) {
+    if (v[0] == 0)
+        return Bad(error, "output folder", v, "a folder name");
+    Target(data)->outDir = v;
+    return TRUE;
+}
+gboolean Jobs(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseInt(v, 1, 1024, &Target(data)->jobs) || Bad(error, "job count", v, "1 to 1024");
+}
+gboolean Force(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->force = true;
+    return TRUE;
+}
+gboolean BatchTimeLimit(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseInt(v, 1, 86400, &Target(data)->batchTimeLimit) ||
+           Bad(error, "time limit", v, "1 to 86400 seconds");
+}
+gboolean Thumbnail(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseInt(v, 1, 4096, &Target(data)->thumbnailSize) ||
+           Bad(error, "thumbnail size", v, "1 to 4096 pixels");
+}
 gboolean Model(const gchar*, const gchar* v, gpointer data, GError**) {
     Target(data)->modelPaths.push_back(v);
     return TRUE;
@@ -366,6 +401,29 @@ const GOptionEntry kEntries[] = {
      "refuse a model placing more meshes, repeats counted (default: 100000)", "N"},
     {"strict", 0, kFlag, kCall, Call(Strict), "exit 2 on any warning (a missing texture...)",
      nullptr},
+    {"report", 0, kValue, kCall, Call(Report),
+     "with --out, also write what the render made of the model (triangles, materials, "
+     "warnings) as JSON",
+     "FILE"},
+    {"batch", 0, kFlag, kCall, Call(Batch),
+     "render every model file under the files and folders given into --out-dir, each in a "
+     "process of its own",
+     nullptr},
+    {"out-dir", 0, kValue, kCall, Call(OutDir),
+     "--batch: the folder of the pictures and their index; --merge-index: of the merged index",
+     "DIR"},
+    {"jobs", 'j', kValue, kCall, Call(Jobs),
+     "--batch: render N files at once (default: one per core)", "N"},
+    {"force", 0, kFlag, kCall, Call(Force),
+     "--batch: render every file, also those whose picture is newer than they are", nullptr},
+    {"batch-time-limit", 0, kValue, kCall, Call(BatchTimeLimit),
+     "--batch: stop a file's render after SECONDS (default: 300)", "SECONDS"},
+    {"merge-index", 0, kFlag, kCall, Call(MergeIndex),
+     "merge the batch indexes of the folders given into one in --out-dir", nullptr},
+    {"thumbnail", 0, kValue, kCall, Call(Thumbnail),
+     "write a SIZE x SIZE PNG thumbnail of INPUT to OUTPUT (q5view --thumbnail SIZE INPUT "
+     "OUTPUT), quietly and confined to INPUT's folder",
+     "SIZE"},
     {"empty", 0, kFlag, kCall, Call(Empty), "no model: only the background and a line of text",
      nullptr},
     {"no-object", 0, kFlag | kAlias, kCall, Call(Empty), nullptr, nullptr},

@@ -68,6 +68,22 @@ struct Options {
     std::vector<std::string> texturePath; // --texture-path folders, in order
     bool normalGreenDown = false;         // --normal-y down
     host::ImportOptions::BumpReading bumpReading = host::ImportOptions::BumpReading::kGuess;
+    std::string reportPath; // --report: what the render made of the model, as JSON
+    // Off for renders that run many at once (the batch's, thumbnails): the
+    // configuration is the interactive viewer's.
+    bool saveConfiguration = true;
+
+    // Many models: --batch renders the files and folders given as models
+    // into outDir, --merge-index merges the batch indexes of the folders
+    // given, --thumbnail SIZE renders the first model given into the file
+    // named second.
+    bool batch = false;
+    bool mergeIndex = false;
+    std::string outDir;
+    int jobs = 0; // 0: one per core
+    bool force = false;
+    int batchTimeLimit = 300; // seconds per file
+    int thumbnailSize = 0;    // 0: no thumbnail
 };
 
 // The options q5view takes, GOption entries ending with an empty one: the

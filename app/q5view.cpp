@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "app/batch.h"
+#include "app/batch_mode.h"
 #include "app/options.h"
 #include "app/view_window.h"
 #include "app/viewer.h"
@@ -37,17 +39,9 @@ int SaveConfiguration(host::Services& services, int status) {
     return status == q5view::kExitDone ? q5view::kExitNotSaved : status;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
-    q5view::Options options;
+// One run of the viewer: the window, the frames of --out, or --info.
+int RunViewer(q5view::Options options) {
     std::string error;
-    if (!q5view::ParseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "q5view: %s\n", error.c_str());
-        std::fprintf(stderr, "(q5view --help lists the options)\n");
-        return q5view::kExitBadInput;
-    }
     if (options.pluginPath.empty())
         options.pluginPath = host::DefaultPluginPath();
 
@@ -85,5 +79,31 @@ int main(int argc, char** argv) {
         return 1;
     }
     services.Config().Load(host::ConfigStore::DefaultPath());
-    return SaveConfiguration(services, Run(options, *module, services));
+    const int status = Run(options, *module, services);
+    return options.saveConfiguration ? SaveConfiguration(services, status) : status;
+}
+
+int BadArguments(const std::string& error) {
+    std::fprintf(stderr, "q5view: %s\n", error.c_str());
+    std::fprintf(stderr, "(q5view --help lists the options)\n");
+    return q5view::kExitBadInput;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    q5view::Options options;
+    std::string error;
+    if (!q5view::ParseOptions(argc, argv, &options, &error))
+        return BadArguments(error);
+    if (options.mergeIndex)
+        return q5view::MergeBatchIndexes(options.modelPaths, options.outDir);
+    // Each file of a batch is rendered by a process of its own, forked
+    // before this one opens the display.
+    if (options.batch)
+        return q5view::RunBatchMode(options, RunViewer);
+    if (options.thumbnailSize != 0 && !q5view::PrepareThumbnail(&options, &error))
+        return BadArguments(error);
+    return RunViewer(options);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/frame_painter.h"
+#include "app/render_report.h"
 #include "app/output_path.h"
 #include "app/view_scene.h"
 #include "host/picture.h"
@@ -258,6 +259,19 @@ private:
     int percent_ = -1;
 };
 
+// --report: what the render made of the model, its warnings those of the
+// load and the textures the driver refused.
+bool WriteReport(const std::string& path, const SceneContent& content,
+                 const std::vector<std::string>& refused, std::string* error) {
+    RenderReport report;
+    if (const host::Mesh* mesh = content.GetMesh())
+        report.triangles = long(mesh->FaceCount());
+    report.materials = long(content.Model().materials.size());
+    report.warnings = content.Problems();
+    report.warnings.insert(report.warnings.end(), refused.begin(), refused.end());
+    return WriteRenderReport(path, report, error);
+}
+
 // One model's frame written to `outputPath`; the exit status.
 int RenderModelFrame(const Options& options, const std::string& modelPath,
                      const std::string& outputPath, host::PluginModule& module,
@@ -290,7 +304,8 @@ int RenderModelFrame(const Options& options, const std::string& modelPath,
         }
         if (verbose)
             PrintIdentity(module, services, driver);
-        for (const std::string& refused : content.LoadTextures(driver)) {
+        const std::vector<std::string> refusedTextures = content.LoadTextures(driver);
+        for (const std::string& refused : refusedTextures) {
             if (options.verbosity != Verbosity::kQuiet || options.strict)
                 std::fprintf(stderr, "q5view: %s: %s\n", modelPath.c_str(), refused.c_str());
             status = WarningStatus(options, true);
@@ -317,6 +332,11 @@ int RenderModelFrame(const Options& options, const std::string& modelPath,
             std::fprintf(stderr, "q5view: %s\n", FailureText(result, options.mode).c_str());
             status = kExitNoDriver;
         } else if (frame->Save(outputPath, &error)) {
+            if (!options.reportPath.empty() &&
+                !WriteReport(options.reportPath, content, refusedTextures, &error)) {
+                std::fprintf(stderr, "q5view: %s: %s\n", options.reportPath.c_str(), error.c_str());
+                status = kExitBadInput;
+            }
             if (options.verbosity != Verbosity::kQuiet)
                 std::printf("frame          %s (%dx%d, %s, %.1f ms)\n", outputPath.c_str(),
                             options.width, options.height, ModeName(options.mode),

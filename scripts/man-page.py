@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Writes data/q5view.1, the man page, from what `q5view --help` prints, so
+that the two cannot drift (a test checks that the page names every option).
+
+    scripts/man-page.py build/bin/q5view > data/q5view.1
+"""
+import re
+import subprocess
+import sys
+
+HEAD = r'''.\" The q5view manual page. Made from "q5view --help" by scripts/man-page.py:
+.\" run it again when the options change.
+.TH Q5VIEW 1 "" "q5view" "User Commands"
+.SH NAME
+q5view \- show 3D models through the OpenGL driver plug-in
+.SH SYNOPSIS
+.B q5view
+[\fIOPTION\fR...] [\fIMODEL\fR...]
+.br
+.B q5view \-\-out
+\fIFILE\fR|\fIDIR\fR|\fIPATTERN\fR [\fIOPTION\fR...] \fIMODEL\fR...
+.br
+.B q5view \-\-batch
+[\fIOPTION\fR...] \fB\-\-out\-dir\fR \fIDIR\fR \fIPATH\fR...
+.br
+.B q5view \-\-thumbnail
+\fISIZE\fR \fIINPUT\fR \fIOUTPUT\fR
+.br
+.B q5view \-\-merge\-index \-\-out\-dir
+\fIDIR\fR \fIINDEXDIR\fR...
+'''
+
+TAIL = r'''.SH FILES
+.TP
+.I $XDG_CONFIG_HOME/q5view/config
+The viewer's configuration (else \fI~/.config/q5view/config\fR), written
+atomically.
+.TP
+.I DIR/index.json\fR, \fIDIR/index.html
+What a batch made of each file, and a contact sheet of its pictures.
+.SH ENVIRONMENT
+.TP
+.B Q5_PLUGIN
+The plug-in to load when \fB\-\-plugin\fR is not given.
+.TP
+.B Q5VIEW_TEXTURE_PATH
+Folders (separated by colons) searched for textures after the model's own.
+.TP
+.B DISPLAY
+The X display; without one q5view starts an X server of its own (Xvfb).
+.SH EXIT STATUS
+0 done (warnings too, unless \fB\-\-strict\fR); 1 no plug-in, driver,
+display or GL context, a configuration not saved, or (\fB\-\-batch\fR,
+\fB\-\-merge\-index\fR) some files failed; 2 bad input: options, a model,
+with \fB\-\-strict\fR any warning, or bad batch arguments.
+.SH SEE ALSO
+.BR f3d (1),
+.BR osgviewer (1),
+.BR parallel (1)
+'''
+
+
+def roff(text):
+    text = text.replace("\\", "\\e").replace("-", "\\-")
+    return re.sub(r"^([.'])", r"\\&\1", text, flags=re.M)
+
+
+def main():
+    helptext = subprocess.run([sys.argv[1], "--help"], capture_output=True, text=True,
+                              check=True).stdout
+    lines = helptext.splitlines()
+    out = [HEAD]
+    i = 0
+    # The summary: the paragraph after the usage line.
+    while i < len(lines) and not lines[i].startswith("Loads"):
+        i += 1
+    summary = []
+    while i < len(lines) and lines[i].strip():
+        summary.append(lines[i])
+        i += 1
+    out.append(".SH DESCRIPTION\n" + roff(" ".join(summary)) + "\n")
+    while i < len(lines) and not lines[i].startswith("Application Options"):
+        i += 1
+    i += 1
+    out.append(".SH OPTIONS\n")
+    option = re.compile(r"^\s+((?:-\w, )?--[\w-]+(?:=\S+)?)\s+(.*)$")
+    while i < len(lines) and lines[i].strip():
+        m = option.match(lines[i])
+        if m:
+            names = m.group(1).split("=", 1)
+            head = "\\fB" + roff(names[0]) + "\\fR"
+            if len(names) > 1:
+                head += "=\\fI" + roff(names[1]) + "\\fR"
+            out.append(".TP\n" + head + "\n" + roff(m.group(2)) + "\n")
+        i += 1
+    # The rest of --help: the notes on models, lights, several models, the
+    # window's keys and the exit status, as paragraphs.
+    out.append(".SH NOTES\n")
+    block = []
+    for line in lines[i:] + [""]:
+        if line.strip():
+            block.append(line)
+            continue
+        if block:
+            if all(l.startswith("  ") for l in block[1:]) and len(block) > 1:
+                out.append(".PP\n" + roff(block[0].strip()) + "\n.nf\n" +
+                           "\n".join(roff(l.strip()) for l in block[1:]) + "\n.fi\n")
+            else:
+                out.append(".PP\n" + roff(" ".join(l.strip() for l in block)) + "\n")
+            block = []
+    out.append(TAIL)
+    sys.stdout.write("".join(out))
+
+
+main()

@@ -1,0 +1,280 @@
+// q5view's many-model modes as people run them: a batch over a small tree
+// (good models, a broken one, one with a missing texture) and the run after
+// it, the thumbnailer as a file manager runs it from its entry, the README's
+// GNU parallel recipe on the local machine, and the man page against --help.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <glib.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/batch.h"
+#include "app/options.h"
+#include "host/picture.h"
+#include "tests/app/run_q5view.h"
+
+namespace {
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Put(const q5test::TempDir& dir, const std::string& name, const std::string& text) {
+    const std::string path = dir.Path(name);
+    g_mkdir_with_parents(path.substr(0, path.find_last_of('/')).c_str(), 0755);
+    return dir.Write(name, text);
+}
+
+std::string Quoted(const std::string& text) {
+    gchar* quoted = g_shell_quote(text.c_str());
+    std::string result = quoted;
+    g_free(quoted);
+    return result;
+}
+
+// Width and height of a PNG, 0 x 0 when it is none.
+std::pair<int, int> PictureSize(const std::string& path) {
+    std::string error;
+    host::Ref<host::Picture> picture = host::Picture::Load(path, &error);
+    if (!picture)
+        return {0, 0};
+    return {picture->Width(), picture->Height()};
+}
+
+long ModifiedNanoseconds(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return -1;
+    return info.st_mtim.tv_sec * 1000000000L + info.st_mtim.tv_nsec;
+}
+
+const q5view::BatchEntry* Find(const std::vector<q5view::BatchEntry>& entries,
+                               const std::string& source) {
+    for (const auto& e : entries)
+        if (e.source == source)
+            return &e;
+    return nullptr;
+}
+
+// A tetrahedron in ASCII STL: four facets.
+const char kTetrahedron[] = "solid t\n"
+                            "facet normal 0 0 -1\nouter loop\nvertex 0 0 0\nvertex 0 1 0\n"
+                            "vertex 1 0 0\nendloop\nendfacet\n"
+                            "facet normal 0 -1 0\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                            "vertex 0 0 1\nendloop\nendfacet\n"
+                            "facet normal -1 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 1\n"
+                            "vertex 0 1 0\nendloop\nendfacet\n"
+                            "facet normal 1 1 1\nouter loop\nvertex 1 0 0\nvertex 0 1 0\n"
+                            "vertex 0 0 1\nendloop\nendfacet\nendsolid t\n";
+
+class Batch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Put(dir_, "lib/quad.mtl", "newmtl m\nKd 0.8 0.2 0.2\n");
+        Put(dir_, "lib/quad.obj", q5test::QuadObj("quad.mtl"));
+        Put(dir_, "lib/shapes/tetra.stl", kTetrahedron);
+        Put(dir_, "lib/shapes/gone.mtl", "newmtl m\nKd 1 1 1\nmap_Kd gone.png\n");
+        Put(dir_, "lib/shapes/textured.obj", q5test::QuadObj("gone.mtl"));
+        // Cut inside its first facet.
+        Put(dir_, "lib/broken.stl", "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0\n");
+        Put(dir_, "lib/readme.txt", "not a model\n");
+    }
+    int RunBatch(const std::string& extra, std::string* output) {
+        return q5test::RunQ5ViewWithin(120,
+                                       "--batch " + Quoted(dir_.Path("lib")) + " --out-dir " +
+                                           Quoted(dir_.Path("out")) +
+                                           " --size 48x32 --jobs 2 --batch-time-limit 30" + extra,
+                                       output);
+    }
+    q5test::TempDir dir_;
+};
+
+TEST_F(Batch, RendersEveryModelRecordsEachAndRendersNothingTheSecondTime) {
+    std::string output;
+    EXPECT_EQ(RunBatch("", &output), 1) << output; // broken.stl fails
+    EXPECT_NE(output.find("3 rendered (1 with warnings), 1 failed"), std::string::npos) << output;
+
+    std::vector<q5view::BatchEntry> entries;
+    std::string error;
+    ASSERT_TRUE(q5view::ReadBatchIndex(dir_.Path("out"), &entries, &error)) << error;
+    ASSERT_EQ(entries.size(), 4u);
+    struct Row {
+        const char* source;
+        long triangles; // -1: failed
+        long materials; // assimp gives an OBJ file its default material besides its own
+        std::size_t warnings;
+    };
+    const Row rows[] = {{"quad.obj", 2, 2, 0},
+                        {"shapes/tetra.stl", 4, 1, 0},
+                        {"shapes/textured.obj", 2, 2, 1},
+                        {"broken.stl", -1, -1, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.source);
+        const q5view::BatchEntry* e = Find(entries, row.source);
+        ASSERT_NE(e, nullptr);
+        const std::string picture = dir_.Path("out/") + row.source + ".png";
+        EXPECT_EQ(e->triangles, row.triangles);
+        EXPECT_EQ(e->warnings.size(), row.warnings);
+        if (row.triangles < 0) {
+            EXPECT_EQ(e->status, 2);
+            EXPECT_NE(e->error, "");
+            EXPECT_NE(access(picture.c_str(), F_OK), 0);
+        } else {
+            EXPECT_EQ(e->status, 0);
+            EXPECT_EQ(e->materials, row.materials);
+            EXPECT_EQ(PictureSize(picture), std::make_pair(48, 32));
+        }
+    }
+    EXPECT_NE(Find(entries, "shapes/textured.obj")->warnings[0].find("gone.png"),
+              std::string::npos);
+    const std::string html = Read(dir_.Path("out/index.html"));
+    EXPECT_NE(html.find("src=\"shapes/tetra.stl.png\""), std::string::npos);
+    EXPECT_NE(html.find("<li>broken.stl: "), std::string::npos);
+
+    // Nothing changed: nothing is rendered again, the pictures stay.
+    const long before = ModifiedNanoseconds(dir_.Path("out/quad.obj.png"));
+    EXPECT_EQ(RunBatch("", &output), 1) << output;
+    EXPECT_NE(output.find("0 rendered (0 with warnings), 0 failed, 4 up to date (1 of them "
+                          "failed before)"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(ModifiedNanoseconds(dir_.Path("out/quad.obj.png")), before);
+    EXPECT_EQ(RunBatch(" --force", &output), 1) << output;
+    EXPECT_NE(output.find("3 rendered (1 with warnings), 1 failed, 0 up to date"),
+              std::string::npos)
+        << output;
+}
+
+TEST_F(Batch, BadArgumentsExitTwo) {
+    const std::string lib = Quoted(dir_.Path("lib"));
+    const std::string cases[] = {
+        "--batch " + lib,                                        // no --out-dir
+        "--batch --out-dir " + Quoted(dir_.Path("out")),         // nothing to render
+        "--batch " + lib + " --out-dir x --out y.png",           // --out with --batch
+        "--batch " + lib + " --out-dir x --jobs 0",              // no jobs
+        "--merge-index --out-dir x " + Quoted(dir_.Path("lib")), // no index there
+        "--thumbnail 64 " + lib,                                 // no output file
+    };
+    for (const std::string& arguments : cases) {
+        std::string output;
+        EXPECT_EQ(q5test::RunQ5ViewWithin(60, arguments, &output), 2) << arguments << "\n"
+                                                                      << output;
+    }
+}
+
+// The command line of the thumbnailer entry, as a file manager fills it in:
+// %s the size, %i the input, %o the output.
+std::vector<std::string> ThumbnailerCommand(const std::string& input, const std::string& output) {
+    std::istringstream entry(Read(Q5_TEST_THUMBNAILER));
+    std::string exec;
+    for (std::string line; std::getline(entry, line);)
+        if (line.rfind("Exec=", 0) == 0)
+            exec = line.substr(5);
+    gchar** argv = nullptr;
+    std::vector<std::string> command;
+    if (!g_shell_parse_argv(exec.c_str(), nullptr, &argv, nullptr))
+        return command;
+    for (gchar** a = argv; *a != nullptr; ++a) {
+        std::string arg = *a;
+        if (arg == "%s")
+            arg = "64";
+        else if (arg == "%i")
+            arg = input;
+        else if (arg == "%o")
+            arg = output;
+        command.push_back(arg);
+    }
+    g_strfreev(argv);
+    return command;
+}
+
+int RunThumbnailer(const std::vector<std::string>& command, std::string* output) {
+    std::string line;
+    for (const std::string& a : command)
+        line += Quoted(a) + " ";
+    // TryExec and Exec name q5view: the built one comes first on the path.
+    const std::string folder = q5test::Q5View().substr(0, q5test::Q5View().find_last_of('/'));
+    return q5test::RunCommand(
+        "PATH=" + Quoted(folder) + ":\"$PATH\" timeout 60 " + line + " </dev/null 2>&1", output);
+}
+
+TEST_F(Batch, TheThumbnailerEntryWritesASquareThumbnailAndNothingForABrokenModel) {
+    const std::string thumbnail = dir_.Path("thumb.png");
+    const std::vector<std::string> command =
+        ThumbnailerCommand(dir_.Path("lib/shapes/tetra.stl"), thumbnail);
+    ASSERT_GE(command.size(), 5u);
+    EXPECT_EQ(command[0], "q5view");
+    std::string output;
+    EXPECT_EQ(RunThumbnailer(command, &output), 0) << output;
+    EXPECT_EQ(output, ""); // quiet
+    EXPECT_EQ(PictureSize(thumbnail), std::make_pair(64, 64));
+
+    const std::string broken = dir_.Path("broken.png");
+    EXPECT_NE(RunThumbnailer(ThumbnailerCommand(dir_.Path("lib/broken.stl"), broken), &output), 0);
+    EXPECT_NE(access(broken.c_str(), F_OK), 0) << output;
+}
+
+// The recipe's lines from the README, run with the local machine (":") as
+// the only ssh login.
+TEST_F(Batch, TheReadmesParallelRecipeRunsOnTheLocalMachine) {
+    if (q5test::RunCommand("command -v parallel >/dev/null") != 0)
+        GTEST_SKIP() << "GNU parallel is not installed (scripts/bootstrap.sh installs it)";
+    const std::string readme = Read(std::string(Q5_SOURCE_DIR) + "/README.md");
+    const std::size_t marker = readme.find("<!-- parallel recipe");
+    ASSERT_NE(marker, std::string::npos);
+    const std::size_t start = readme.find("```sh\n", marker) + 6;
+    const std::string recipe = readme.substr(start, readme.find("```", start) - start);
+    std::string script = recipe;
+    const std::string logins = "--sshlogin 8/render1,8/render2,:";
+    ASSERT_NE(script.find(logins), std::string::npos) << recipe;
+    script.replace(script.find(logins), logins.size(), "--sshlogin :");
+    // The models folder of the recipe is the test's.
+    script.replace(script.find("cd models"), 9, "cd " + Quoted(dir_.Path("lib")));
+    dir_.Write("recipe.sh", script);
+    const std::string folder = q5test::Q5View().substr(0, q5test::Q5View().find_last_of('/'));
+    std::string output;
+    // As typed at a prompt: the merge runs after parallel, which reports the
+    // job that failed; the merged index holds that failure (exit 1).
+    EXPECT_EQ(q5test::RunCommand("PARALLEL=--will-cite PATH=" + Quoted(folder) +
+                                     ":\"$PATH\" timeout 120 sh " + Quoted(dir_.Path("recipe.sh")) +
+                                     " </dev/null 2>&1",
+                                 &output),
+              1)
+        << output;
+    std::vector<q5view::BatchEntry> entries;
+    std::string error;
+    ASSERT_TRUE(q5view::ReadBatchIndex(dir_.Path("lib"), &entries, &error)) << error << output;
+    // The recipe's find takes the OBJ, PLY, STL and GLB files, the broken
+    // STL among them.
+    ASSERT_EQ(entries.size(), 4u) << output;
+    for (const char* source : {"quad.obj", "shapes/tetra.stl", "shapes/textured.obj"}) {
+        const q5view::BatchEntry* e = Find(entries, source);
+        ASSERT_NE(e, nullptr) << source;
+        EXPECT_EQ(e->error, "") << source;
+        EXPECT_EQ(PictureSize(dir_.Path("lib/") + e->picture).first, 256) << e->picture;
+    }
+    EXPECT_NE(Find(entries, "broken.stl")->error, "");
+}
+
+TEST(ManPage, NamesEveryOptionOfTheHelp) {
+    const std::string page = Read(std::string(Q5_SOURCE_DIR) + "/data/q5view.1");
+    ASSERT_NE(page, "");
+    for (const GOptionEntry* e = q5view::OptionEntries(); e->long_name != nullptr; ++e) {
+        if ((e->flags & G_OPTION_FLAG_HIDDEN) != 0 || e->long_name[0] == 0)
+            continue;
+        std::string name;
+        for (const char* c = e->long_name; *c != 0; ++c)
+            name += *c == '-' ? std::string("\\-") : std::string(1, *c);
+        const std::string head = "\\-\\-" + name;
+        EXPECT_TRUE(page.find(head + "\\fR") != std::string::npos ||
+                    page.find(head + "=") != std::string::npos)
+            << e->long_name << ": run scripts/man-page.py build/bin/q5view > data/q5view.1";
+    }
+}
+
+} // namespace
