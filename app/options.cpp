@@ -254,6 +254,31 @@ gboolean PaintDelay(const gchar*, const gchar* v, gpointer data, GError** error)
     return ParseInt(v, 0, 10000, &Target(data)->paintDelayMs) ||
            Bad(error, "delay", v, "0 to 10000 ms");
 }
+// The import's limits: positive whole numbers.
+bool ParseLimit(const char* v, unsigned long long* limit) {
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(v, &end, 10);
+    if (*v == '\0' || *v == '-' || *end != '\0' || n == 0)
+        return false;
+    *limit = n;
+    return true;
+}
+gboolean ImportSeconds(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseLimit(v, &Target(data)->budget.seconds) ||
+           Bad(error, "import time limit", v, "a positive whole number of seconds");
+}
+gboolean ImportMegabytes(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseLimit(v, &Target(data)->budget.megabytes) ||
+           Bad(error, "import memory budget", v, "a positive whole number of MB");
+}
+gboolean MaxTriangles(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseLimit(v, &Target(data)->budget.triangles) ||
+           Bad(error, "face budget", v, "a positive whole number");
+}
+gboolean MaxInstances(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseLimit(v, &Target(data)->budget.instances) ||
+           Bad(error, "placed mesh budget", v, "a positive whole number");
+}
 gboolean TwoSided(const gchar*, const gchar*, gpointer data, GError**) {
     Target(data)->sides = Sides::kBoth;
     return TRUE;
@@ -366,6 +391,14 @@ const GOptionEntry kEntries[] = {
      "auto|height|normal"},
     {"normal-y", 0, kValue, kCall, Call(NormalY),
      "the direction of the normal maps' green channel (default: up)", "up|down"},
+    {"max-import-seconds", 0, kValue, kCall, Call(ImportSeconds),
+     "stop an import running longer (default: 60)", "N"},
+    {"max-import-mb", 0, kValue, kCall, Call(ImportMegabytes),
+     "stop an import needing more memory (default: 2048)", "N"},
+    {"max-triangles", 0, kValue, kCall, Call(MaxTriangles),
+     "refuse a model of more faces (default: 20000000)", "N"},
+    {"max-instances", 0, kValue, kCall, Call(MaxInstances),
+     "refuse a model placing more meshes, repeats counted (default: 100000)", "N"},
     {"strict", 0, kFlag, kCall, Call(Strict), "exit 2 on any warning (a missing texture...)",
      nullptr},
     {"report", 0, kValue, kCall, Call(Report),

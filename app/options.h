@@ -62,6 +62,7 @@ struct Options {
     bool confine = false; // the files the model names must lie in its folder tree
     std::vector<LightOption> lights;
     int views = 1;
+    host::ImportBudget budget;
     int paintDelayMs = 0; // a pause in every progress check, to watch progress and Esc
     bool strict = false;  // a warning (a missing texture...) exits 2
     std::vector<std::string> texturePath; // --texture-path folders, in order

@@ -54,6 +54,7 @@ bool SceneContent::Load(const Options& options, const std::string& path, std::st
     if (!path.empty()) {
         host::ImportOptions import;
         import.up = options.up;
+        import.budget = options.budget;
         import.bumpReading = options.bumpReading;
         import.normalGreenDown = options.normalGreenDown;
         import.texturePath = options.texturePath;

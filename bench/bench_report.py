@@ -24,6 +24,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench_mesh_cache_report  # noqa: E402
+import bench_load  # noqa: E402  (the load rows: bench_load.py)
 
 BASELINES = ("Bare", "Plain")  # in order of preference
 RUN_SUFFIX = re.compile(r"/(?:repeats|min_time|min_warmup_time|iterations|threads):[^/]+"
@@ -121,6 +122,7 @@ def run(args):
             if status != 0:
                 failures.append(f"{name} {subject} (exit status {status}, see {log.name})")
                 print(f"bench: {name} {subject} failed, exit status {status}", flush=True)
+    bench_load.run_load(args)
     with open(os.path.join(json_dir, "run.json"), "w") as f:
         json.dump({"failures": failures, "seconds": time.time() - started,
                    "repetitions": args.repetitions, "min_time": args.min_time,
@@ -468,6 +470,7 @@ def report(args):
     if failures:
         md += ["", "## Failed", ""] + [f"- {f}" for f in failures]
     md += bench_mesh_cache_report.section(os.path.join(args.out, "json"), args.out)
+    md += bench_load.load_lines(args.out)
     md += ["", "![plot](report.png)", ""]
     with open(os.path.join(args.out, "report.md"), "w") as f:
         f.write("\n".join(md))

@@ -1,7 +1,14 @@
 // The viewer's model import on arbitrary model bytes. The first byte chooses
-// the name's extension (assimp's hint) and the up axis. A model that imports
-// has faces or lines, a mesh whose faces name existing corners and
-// materials, finite bounds, and a reason for every refusal.
+// the name's extension (assimp's hint; 7: none, as for GLB, found by its
+// magic) and the up axis. A model that imports has faces or lines, a mesh
+// whose faces name existing corners and materials, finite bounds, and a
+// reason for every refusal.
+//
+// The import runs as in q5view, in its limited child process: whatever the
+// importer does with the bytes, this process must get a model or a reason.
+// (The child's coverage stays in the child; what it reaches shows in the
+// results it hands back.) Seeds: small valid files of each format the
+// project writes (fuzz/corpus/model_import), keywords: model_import.dict.
 //
 // The loaders ask for what a file's header claims (a three-line file may
 // claim billions of faces). A host's allocator refuses such a request with
@@ -56,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const char* name = kNames[data[0] & 7];
     host::ImportOptions options;
     options.up = (data[0] & 8) ? 'z' : 'y';
+    // Within libFuzzer's own limits (scripts/fuzz.sh): a hang or a blow-up
+    // of the importer is then this target's refusal, not a crash input.
+    options.budget.seconds = 3;
+    options.budget.megabytes = 1024;
     host::ImportedModel model;
     std::string error;
     if (!host::ImportModelFromMemory(data + 1, size - 1, name, options, &model, &error)) {

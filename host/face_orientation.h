@@ -15,12 +15,11 @@ namespace host {
 // `normal`; false for a degenerate triangle or a zero normal.
 bool WoundAgainst(const POINT3D& a, const POINT3D& b, const POINT3D& c, const POINT3D& normal);
 
-// True unless the triangles (indices into `positions`) close a volume with
+// True unless the triangles (three indices into `positions` each) close a volume with
 // consistent outward winding: every edge, by position, shared by exactly
 // two triangles that run along it in opposite directions, and a positive
 // enclosed volume. An open sheet, a mixed or an inward winding can only be
 // seen right with both sides drawn. True for no triangles.
-bool NeedsBothSides(const std::vector<POINT3D>& positions,
-                    const std::vector<std::vector<uint32_t>>& triangles);
+bool NeedsBothSides(const std::vector<POINT3D>& positions, const std::vector<uint32_t>& triangles);
 
 } // namespace host

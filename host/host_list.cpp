@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/guarded.h"
 #include "host/slot_table.h"
 
 namespace host {
@@ -15,7 +16,10 @@ int32_t AddRefThunk(const void* self) { return HostList::From(self)->AddRef(); }
 int32_t ReleaseThunk(const void* self) { return HostList::From(self)->Release(); }
 void* ItemThunk(const void* self, uint32_t index) { return HostList::From(self)->Item(index); }
 void RemoveThunk(const void* self, void* element) { HostList::From(self)->Remove(element); }
-void AppendThunk(const void* self, void* element) { HostList::From(self)->Append(element); }
+// The list's calls answer nothing: an element that cannot be added is not.
+void AppendThunk(const void* self, void* element) {
+    GuardedVoid([&] { HostList::From(self)->Append(element); });
+}
 
 const SlotTable<ListTag, 16>& Table() {
     static const SlotTable<ListTag, 16> table = [] {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/guarded.h"
 #include "host/slot_table.h"
 
 namespace host {
@@ -16,27 +17,48 @@ struct StreamTag {
 
 HostStream* S(const void* self) { return HostStream::From(self); }
 
+// Writes grow the stream's bytes: one that finds no memory fails the
+// stream (the library's calls answer nothing) instead of unwinding into it.
+template <typename Work> void Writing(const void* self, Work work) {
+    if (!GuardedVoid(work))
+        S(self)->NoteFailure();
+}
+
 void DestroyThunk(const void* self) { S(self)->Destroy(); }
 int32_t AddRefThunk(const void* self) { return S(self)->AddRef(); }
 int32_t ReleaseThunk(const void* self) { return S(self)->Release(); }
 int32_t SizeThunk(const void* self) { return S(self)->Size(); }
-void ReadThunk(const void* self, void* buffer, int32_t count) { S(self)->Read(buffer, count); }
-void WriteThunk(const void* self, const void* buffer, int32_t count) {
-    S(self)->Write(buffer, count);
+void ReadThunk(const void* self, void* buffer, int32_t count) {
+    Writing(self, [&] { S(self)->Read(buffer, count); }); // the call log grows too
 }
-void WriteWordThunk(const void* self, int32_t word) { S(self)->WriteWord(word); }
-int32_t ReadWordThunk(const void* self) { return S(self)->ReadWord(); }
-void BeginChunkThunk(const void* self, int32_t id) { S(self)->BeginChunk(id); }
-void EndChunkThunk(const void* self) { S(self)->EndChunk(); }
+void WriteThunk(const void* self, const void* buffer, int32_t count) {
+    Writing(self, [&] { S(self)->Write(buffer, count); });
+}
+void WriteWordThunk(const void* self, int32_t word) {
+    Writing(self, [&] { S(self)->WriteWord(word); });
+}
+int32_t ReadWordThunk(const void* self) {
+    return Guarded(0, [&] { return S(self)->ReadWord(); });
+}
+void BeginChunkThunk(const void* self, int32_t id) {
+    Writing(self, [&] { S(self)->BeginChunk(id); });
+}
+void EndChunkThunk(const void* self) {
+    Writing(self, [&] { S(self)->EndChunk(); });
+}
 int32_t ChunkSizeThunk(const void* self) { return S(self)->ChunkSize(); }
 int32_t ReadArrayThunk(const void* self, void* elements, int32_t count, int32_t size) {
-    return S(self)->ReadArray(elements, count, size) ? 1 : 0;
+    return Guarded(0, [&] { return S(self)->ReadArray(elements, count, size) ? 1 : 0; });
 }
 int32_t WriteArrayThunk(const void* self, const void* elements, int32_t count, int32_t size) {
-    return S(self)->WriteArray(elements, count, size) ? 1 : 0;
+    return Guarded(0, [&] { return S(self)->WriteArray(elements, count, size) ? 1 : 0; });
 }
-void WriteFloatThunk(const void* self, float value) { S(self)->WriteFloat(value); }
-float ReadFloatThunk(const void* self) { return S(self)->ReadFloat(); }
+void WriteFloatThunk(const void* self, float value) {
+    Writing(self, [&] { S(self)->WriteFloat(value); });
+}
+float ReadFloatThunk(const void* self) {
+    return Guarded(0.0f, [&] { return S(self)->ReadFloat(); });
+}
 
 constexpr std::size_t kStreamSlots = 64;
 

@@ -64,8 +64,9 @@ public:
     void Seek(std::size_t position);
     std::size_t Position() const { return position_; }
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
-    // A read ran past the end of the data.
+    // A read ran past the end of the data, or a write found no memory.
     bool Failed() const { return failed_; }
+    void NoteFailure() { failed_ = true; }
     bool Flush();
     const std::vector<Call>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/guarded.h"
 #include "host/slot_table.h"
 #include "host/vec_math.h"
 
@@ -19,7 +20,12 @@ void DestroyThunk(const void* self) {
 }
 int32_t AddRefThunk(const void* self) { return Self(self)->AddRef(); }
 int32_t ReleaseThunk(const void* self) { return Self(self)->Release(); }
-void MakeTangentsThunk(const void* self, int32_t, int32_t, int32_t) { Self(self)->MakeTangents(); }
+// Without room for them the record keeps no tangents (the driver then
+// draws without).
+void MakeTangentsThunk(const void* self, int32_t, int32_t, int32_t) {
+    if (!GuardedVoid([&] { Self(self)->MakeTangents(); }))
+        Self(self)->Record()->tangents = nullptr;
+}
 void ChannelThunk(const void* self, int32_t channel, uint32_t*** indices, float** coords) {
     Self(self)->TexCoordChannel(channel, indices, coords);
 }
@@ -42,6 +48,10 @@ const MeshTable& Table() {
 int gLiveMeshes = 0;
 
 template <typename T> T* DataOrNull(std::vector<T>& v) { return v.empty() ? nullptr : v.data(); }
+
+template <typename T> std::size_t BytesOf(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
+}
 
 // Any unit vector perpendicular to n, and the one that completes the pair.
 void PerpendicularPair(const POINT3D& n, POINT3D* a, POINT3D* b) {
@@ -78,7 +88,7 @@ bool TangentsFromUvs(const POINT3D p[3], const Uv uv[3], TangentRecord* t) {
 
 } // namespace
 
-Mesh::Mesh() : record_{} {
+Mesh::Mesh() : record_{}, polygonTable_(1, nullptr) {
     record_.vtable = Table().Table();
     ++gLiveMeshes;
 }
@@ -96,35 +106,29 @@ int32_t Mesh::Release() {
 }
 
 void Mesh::BindRecord() {
-    polygonTable_.clear();
-    for (auto& corners : polygons_)
-        polygonTable_.push_back(corners.data());
-    colourTable_.clear();
-    for (auto& indices : colourIndices_)
-        colourTable_.push_back(indices.data());
-    lineTable_.clear();
-    for (auto& line : lines_)
-        lineTable_.push_back(line.data());
-    for (Channel& channel : channels_) {
-        channel.table.clear();
-        for (auto& indices : channel.indices)
-            channel.table.push_back(indices.empty() ? nullptr : indices.data());
-    }
-
     record_.vertices = DataOrNull(positions_);
     record_.vertexCount = uint32_t(positions_.size());
     record_.colours = DataOrNull(colours_);
     record_.polygonColours = DataOrNull(polygonColours_);
     record_.polygonMaterials = DataOrNull(polygonMaterials_);
-    record_.polygonVertices = DataOrNull(polygonTable_);
-    record_.colourIndices = colourIndices_.empty() ? nullptr : colourTable_.data();
+    record_.polygonVertices = PolygonCount() > 0 ? polygonTable_.data() : nullptr;
+    // A table of its own (the corners are shared): a host may change it.
+    colourTable_.clear();
+    if (!colours_.empty())
+        colourTable_.assign(polygonTable_.begin(), polygonTable_.end() - 1);
+    record_.colourIndices = DataOrNull(colourTable_);
 
     record_.commonLineLength = commonLineLength_;
-    record_.lineCount = uint32_t(lines_.size());
+    record_.lineCount = lineCount_;
     record_.lineColours = DataOrNull(lineColours_);
     record_.lineLengths = DataOrNull(lineLengths_);
-    record_.lineVertices = DataOrNull(lineTable_);
-    record_.lineMaterials = DataOrNull(lineMaterials_);
+    if (linesAreOutlines_) {
+        record_.lineVertices = record_.polygonVertices;
+        record_.lineMaterials = record_.polygonMaterials;
+    } else {
+        record_.lineVertices = DataOrNull(lineTable_);
+        record_.lineMaterials = DataOrNull(lineMaterials_);
+    }
 
     record_.normalEntries = DataOrNull(normalEntries_);
     record_.normalEntryColours = DataOrNull(normalEntryColours_);
@@ -132,11 +136,30 @@ void Mesh::BindRecord() {
 
     record_.faces = DataOrNull(faces_);
     record_.faceColours = DataOrNull(faceColours_);
-    record_.cornerOrder = publishCorners_ ? DataOrNull(corners_) : nullptr;
+    record_.cornerOrder = DataOrNull(corners_);
     record_.faceNormals = DataOrNull(faceNormals_);
     record_.tangents = DataOrNull(tangents_);
     record_.edges = DataOrNull(edges_);
     record_.edgeCount = uint32_t(edges_.size());
+}
+
+uint32_t* const* Mesh::ChannelTable(const Channel& channel) const {
+    if (channel.byVertex)
+        return PolygonCount() > 0 ? polygonTable_.data() : nullptr;
+    return channel.table.empty() ? nullptr : channel.table.data();
+}
+
+std::size_t Mesh::ArrayBytes() const {
+    std::size_t bytes = BytesOf(positions_) + BytesOf(polygonCorners_) + BytesOf(polygonTable_) +
+                        BytesOf(polygonMaterials_) + BytesOf(colours_) + BytesOf(colourTable_) +
+                        BytesOf(polygonColours_) + BytesOf(lineCorners_) + BytesOf(lineTable_) +
+                        BytesOf(lineLengths_) + BytesOf(lineColours_) + BytesOf(lineMaterials_) +
+                        BytesOf(normals_) + BytesOf(normalEntries_) + BytesOf(normalEntryColours_) +
+                        BytesOf(faces_) + BytesOf(faceColours_) + BytesOf(corners_) +
+                        BytesOf(faceNormals_) + BytesOf(tangents_) + BytesOf(edges_);
+    for (const Channel& channel : channels_)
+        bytes += BytesOf(channel.coords) + BytesOf(channel.indices) + BytesOf(channel.table);
+    return bytes;
 }
 
 void Mesh::MakeTangents() {
@@ -169,7 +192,7 @@ void Mesh::TexCoordChannel(int32_t channel, uint32_t*** indices, float** coords)
     const bool known = channel >= 0 && channel < int32_t(channels_.size());
     Channel* c = known ? &channels_[std::size_t(channel)] : nullptr;
     if (indices != nullptr)
-        *indices = c != nullptr && !c->table.empty() ? c->table.data() : nullptr;
+        *indices = c != nullptr ? const_cast<uint32_t**>(ChannelTable(*c)) : nullptr;
     if (coords != nullptr)
         *coords = c != nullptr && !c->coords.empty() ? &c->coords[0].u : nullptr;
 }

@@ -29,18 +29,23 @@ public:
     }
 
     uint32_t VertexCount() const { return uint32_t(positions_.size()); }
-    uint32_t PolygonCount() const { return uint32_t(polygons_.size()); }
+    uint32_t PolygonCount() const { return uint32_t(polygonTable_.size() - 1); }
     uint32_t FaceCount() const { return uint32_t(faces_.size()); }
     uint32_t EdgeCount() const { return uint32_t(edges_.size()); }
-    uint32_t LineCount() const { return uint32_t(lines_.size()); }
+    uint32_t LineCount() const { return record_.lineCount; }
     const FaceRecord& Face(uint32_t f) const { return faces_[f]; }
     const EdgeRecord& Edge(uint32_t e) const { return edges_[e]; }
-    // Polygon-local corner number of corner c of face f (the corner order).
-    uint16_t PolygonCorner(uint32_t f, int c) const { return corners_[3 * std::size_t(f) + c]; }
+    // Polygon-local corner number of corner c of face f (the corner order;
+    // without a published order every face is its polygon's 0, 1, 2).
+    uint16_t PolygonCorner(uint32_t f, int c) const {
+        return corners_.empty() ? uint16_t(c) : corners_[3 * std::size_t(f) + c];
+    }
     // Vertex index of corner c of face f.
     uint32_t FaceVertex(uint32_t f, int c) const {
-        return polygons_[faces_[f].polygon][PolygonCorner(f, c)];
+        return polygonTable_[faces_[f].polygon][PolygonCorner(f, c)];
     }
+    // Bytes of the arrays the mesh owns (what the driver can read).
+    std::size_t ArrayBytes() const;
     // Number of UV channels (0 .. count - 1).
     int ChannelCount() const { return int(channels_.size()); }
 
@@ -68,33 +73,45 @@ private:
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
 
+    // Coordinates and, per polygon, a pointer to its coordinate indices by
+    // corner (null: none). With one coordinate per vertex and every polygon
+    // covered, the polygon table itself is the index table and `table` is
+    // empty.
     struct Channel {
         std::vector<Uv> coords;
-        std::vector<std::vector<uint32_t>> indices; // per polygon, per corner
+        std::vector<uint32_t> indices; // flat, polygon after polygon
         std::vector<uint32_t*> table;
+        bool byVertex = false;
     };
 
     // Points the record at the arrays; optional arrays that are empty stay
     // null.
     void BindRecord();
+    uint32_t* const* ChannelTable(const Channel& channel) const;
 
     TOBJ3D record_; // must stay first: the driver sees this
     int32_t refs_ = 1;
 
     std::vector<POINT3D> positions_;
-    std::vector<std::vector<uint32_t>> polygons_;
+    // Polygons flat: each polygon's vertex indices followed by its first
+    // one again, so that the same memory is its closed outline. The table
+    // has one pointer per polygon and one past the last.
+    std::vector<uint32_t> polygonCorners_;
     std::vector<uint32_t*> polygonTable_;
     std::vector<MATERIAL3D*> polygonMaterials_;
-    std::vector<POINT3D> colours_;
-    std::vector<std::vector<uint32_t>> colourIndices_;
-    std::vector<uint32_t*> colourTable_;
+    std::vector<POINT3D> colours_;       // by vertex
+    std::vector<uint32_t*> colourTable_; // per polygon, into the polygons' corners
     std::vector<POINT3D> polygonColours_;
 
-    std::vector<std::vector<uint32_t>> lines_;
+    // Lines of their own (flat, as polygons but not closed), or the polygon
+    // outlines sharing the polygon table.
+    bool linesAreOutlines_ = false;
+    std::vector<uint32_t> lineCorners_;
     std::vector<uint32_t*> lineTable_;
     std::vector<uint16_t> lineLengths_;
     std::vector<POINT3D> lineColours_;
     std::vector<MATERIAL3D*> lineMaterials_;
+    uint32_t lineCount_ = 0;
     uint32_t commonLineLength_ = 0;
 
     std::vector<POINT3D> normals_;
@@ -103,8 +120,7 @@ private:
 
     std::vector<FaceRecord> faces_;
     std::vector<FaceColour> faceColours_;
-    std::vector<uint16_t> corners_; // always filled; published only if needed
-    bool publishCorners_ = false;
+    std::vector<uint16_t> corners_; // empty when every face is its polygon's 0, 1, 2
     std::vector<POINT3D> faceNormals_;
     std::vector<TangentRecord> tangents_;
     std::vector<EdgeRecord> edges_;

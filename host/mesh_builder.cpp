@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+#include <utility>
 
+#include "host/open_edges.h"
 #include "host/vec_math.h"
 
 namespace host {
@@ -17,6 +21,32 @@ std::string Describe(const char* what, std::size_t index) {
     return std::string(what) + " " + std::to_string(index);
 }
 
+// atan2(y, x) for y >= 0, within 1e-5 rad of it and several times faster:
+// smooth normals weigh every corner of every face by its angle.
+float CornerAngle(float y, float x) {
+    const float ax = std::fabs(x);
+    if (y <= 0.0f && ax == 0.0f)
+        return 0.0f;
+    const bool steep = y > ax;
+    const float t = steep ? ax / y : y / ax;
+    const float t2 = t * t;
+    float angle =
+        t *
+        (0.99997726f +
+         t2 * (-0.33262347f +
+               t2 * (0.19354346f + t2 * (-0.11643287f + t2 * (0.05265332f - t2 * 0.01172120f)))));
+    if (steep)
+        angle = 1.57079633f - angle;
+    return x < 0.0f ? 3.14159265f - angle : angle;
+}
+
+template <typename T> void Append(std::vector<T>& to, std::vector<T>&& from) {
+    if (to.empty())
+        to = std::move(from);
+    else
+        to.insert(to.end(), from.begin(), from.end());
+}
+
 } // namespace
 
 uint32_t MeshBuilder::AddVertex(POINT3D position) {
@@ -24,21 +54,31 @@ uint32_t MeshBuilder::AddVertex(POINT3D position) {
     return uint32_t(positions_.size() - 1);
 }
 
-MeshBuilder& MeshBuilder::AddVertices(const std::vector<POINT3D>& positions) {
-    positions_.insert(positions_.end(), positions.begin(), positions.end());
+MeshBuilder& MeshBuilder::AddVertices(std::vector<POINT3D> positions) {
+    Append(positions_, std::move(positions));
     return *this;
 }
 
 uint32_t MeshBuilder::AddPolygon(const std::vector<uint32_t>& corners) {
-    Polygon polygon;
-    polygon.corners = corners;
-    polygons_.push_back(std::move(polygon));
-    return uint32_t(polygons_.size() - 1);
+    corners_.insert(corners_.end(), corners.begin(), corners.end());
+    corners_.push_back(corners.empty() ? 0 : corners[0]);
+    polygonStart_.push_back(uint32_t(corners_.size()));
+    return PolygonCount() - 1;
 }
 
 MeshBuilder& MeshBuilder::AddTriangles(const std::vector<uint32_t>& indices) {
-    for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
-        AddPolygon({indices[i], indices[i + 1], indices[i + 2]});
+    return AddTriangles(indices.data(), indices.size());
+}
+
+MeshBuilder& MeshBuilder::AddTriangles(const uint32_t* indices, std::size_t count) {
+    const std::size_t triangles = count / 3;
+    corners_.reserve(corners_.size() + 4 * triangles);
+    polygonStart_.reserve(polygonStart_.size() + triangles);
+    for (std::size_t t = 0; t < triangles; ++t) {
+        const uint32_t* v = indices + 3 * t;
+        corners_.insert(corners_.end(), {v[0], v[1], v[2], v[0]});
+        polygonStart_.push_back(uint32_t(corners_.size()));
+    }
     return *this;
 }
 
@@ -47,32 +87,53 @@ MeshBuilder& MeshBuilder::SetDefaultMaterial(Material* material) {
     return *this;
 }
 
+MeshBuilder::PolygonLooks& MeshBuilder::Looks(uint32_t polygon) {
+    if (polygon >= PolygonCount())
+        throw std::out_of_range(Describe("no polygon", polygon));
+    polygonLooks_.resize(PolygonCount());
+    return polygonLooks_[polygon];
+}
+
+MeshBuilder::LineLooks& MeshBuilder::LookOfLine(uint32_t line) {
+    if (line + 1 >= lineStart_.size())
+        throw std::out_of_range(Describe("no line", line));
+    lineLooks_.resize(lineStart_.size() - 1);
+    return lineLooks_[line];
+}
+
+Material* MeshBuilder::PolygonMaterial(uint32_t polygon) const {
+    Material* own = polygon < polygonMaterials_.size() ? polygonMaterials_[polygon] : nullptr;
+    return own != nullptr ? own : defaultMaterial_;
+}
+
 MeshBuilder& MeshBuilder::SetPolygonMaterial(uint32_t polygon, Material* material) {
-    polygons_.at(polygon).material = material;
-    anyPolygonMaterial_ = true;
+    if (polygon >= PolygonCount())
+        throw std::out_of_range(Describe("no polygon", polygon));
+    polygonMaterials_.resize(PolygonCount(), nullptr);
+    polygonMaterials_[polygon] = material;
     return *this;
 }
 
 MeshBuilder& MeshBuilder::SetPolygonColour(uint32_t polygon, POINT3D colour) {
-    polygons_.at(polygon).hasColour = true;
-    polygons_.at(polygon).colour = colour;
+    Looks(polygon).hasColour = true;
+    Looks(polygon).colour = colour;
     anyPolygonColour_ = true;
     return *this;
 }
 
 MeshBuilder& MeshBuilder::SetWireColour(uint32_t polygon, Rgb8 colour) {
-    polygons_.at(polygon).hasWire = true;
-    polygons_.at(polygon).wire = colour;
+    Looks(polygon).hasWire = true;
+    Looks(polygon).wire = colour;
     return *this;
 }
 
 MeshBuilder& MeshBuilder::MarkPolygon(uint32_t polygon) {
-    polygons_.at(polygon).marked = true;
+    Looks(polygon).marked = true;
     return *this;
 }
 
-MeshBuilder& MeshBuilder::SetVertexColours(const std::vector<POINT3D>& colours) {
-    vertexColours_ = colours;
+MeshBuilder& MeshBuilder::SetVertexColours(std::vector<POINT3D> colours) {
+    vertexColours_ = std::move(colours);
     return *this;
 }
 
@@ -96,8 +157,8 @@ MeshBuilder& MeshBuilder::NoNormals() {
     return *this;
 }
 
-MeshBuilder& MeshBuilder::SetVertexNormals(const std::vector<POINT3D>& normals) {
-    vertexNormals_ = normals;
+MeshBuilder& MeshBuilder::SetVertexNormals(std::vector<POINT3D> normals) {
+    vertexNormals_ = std::move(normals);
     normals_ = NormalMode::kGiven;
     return *this;
 }
@@ -108,11 +169,12 @@ MeshBuilder::ChannelInput& MeshBuilder::ChannelAt(int channel) {
     return channels_[std::size_t(channel)];
 }
 
-MeshBuilder& MeshBuilder::SetVertexUvs(int channel, const std::vector<Uv>& uvs) {
+MeshBuilder& MeshBuilder::SetVertexUvs(int channel, std::vector<Uv> uvs) {
     ChannelInput& c = ChannelAt(channel);
     c.perVertex = true;
-    c.coords = uvs;
-    c.perPolygon.clear();
+    c.coords = std::move(uvs);
+    c.indices.clear();
+    c.indexStart.clear();
     return *this;
 }
 
@@ -121,32 +183,43 @@ MeshBuilder& MeshBuilder::SetCornerUvs(int channel, const std::vector<Uv>& coord
     ChannelInput& c = ChannelAt(channel);
     c.perVertex = false;
     c.coords = coords;
-    c.perPolygon = perPolygon;
+    c.indices.clear();
+    c.indexStart.assign(1, 0);
+    for (const auto& list : perPolygon) {
+        c.indices.insert(c.indices.end(), list.begin(), list.end());
+        c.indexStart.push_back(uint32_t(c.indices.size()));
+    }
+    if (perPolygon.empty() && coords.empty())
+        c.indexStart.clear();
     return *this;
 }
 
 uint32_t MeshBuilder::AddLine(const std::vector<uint32_t>& vertices) {
-    Line line;
-    line.vertices = vertices;
-    lines_.push_back(std::move(line));
-    return uint32_t(lines_.size() - 1);
+    lineCorners_.insert(lineCorners_.end(), vertices.begin(), vertices.end());
+    lineStart_.push_back(uint32_t(lineCorners_.size()));
+    return uint32_t(lineStart_.size() - 2);
 }
 
 MeshBuilder& MeshBuilder::SetLineColour(uint32_t line, POINT3D colour) {
-    lines_.at(line).hasColour = true;
-    lines_.at(line).colour = colour;
+    LookOfLine(line).hasColour = true;
+    LookOfLine(line).colour = colour;
     anyLineColour_ = true;
     return *this;
 }
 
 MeshBuilder& MeshBuilder::SetLineMaterial(uint32_t line, Material* material) {
-    lines_.at(line).material = material;
+    LookOfLine(line).material = material;
     anyLineMaterial_ = true;
     return *this;
 }
 
 MeshBuilder& MeshBuilder::UseCommonLineLength() {
     commonLineLength_ = true;
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::OutlinePolygons() {
+    outlines_ = true;
     return *this;
 }
 
@@ -160,33 +233,31 @@ MeshBuilder& MeshBuilder::WithTangents() {
     return *this;
 }
 
-bool MeshBuilder::Check() {
+bool MeshBuilder::CheckPolygons() {
     const std::size_t vertices = positions_.size();
-    for (std::size_t p = 0; p < polygons_.size(); ++p) {
-        const Polygon& polygon = polygons_[p];
-        if (polygon.corners.size() < 3 || polygon.corners.size() > 0xFFFF) {
+    for (uint32_t p = 0; p < PolygonCount(); ++p) {
+        const uint32_t n = CornerCount(p);
+        if (n < 3 || n > 0xFFFF) {
             error_ = Describe("need 3 to 65535 corners in polygon", p);
             return false;
         }
-        for (uint32_t v : polygon.corners) {
-            if (v >= vertices) {
+        const uint32_t* corners = Corners(p);
+        for (uint32_t k = 0; k < n; ++k) {
+            if (corners[k] >= vertices) {
                 error_ = Describe("vertex index out of range in polygon", p);
                 return false;
             }
         }
-        if (anyPolygonMaterial_ && polygon.material == nullptr && defaultMaterial_ == nullptr) {
+        if (!polygonMaterials_.empty() && PolygonMaterial(p) == nullptr) {
             error_ = Describe("no material for polygon", p);
             return false;
         }
     }
-    if (!vertexColours_.empty() && vertexColours_.size() != vertices) {
-        error_ = "need one vertex colour per vertex";
-        return false;
-    }
-    if (normals_ == NormalMode::kGiven && vertexNormals_.size() != vertices) {
-        error_ = "need one normal per vertex";
-        return false;
-    }
+    return true;
+}
+
+bool MeshBuilder::CheckChannels() {
+    const std::size_t vertices = positions_.size();
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         const ChannelInput& channel = channels_[c];
         if (channel.perVertex) {
@@ -196,39 +267,45 @@ bool MeshBuilder::Check() {
             }
             continue;
         }
-        if (channel.coords.empty() && channel.perPolygon.empty())
+        if (channel.indexStart.empty())
             continue;
-        if (channel.perPolygon.size() != polygons_.size()) {
+        if (channel.indexStart.size() != polygonStart_.size()) {
             error_ = Describe("need one index list per polygon in channel", c);
             return false;
         }
-        for (std::size_t p = 0; p < polygons_.size(); ++p) {
-            const auto& list = channel.perPolygon[p];
-            if (!list.empty() && list.size() != polygons_[p].corners.size()) {
+        for (uint32_t p = 0; p < PolygonCount(); ++p) {
+            const uint32_t count = channel.indexStart[p + 1] - channel.indexStart[p];
+            if (count != 0 && count != CornerCount(p)) {
                 error_ = Describe("need one coordinate index per corner in channel", c);
                 return false;
             }
-            for (uint32_t i : list) {
-                if (i >= channel.coords.size()) {
-                    error_ = Describe("coordinate index out of range in channel", c);
-                    return false;
-                }
+        }
+        for (uint32_t i : channel.indices) {
+            if (i >= channel.coords.size()) {
+                error_ = Describe("coordinate index out of range in channel", c);
+                return false;
             }
         }
     }
-    for (std::size_t l = 0; l < lines_.size(); ++l) {
-        const Line& line = lines_[l];
-        if (line.vertices.size() > 0xFFFF) {
+    return true;
+}
+
+bool MeshBuilder::CheckLines() {
+    const std::size_t vertices = positions_.size();
+    const std::size_t lines = outlines_ ? 0 : lineStart_.size() - 1;
+    for (std::size_t l = 0; l < lines; ++l) {
+        const uint32_t count = lineStart_[l + 1] - lineStart_[l];
+        if (count > 0xFFFF) {
             error_ = Describe("more than 65535 points in line", l);
             return false;
         }
-        for (uint32_t v : line.vertices) {
-            if (v >= vertices) {
+        for (uint32_t k = lineStart_[l]; k < lineStart_[l + 1]; ++k) {
+            if (lineCorners_[k] >= vertices) {
                 error_ = Describe("vertex index out of range in line", l);
                 return false;
             }
         }
-        if (commonLineLength_ && line.vertices.size() != lines_[0].vertices.size()) {
+        if (commonLineLength_ && count != lineStart_[1] - lineStart_[0]) {
             error_ = "lines differ in length but share the common length";
             return false;
         }
@@ -236,70 +313,105 @@ bool MeshBuilder::Check() {
     return true;
 }
 
+bool MeshBuilder::Check() {
+    if (!CheckPolygons() || !CheckChannels() || !CheckLines())
+        return false;
+    if (!vertexColours_.empty() && vertexColours_.size() != positions_.size()) {
+        error_ = "need one vertex colour per vertex";
+        return false;
+    }
+    if (normals_ == NormalMode::kGiven && vertexNormals_.size() != positions_.size()) {
+        error_ = "need one normal per vertex";
+        return false;
+    }
+    return true;
+}
+
+void MeshBuilder::BuildPolygons(Mesh& mesh, bool take) {
+    mesh.positions_ = take ? std::move(positions_) : positions_;
+    mesh.polygonCorners_ = take ? std::move(corners_) : corners_;
+    mesh.polygonTable_.resize(polygonStart_.size());
+    uint32_t* base = mesh.polygonCorners_.data();
+    for (std::size_t p = 0; p < polygonStart_.size(); ++p)
+        mesh.polygonTable_[p] = base + polygonStart_[p];
+}
+
 void MeshBuilder::BuildFaces(Mesh& mesh) const {
     bool plainOrder = true;
-    for (uint32_t p = 0; p < polygons_.size(); ++p) {
-        const Polygon& polygon = polygons_[p];
-        mesh.polygons_.push_back(polygon.corners);
-        for (uint16_t k = 1; k + 1u < polygon.corners.size(); ++k) {
+    std::size_t faces = 0;
+    for (uint32_t p = 0; p < PolygonCount(); ++p) {
+        faces += CornerCount(p) - 2;
+        plainOrder = plainOrder && CornerCount(p) == 3;
+    }
+    mesh.faces_.reserve(faces);
+    mesh.faceNormals_.reserve(faces);
+    const bool publish = alwaysCorners_ || !plainOrder;
+    if (publish)
+        mesh.corners_.reserve(3 * faces);
+    const POINT3D* positions = mesh.positions_.data();
+    for (uint32_t p = 0; p < PolygonCount(); ++p) {
+        const uint32_t* corners = mesh.polygonTable_[p];
+        const bool marked = p < polygonLooks_.size() && polygonLooks_[p].marked;
+        for (uint16_t k = 1; k + 1u < CornerCount(p); ++k) {
             FaceRecord face{};
             face.polygon = p;
-            face.flags = polygon.marked ? uint8_t(FaceRecord::kMarked) : uint8_t(0);
+            face.flags = marked ? uint8_t(FaceRecord::kMarked) : uint8_t(0);
             mesh.faces_.push_back(face);
-            const uint16_t corners[3] = {0, k, uint16_t(k + 1)};
-            mesh.corners_.insert(mesh.corners_.end(), corners, corners + 3);
-            plainOrder = plainOrder && k == 1;
-
-            const POINT3D& a = positions_[polygon.corners[corners[0]]];
-            const POINT3D& b = positions_[polygon.corners[corners[1]]];
-            const POINT3D& c = positions_[polygon.corners[corners[2]]];
+            if (publish)
+                mesh.corners_.insert(mesh.corners_.end(), {0, k, uint16_t(k + 1)});
+            const POINT3D& a = positions[corners[0]];
+            const POINT3D& b = positions[corners[k]];
+            const POINT3D& c = positions[corners[k + 1]];
             mesh.faceNormals_.push_back(Normalized(Cross(Sub(b, a), Sub(c, a))));
         }
     }
-    mesh.publishCorners_ = alwaysCorners_ || !plainOrder;
 }
 
-void MeshBuilder::BuildNormals(Mesh& mesh) const {
-    const std::size_t vertices = positions_.size();
+void MeshBuilder::BuildNormals(Mesh& mesh, bool take) {
+    const std::size_t vertices = mesh.positions_.size();
+    const POINT3D* positions = mesh.positions_.data();
     switch (normals_) {
     case NormalMode::kNone:
         return;
     case NormalMode::kGiven:
-        mesh.normals_ = vertexNormals_;
+        mesh.normals_ = take ? std::move(vertexNormals_) : vertexNormals_;
         break;
     case NormalMode::kSmooth: {
         // Each face adds its unit normal weighted by its angle at the vertex,
         // so that the way a polygon is cut into faces does not matter.
-        std::vector<POINT3D> sum(vertices, POINT3D{0, 0, 0});
+        mesh.normals_.assign(vertices, POINT3D{0, 0, 0});
         for (uint32_t f = 0; f < mesh.faces_.size(); ++f) {
             const POINT3D& n = mesh.faceNormals_[f];
+            const uint32_t v[3] = {mesh.FaceVertex(f, 0), mesh.FaceVertex(f, 1),
+                                   mesh.FaceVertex(f, 2)};
             for (int corner = 0; corner < 3; ++corner) {
-                const POINT3D& p = positions_[mesh.FaceVertex(f, corner)];
-                const POINT3D a = Sub(positions_[mesh.FaceVertex(f, (corner + 1) % 3)], p);
-                const POINT3D b = Sub(positions_[mesh.FaceVertex(f, (corner + 2) % 3)], p);
-                const float angle = std::atan2(Length(Cross(a, b)), Dot(a, b));
-                POINT3D& s = sum[mesh.FaceVertex(f, corner)];
+                const POINT3D& p = positions[v[corner]];
+                const POINT3D a = Sub(positions[v[(corner + 1) % 3]], p);
+                const POINT3D b = Sub(positions[v[(corner + 2) % 3]], p);
+                const float angle = CornerAngle(Length(Cross(a, b)), Dot(a, b));
+                POINT3D& s = mesh.normals_[v[corner]];
                 s = Add(s, Scale(n, angle));
             }
         }
-        for (const POINT3D& s : sum)
-            mesh.normals_.push_back(Normalized(s));
+        for (POINT3D& s : mesh.normals_)
+            s = Normalized(s);
         break;
     }
     case NormalMode::kFlat: {
         // One normal per polygon, one entry per polygon corner.
-        mesh.normals_.reserve(polygons_.size()); // entries point into it
+        mesh.normals_.reserve(PolygonCount()); // entries point into it
         std::vector<uint32_t> firstEntry;
-        for (uint32_t p = 0; p < polygons_.size(); ++p) {
+        for (uint32_t p = 0; p < PolygonCount(); ++p) {
             POINT3D n{0, 0, 0};
-            const auto& corners = polygons_[p].corners;
-            for (std::size_t k = 1; k + 1 < corners.size(); ++k)
-                n = Add(n, Cross(Sub(positions_[corners[k]], positions_[corners[0]]),
-                                 Sub(positions_[corners[k + 1]], positions_[corners[0]])));
+            const uint32_t* corners = mesh.polygonTable_[p];
+            const uint32_t count = CornerCount(p);
+            for (uint32_t k = 1; k + 1 < count; ++k)
+                n = Add(n, Cross(Sub(positions[corners[k]], positions[corners[0]]),
+                                 Sub(positions[corners[k + 1]], positions[corners[0]])));
             mesh.normals_.push_back(Normalized(n));
             firstEntry.push_back(uint32_t(mesh.normalEntries_.size()));
-            for (uint32_t v : corners)
-                mesh.normalEntries_.push_back({&mesh.normals_.back(), v});
+            for (uint32_t k = 0; k < count; ++k)
+                mesh.normalEntries_.push_back({&mesh.normals_.back(), corners[k]});
         }
         for (uint32_t f = 0; f < mesh.faces_.size(); ++f)
             for (int c = 0; c < 3; ++c)
@@ -309,12 +421,14 @@ void MeshBuilder::BuildNormals(Mesh& mesh) const {
     }
     }
     if (normals_ != NormalMode::kFlat) {
+        mesh.normalEntries_.reserve(vertices);
         for (uint32_t v = 0; v < vertices; ++v)
             mesh.normalEntries_.push_back({&mesh.normals_[v], v});
         for (uint32_t f = 0; f < mesh.faces_.size(); ++f)
             for (int c = 0; c < 3; ++c)
                 mesh.faces_[f].normal[c] = mesh.FaceVertex(f, c);
     }
+    mesh.normalEntryColours_.reserve(mesh.normalEntries_.size());
     for (const NormalEntry& entry : mesh.normalEntries_) {
         NormalEntryColour colour{};
         const Rgb8 rgb = vertexColours_.empty() ? Rgb8{255, 255, 255}
@@ -327,24 +441,25 @@ void MeshBuilder::BuildNormals(Mesh& mesh) const {
 }
 
 void MeshBuilder::BuildEdges(Mesh& mesh) const {
-    // Edges still waiting for their second face, by their two vertices.
-    std::unordered_map<uint64_t, uint32_t> open;
+    OpenEdges open;
+    // A closed or grid-like surface has about 1.5 edges a face; loose faces
+    // up to 3, which grow the array once and trim it below.
+    const std::size_t faces = mesh.faces_.size();
+    mesh.edges_.reserve(faces * 3 / 2 + faces / 16 + 16);
     for (uint32_t f = 0; f < mesh.faces_.size(); ++f) {
-        const auto& corners = polygons_[mesh.faces_[f].polygon].corners;
-        const std::size_t n = corners.size();
+        const std::size_t n = CornerCount(mesh.faces_[f].polygon);
         for (int c = 0; c < 3; ++c) {
             const int d = (c + 1) % 3;
             const uint32_t va = mesh.FaceVertex(f, c), vb = mesh.FaceVertex(f, d);
             const std::size_t ka = mesh.PolygonCorner(f, c), kb = mesh.PolygonCorner(f, d);
             const bool side = kb == (ka + 1) % n || ka == (kb + 1) % n;
             const uint64_t key = (uint64_t(std::min(va, vb)) << 32) | std::max(va, vb);
-            auto found = open.find(key);
-            if (found != open.end()) {
-                EdgeRecord& edge = mesh.edges_[found->second];
+            const uint32_t waiting = open.Take(key);
+            if (waiting != OpenEdges::kNone) {
+                EdgeRecord& edge = mesh.edges_[waiting];
                 edge.face[1] = f;
                 if (side)
                     edge.flags |= EdgeRecord::kVisible;
-                open.erase(found);
                 continue;
             }
             EdgeRecord edge{};
@@ -352,96 +467,168 @@ void MeshBuilder::BuildEdges(Mesh& mesh) const {
             edge.face[1] = EdgeRecord::kNoFace;
             const int visible = side ? int(EdgeRecord::kVisible) : 0;
             edge.flags = uint8_t(visible | (c << 4) | (d << 6));
-            open[key] = uint32_t(mesh.edges_.size());
+            open.Put(key, uint32_t(mesh.edges_.size()));
             mesh.edges_.push_back(edge);
         }
     }
+    if (mesh.edges_.capacity() > mesh.edges_.size() + mesh.edges_.size() / 4)
+        mesh.edges_.shrink_to_fit();
 }
 
-void MeshBuilder::BuildColours(Mesh& mesh) const {
-    if (!vertexColours_.empty()) {
-        mesh.colours_ = vertexColours_;
-        for (const Polygon& polygon : polygons_)
-            mesh.colourIndices_.push_back(polygon.corners);
+void MeshBuilder::BuildColours(Mesh& mesh, bool take) {
+    if (anyPolygonColour_) {
+        mesh.polygonColours_.reserve(PolygonCount());
+        for (uint32_t p = 0; p < PolygonCount(); ++p)
+            mesh.polygonColours_.push_back(polygonLooks_[p].colour);
     }
-    if (anyPolygonColour_)
-        for (const Polygon& polygon : polygons_)
-            mesh.polygonColours_.push_back(polygon.colour);
 
+    mesh.faceColours_.reserve(mesh.faces_.size());
+    const Material* lastMaterial = nullptr;
+    Rgb8 materialWire{255, 255, 255};
     for (const FaceRecord& face : mesh.faces_) {
-        const Polygon& polygon = polygons_[face.polygon];
-        const Material* material = polygon.material ? polygon.material : defaultMaterial_;
+        const PolygonLooks* looks =
+            face.polygon < polygonLooks_.size() ? &polygonLooks_[face.polygon] : nullptr;
+        const Material* material = PolygonMaterial(face.polygon);
+        if (material != lastMaterial && material != nullptr)
+            materialWire = ColourBytes(material->Record()->diffuse);
+        lastMaterial = material;
         Rgb8 wire{255, 255, 255};
-        if (polygon.hasWire)
-            wire = polygon.wire;
-        else if (polygon.hasColour)
-            wire = ColourBytes(polygon.colour);
+        if (looks != nullptr && looks->hasWire)
+            wire = looks->wire;
+        else if (looks != nullptr && looks->hasColour)
+            wire = ColourBytes(looks->colour);
         else if (material != nullptr)
-            wire = ColourBytes(material->Record()->diffuse);
+            wire = materialWire;
         mesh.faceColours_.push_back({{wire.r, wire.g, wire.b}, {wire.r, wire.g, wire.b}});
     }
 
-    if (anyPolygonMaterial_)
-        for (const Polygon& polygon : polygons_)
-            mesh.polygonMaterials_.push_back(
-                (polygon.material ? polygon.material : defaultMaterial_)->Record());
+    if (!polygonMaterials_.empty()) {
+        mesh.polygonMaterials_.reserve(PolygonCount());
+        for (uint32_t p = 0; p < PolygonCount(); ++p)
+            mesh.polygonMaterials_.push_back(PolygonMaterial(p)->Record());
+    }
+    if (!vertexColours_.empty())
+        mesh.colours_ = take ? std::move(vertexColours_) : vertexColours_;
 }
 
-void MeshBuilder::BuildChannels(Mesh& mesh) const {
-    for (const ChannelInput& input : channels_) {
-        Mesh::Channel channel;
-        channel.coords = input.coords;
-        if (input.perVertex) {
-            for (const Polygon& polygon : polygons_)
-                channel.indices.push_back(polygon.corners);
-        } else if (!input.coords.empty() || !input.perPolygon.empty()) {
-            channel.indices = input.perPolygon;
+void MeshBuilder::BuildChannels(Mesh& mesh, bool take) {
+    mesh.channels_.resize(channels_.size());
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        ChannelInput& input = channels_[c];
+        Mesh::Channel& channel = mesh.channels_[c];
+        channel.coords = take ? std::move(input.coords) : input.coords;
+        channel.byVertex = input.perVertex;
+        if (input.perVertex || input.indexStart.empty())
+            continue;
+        channel.indices = input.indices;
+        channel.table.resize(PolygonCount());
+        for (uint32_t p = 0; p < PolygonCount(); ++p) {
+            const bool empty = input.indexStart[p] == input.indexStart[p + 1];
+            channel.table[p] = empty ? nullptr : channel.indices.data() + input.indexStart[p];
         }
-        mesh.channels_.push_back(std::move(channel));
     }
 }
 
 void MeshBuilder::BuildLines(Mesh& mesh) const {
-    for (const Line& line : lines_) {
-        mesh.lines_.push_back(line.vertices);
-        if (!commonLineLength_)
-            mesh.lineLengths_.push_back(uint16_t(line.vertices.size()));
-        if (anyLineColour_)
-            mesh.lineColours_.push_back(line.colour);
-        if (anyLineMaterial_)
-            mesh.lineMaterials_.push_back(line.material ? line.material->Record() : nullptr);
+    if (outlines_) {
+        mesh.linesAreOutlines_ = true;
+        mesh.lineCount_ = PolygonCount();
+        mesh.lineLengths_.reserve(PolygonCount());
+        for (uint32_t p = 0; p < PolygonCount(); ++p)
+            mesh.lineLengths_.push_back(uint16_t(CornerCount(p) + 1));
+        return;
     }
-    if (commonLineLength_ && !lines_.empty())
-        mesh.commonLineLength_ = uint32_t(lines_[0].vertices.size());
+    const uint32_t lines = uint32_t(lineStart_.size() - 1);
+    mesh.lineCount_ = lines;
+    mesh.lineCorners_ = lineCorners_;
+    for (uint32_t l = 0; l < lines; ++l) {
+        const LineLooks* looks = l < lineLooks_.size() ? &lineLooks_[l] : nullptr;
+        mesh.lineTable_.push_back(mesh.lineCorners_.data() + lineStart_[l]);
+        if (!commonLineLength_)
+            mesh.lineLengths_.push_back(uint16_t(lineStart_[l + 1] - lineStart_[l]));
+        if (anyLineColour_)
+            mesh.lineColours_.push_back(looks != nullptr ? looks->colour : POINT3D{1, 1, 1});
+        if (anyLineMaterial_)
+            mesh.lineMaterials_.push_back(
+                looks != nullptr && looks->material ? looks->material->Record() : nullptr);
+    }
+    if (commonLineLength_ && lines > 0)
+        mesh.commonLineLength_ = lineStart_[1] - lineStart_[0];
 }
 
-Ref<Mesh> MeshBuilder::Build() {
+// Builds the edges on a thread of its own while the normals are made (the
+// two write different arrays; the normals only the faces' entry numbers,
+// which the edges do not read). A large mesh only: a thread costs more than
+// a few thousand faces.
+class MeshBuilder::EdgesBeside {
+public:
+    EdgesBeside(const MeshBuilder& builder, Mesh& mesh) : builder_(builder), mesh_(mesh) {
+        if (mesh.faces_.size() < kThreadFaces)
+            builder.BuildEdges(mesh);
+        else
+            thread_ = std::thread([this] { Run(); });
+    }
+    ~EdgesBeside() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // Rethrows what the thread could not do.
+    void Join() {
+        if (thread_.joinable())
+            thread_.join();
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    static constexpr std::size_t kThreadFaces = 100000;
+    void Run() {
+        try {
+            builder_.BuildEdges(mesh_);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    const MeshBuilder& builder_;
+    Mesh& mesh_;
+    std::thread thread_;
+    std::exception_ptr failure_;
+};
+
+// The mesh keeps every material it names alive.
+void MeshBuilder::KeepMaterials(Mesh& mesh) const {
+    std::vector<Material*> named;
+    if (defaultMaterial_ != nullptr)
+        named.push_back(defaultMaterial_);
+    for (Material* material : polygonMaterials_)
+        if (material != nullptr)
+            named.push_back(material);
+    for (const LineLooks& looks : lineLooks_)
+        if (looks.material != nullptr && !outlines_)
+            named.push_back(looks.material);
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    for (Material* material : named)
+        mesh.materials_.push_back(Ref<Material>::Share(material));
+}
+
+Ref<Mesh> MeshBuilder::Make(bool take) {
     error_.clear();
     if (!Check())
         return nullptr;
     Ref<Mesh> mesh = Ref<Mesh>::Adopt(new Mesh());
-    mesh->positions_ = positions_;
+    KeepMaterials(*mesh);
+    BuildPolygons(*mesh, take);
     BuildFaces(*mesh);
-    BuildNormals(*mesh);
-    BuildEdges(*mesh);
-    BuildColours(*mesh);
-    BuildChannels(*mesh);
+    {
+        // The edges need only the faces: on a second core, beside the rest.
+        EdgesBeside edges(*this, *mesh);
+        BuildNormals(*mesh, take);
+        edges.Join();
+    }
+    BuildColours(*mesh, take);
+    BuildChannels(*mesh, take);
     BuildLines(*mesh);
-
-    // The mesh keeps every material it names alive.
-    std::vector<Material*> named;
-    if (defaultMaterial_ != nullptr)
-        named.push_back(defaultMaterial_);
-    for (const Polygon& polygon : polygons_)
-        if (polygon.material != nullptr)
-            named.push_back(polygon.material);
-    for (const Line& line : lines_)
-        if (line.material != nullptr)
-            named.push_back(line.material);
-    std::sort(named.begin(), named.end());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
-    for (Material* material : named)
-        mesh->materials_.push_back(Ref<Material>::Share(material));
 
     TOBJ3D& record = *mesh->Record();
     record.defaultMaterial = defaultMaterial_ ? defaultMaterial_->Record() : nullptr;
@@ -451,5 +638,9 @@ Ref<Mesh> MeshBuilder::Build() {
         mesh->MakeTangents();
     return mesh;
 }
+
+Ref<Mesh> MeshBuilder::Build() & { return Make(false); }
+
+Ref<Mesh> MeshBuilder::Build() && { return Make(true); }
 
 } // namespace host

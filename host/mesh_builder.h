@@ -37,6 +37,7 @@
 //   others white and null).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,11 +53,13 @@ struct Rgb8 {
 class MeshBuilder {
 public:
     uint32_t AddVertex(POINT3D position);
-    MeshBuilder& AddVertices(const std::vector<POINT3D>& positions);
+    MeshBuilder& AddVertices(std::vector<POINT3D> positions);
     // A polygon of three or more vertex indices; returns its index.
     uint32_t AddPolygon(const std::vector<uint32_t>& corners);
     // Every three indices make a triangle polygon of its own.
     MeshBuilder& AddTriangles(const std::vector<uint32_t>& indices);
+    MeshBuilder& AddTriangles(const uint32_t* indices, std::size_t count);
+    uint32_t PolygonCount() const { return uint32_t(polygonStart_.size() - 1); }
 
     MeshBuilder& SetDefaultMaterial(Material* material);
     MeshBuilder& SetPolygonMaterial(uint32_t polygon, Material* material);
@@ -65,18 +68,18 @@ public:
     MeshBuilder& SetWireColour(uint32_t polygon, Rgb8 colour);
     // Face mark 0x20 on the polygon's faces.
     MeshBuilder& MarkPolygon(uint32_t polygon);
-    MeshBuilder& SetVertexColours(const std::vector<POINT3D>& colours);
+    MeshBuilder& SetVertexColours(std::vector<POINT3D> colours);
     MeshBuilder& SetDisplayFlags(uint32_t flags);
 
     MeshBuilder& SmoothNormals();
     MeshBuilder& FlatNormals();
     MeshBuilder& NoNormals();
     // One unit normal per vertex.
-    MeshBuilder& SetVertexNormals(const std::vector<POINT3D>& normals);
+    MeshBuilder& SetVertexNormals(std::vector<POINT3D> normals);
 
     // UV channel `channel` (0 upwards; channels below it are made empty).
     // One coordinate per vertex:
-    MeshBuilder& SetVertexUvs(int channel, const std::vector<Uv>& uvs);
+    MeshBuilder& SetVertexUvs(int channel, std::vector<Uv> uvs);
     // A coordinate pool and, per polygon, one index per corner (an empty list:
     // the polygon has no coordinates in this channel):
     MeshBuilder& SetCornerUvs(int channel, const std::vector<Uv>& coords,
@@ -89,28 +92,32 @@ public:
     // Leave the per-line counts null and publish the common length (all
     // lines must then have the same number of points).
     MeshBuilder& UseCommonLineLength();
+    // The lines are the polygons' closed outlines (corners 0 .. n - 1, 0), in
+    // their polygons' materials, sharing the polygons' arrays; lines added
+    // are then ignored.
+    MeshBuilder& OutlinePolygons();
 
     MeshBuilder& AlwaysPublishCornerOrder();
     // Make the tangent records at once instead of on the driver's request.
     MeshBuilder& WithTangents();
 
-    // Null when the input is inconsistent; Error() then says why.
-    Ref<Mesh> Build();
+    // Null when the input is inconsistent; Error() then says why. On a
+    // builder about to go, the arrays move into the mesh instead.
+    Ref<Mesh> Build() &;
+    Ref<Mesh> Build() &&;
     const std::string& Error() const { return error_; }
 
 private:
     enum class NormalMode { kSmooth, kFlat, kGiven, kNone };
-    struct Polygon {
-        std::vector<uint32_t> corners;
-        Material* material = nullptr;
+    // What few polygons have: kept only once some polygon has one.
+    struct PolygonLooks {
         bool hasColour = false;
         POINT3D colour{1, 1, 1};
         bool hasWire = false;
         Rgb8 wire{255, 255, 255};
         bool marked = false;
     };
-    struct Line {
-        std::vector<uint32_t> vertices;
+    struct LineLooks {
         bool hasColour = false;
         POINT3D colour{1, 1, 1};
         Material* material = nullptr;
@@ -118,31 +125,52 @@ private:
     struct ChannelInput {
         bool perVertex = false;
         std::vector<Uv> coords;
-        std::vector<std::vector<uint32_t>> perPolygon;
+        std::vector<uint32_t> indices;    // per polygon, flat
+        std::vector<uint32_t> indexStart; // one per polygon and one past
     };
 
+    uint32_t CornerCount(uint32_t polygon) const {
+        return polygonStart_[polygon + 1] - polygonStart_[polygon] - 1;
+    }
+    const uint32_t* Corners(uint32_t polygon) const { return &corners_[polygonStart_[polygon]]; }
+    Material* PolygonMaterial(uint32_t polygon) const;
+    PolygonLooks& Looks(uint32_t polygon);
+    LineLooks& LookOfLine(uint32_t line);
+    bool CheckPolygons();
+    bool CheckChannels();
+    bool CheckLines();
     bool Check();
     ChannelInput& ChannelAt(int channel);
+    Ref<Mesh> Make(bool take);
+    void BuildPolygons(Mesh& mesh, bool take);
     void BuildFaces(Mesh& mesh) const;
-    void BuildNormals(Mesh& mesh) const;
+    void BuildNormals(Mesh& mesh, bool take);
     void BuildEdges(Mesh& mesh) const;
-    void BuildColours(Mesh& mesh) const;
-    void BuildChannels(Mesh& mesh) const;
+    void BuildColours(Mesh& mesh, bool take);
+    void BuildChannels(Mesh& mesh, bool take);
     void BuildLines(Mesh& mesh) const;
+    void KeepMaterials(Mesh& mesh) const;
+    class EdgesBeside;
 
     std::vector<POINT3D> positions_;
-    std::vector<Polygon> polygons_;
-    std::vector<Line> lines_;
+    // Each polygon's corners and its first corner again (the mesh's layout).
+    std::vector<uint32_t> corners_;
+    std::vector<uint32_t> polygonStart_{0};
+    std::vector<Material*> polygonMaterials_; // empty until one is set
+    std::vector<PolygonLooks> polygonLooks_;  // empty until one is set
+    std::vector<uint32_t> lineCorners_;
+    std::vector<uint32_t> lineStart_{0};
+    std::vector<LineLooks> lineLooks_; // empty until one is set
     std::vector<ChannelInput> channels_;
     std::vector<POINT3D> vertexColours_;
     std::vector<POINT3D> vertexNormals_;
     Material* defaultMaterial_ = nullptr;
     NormalMode normals_ = NormalMode::kSmooth;
-    bool anyPolygonMaterial_ = false;
     bool anyPolygonColour_ = false;
     bool anyLineColour_ = false;
     bool anyLineMaterial_ = false;
     bool commonLineLength_ = false;
+    bool outlines_ = false;
     bool alwaysCorners_ = false;
     bool tangents_ = false;
     uint32_t displayFlags_ = 0;

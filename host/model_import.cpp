@@ -1,14 +1,18 @@
 #include "host/model_import.h"
 
 #include <algorithm>
+#include <assimp/BaseImporter.h>
 #include <assimp/DefaultIOSystem.h>
+#include <assimp/Exporter.hpp>
 #include <assimp/GltfMaterial.h>
 #include <assimp/Importer.hpp>
 #include <assimp/ObjMaterial.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <cctype>
 #include <cmath>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <new>
 #include <fstream>
 #include <map>
 #include <set>
@@ -20,7 +24,8 @@
 #include "host/import_progress_handler.h"
 #include "host/light.h"
 #include "host/material_mapping.h"
-#include "host/mesh_builder.h"
+#include "host/import_child.h"
+#include "host/import_mesh.h"
 #include "host/normal_map_guess.h"
 #include "host/path_policy.h"
 #include "host/services.h"
@@ -52,8 +57,6 @@ const MapSource kMapSources[] = {
     {aiTextureType_LIGHTMAP, kMapOcclusion},
 };
 
-// The driver takes channels 0 .. 1 in a pass; the rest are not worth keeping.
-constexpr int kMaxChannels = 4;
 // Highest exponent the driver's lookup table takes; files give up to 1000.
 constexpr float kMaxShininess = 128.0f;
 
@@ -104,6 +107,10 @@ bool ReadAsNormalMap(const Picture& picture, ImportOptions::BumpReading reading)
 // or raw texels.
 Ref<Picture> EmbeddedPicture(const aiTexture& texture, std::string* error) {
     if (texture.mHeight != 0) {
+        if (uint64_t(texture.mWidth) * texture.mHeight > uint64_t(Picture::kMaxDecodePixels)) {
+            *error = "picture too large to use";
+            return nullptr;
+        }
         const int width = int(texture.mWidth), height = int(texture.mHeight);
         std::vector<Colour8> pixels(std::size_t(width) * std::size_t(height));
         for (std::size_t i = 0; i < pixels.size(); ++i) {
@@ -112,24 +119,8 @@ Ref<Picture> EmbeddedPicture(const aiTexture& texture, std::string* error) {
         }
         return Picture::FromPixels(width, height, 32, pixels);
     }
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GError* gerror = nullptr;
-    const bool written =
-        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(texture.pcData),
-                                texture.mWidth, &gerror) &&
-        gdk_pixbuf_loader_close(loader, &gerror);
-    Ref<Picture> picture;
-    GdkPixbuf* pixbuf = written ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (pixbuf != nullptr)
-        picture = Picture::FromPixbuf(pixbuf, error);
-    else
-        *error = gerror != nullptr ? gerror->message : "unreadable picture data";
-    if (gerror != nullptr)
-        g_error_free(gerror);
-    if (!written)
-        gdk_pixbuf_loader_close(loader, nullptr);
-    g_object_unref(loader);
-    return picture;
+    return Picture::Decode(reinterpret_cast<const uint8_t*>(texture.pcData), texture.mWidth,
+                           "embedded picture", error);
 }
 
 class Importer {
@@ -142,32 +133,23 @@ public:
           linear_(LinearColours(path)), options_(options), policy_(PolicyFor(path, options)),
           model_(*model) {}
 
-    bool Run(std::string* error) {
+    // The materials (one at least) and lights; the mesh is made apart
+    // (import_mesh.h).
+    void Run() {
         for (unsigned i = 0; i < scene_.mNumMaterials; ++i)
             model_.materials.push_back(MakeMaterial(*scene_.mMaterials[i]));
         if (model_.materials.empty()) {
             model_.materials.push_back(Material::Create());
             model_.reflection.push_back(-1.0f);
         }
-        builder_.SetDefaultMaterial(model_.materials[0].get());
-        AddNode(*scene_.mRootNode, aiMatrix4x4());
-        if (model_.triangles == 0 && model_.lines == 0) {
-            *error = "the model has no faces";
-            return false;
-        }
-        FinishAttributes();
-        model_.mesh = builder_.Build();
-        if (!model_.mesh) {
-            *error = "inconsistent mesh: " + builder_.Error();
-            return false;
-        }
-        if (!Bounds(error))
-            return false;
         for (unsigned i = 0; i < scene_.mNumLights; ++i)
             AddLight(*scene_.mLights[i]);
-        DecideSides();
-        WarnIfAllTransparent();
-        return true;
+    }
+
+    // After the mesh is made.
+    void Finish(const MeshArrays& arrays) {
+        DecideSides(arrays);
+        WarnIfAllTransparent(arrays);
     }
 
 private:
@@ -220,7 +202,7 @@ private:
         if (m.GetTextureCount(type) == 0 ||
             m.GetTexture(type, 0, &file, nullptr, channel) != aiReturn_SUCCESS)
             return {};
-        *channel = std::min(*channel, unsigned(kMaxChannels - 1));
+        *channel = std::min(*channel, unsigned(kMaxUvChannels - 1));
         return LoadPicture(CleanTextureName(file.C_Str()));
     }
 
@@ -312,7 +294,7 @@ private:
             model_.problems.push_back(warning);
     }
 
-    void DecideSides() {
+    void DecideSides(const MeshArrays& arrays) {
         switch (options_.sides) {
         case ImportOptions::Sides::kBoth:
             model_.twoSided = true;
@@ -321,158 +303,25 @@ private:
             model_.twoSided = false;
             break;
         case ImportOptions::Sides::kDecide:
-            model_.twoSided = NeedsBothSides(positions_, polygons_);
+            model_.twoSided = NeedsBothSides(arrays.positions, arrays.triangles);
             break;
         }
     }
 
     // A file read with the wrong decimal separator, or written so, shows
     // nothing at all.
-    void WarnIfAllTransparent() {
-        for (const Material* material : polygonMaterials_)
-            if (material->Record()->opacity > 0.0f)
+    void WarnIfAllTransparent(const MeshArrays& arrays) {
+        bool anyTriangles = false;
+        for (const MeshRun& run : arrays.runs) {
+            if (run.triangles == 0)
+                continue;
+            anyTriangles = true;
+            const uint32_t m = run.material < model_.materials.size() ? run.material : 0;
+            if (model_.materials[m]->Record()->opacity > 0.0f)
                 return;
-        if (!polygonMaterials_.empty())
+        }
+        if (anyTriangles)
             Warn("every material is fully transparent (opacity 0): nothing shows");
-    }
-
-    void AddNode(const aiNode& node, const aiMatrix4x4& parent) {
-        const aiMatrix4x4 transform = parent * node.mTransformation;
-        for (unsigned i = 0; i < node.mNumMeshes; ++i)
-            if (node.mMeshes[i] < scene_.mNumMeshes)
-                AddMesh(*scene_.mMeshes[node.mMeshes[i]], transform);
-        for (unsigned i = 0; i < node.mNumChildren; ++i)
-            AddNode(*node.mChildren[i], transform);
-    }
-
-    void AddMesh(const aiMesh& mesh, const aiMatrix4x4& transform) {
-        const uint32_t base = uint32_t(positions_.size());
-        const aiMatrix3x3 normalTransform = aiMatrix3x3(transform).Inverse().Transpose();
-        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
-            positions_.push_back(ToWorld(transform * mesh.mVertices[v]));
-            const aiVector3D n = mesh.HasNormals() ? normalTransform * mesh.mNormals[v]
-                                                   : aiVector3D(0.0f, 0.0f, 1.0f);
-            normals_.push_back(Normalized(ToWorld(n)));
-            if (mesh.HasVertexColors(0)) {
-                const aiColor4D& c = mesh.mColors[0][v];
-                colours_.push_back({c.r, c.g, c.b});
-            } else {
-                colours_.push_back({1, 1, 1});
-                allColoured_ = false;
-            }
-        }
-        for (int c = 0; c < kMaxChannels; ++c) {
-            if (!mesh.HasTextureCoords(unsigned(c)))
-                continue;
-            Channel& channel = channels_[c];
-            channel.used = true;
-            channel.meshBase.resize(meshCount_ + 1, 0);
-            channel.meshBase[meshCount_] = uint32_t(channel.coords.size());
-            for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-                channel.coords.push_back(
-                    {mesh.mTextureCoords[c][v].x, mesh.mTextureCoords[c][v].y});
-        }
-        Material* material = mesh.mMaterialIndex < model_.materials.size()
-                                 ? model_.materials[mesh.mMaterialIndex].get()
-                                 : model_.materials[0].get();
-        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-            const aiFace& face = mesh.mFaces[f];
-            if (!Valid(face, mesh.mNumVertices))
-                continue;
-            if (face.mNumIndices == 3) {
-                const std::vector<uint32_t> local = Oriented(face, base);
-                polygons_.push_back({base + local[0], base + local[1], base + local[2]});
-                polygonMeshes_.push_back(meshCount_);
-                polygonLocal_.push_back(local);
-                polygonMaterials_.push_back(material);
-                ++model_.triangles;
-            } else if (face.mNumIndices == 2) {
-                builder_.AddLine({base + face.mIndices[0], base + face.mIndices[1]});
-                ++model_.lines;
-            }
-        }
-        hasTexCoords_.push_back(0);
-        for (int c = 0; c < kMaxChannels; ++c)
-            if (mesh.HasTextureCoords(unsigned(c)))
-                hasTexCoords_.back() |= 1u << c;
-        ++meshCount_;
-    }
-
-    // The triangle's corners in the order its stored normals say.
-    std::vector<uint32_t> Oriented(const aiFace& face, uint32_t base) const {
-        std::vector<uint32_t> corners(face.mIndices, face.mIndices + 3);
-        const POINT3D normal = Add(Add(normals_[base + corners[0]], normals_[base + corners[1]]),
-                                   normals_[base + corners[2]]);
-        if (WoundAgainst(positions_[base + corners[0]], positions_[base + corners[1]],
-                         positions_[base + corners[2]], normal))
-            std::swap(corners[1], corners[2]);
-        return corners;
-    }
-
-    static bool Valid(const aiFace& face, unsigned vertexCount) {
-        for (unsigned i = 0; i < face.mNumIndices; ++i)
-            if (face.mIndices[i] >= vertexCount)
-                return false;
-        return true;
-    }
-
-    void FinishAttributes() {
-        builder_.AddVertices(positions_);
-        for (std::size_t p = 0; p < polygons_.size(); ++p) {
-            const uint32_t polygon = builder_.AddPolygon(polygons_[p]);
-            if (polygonMaterials_[p] != model_.materials[0].get())
-                builder_.SetPolygonMaterial(polygon, polygonMaterials_[p]);
-            // Without polylines of its own, the polygon outlines are the
-            // model's lines.
-            if (model_.lines == 0) {
-                std::vector<uint32_t> outline = polygons_[p];
-                outline.push_back(polygons_[p][0]);
-                builder_.SetLineMaterial(builder_.AddLine(outline), polygonMaterials_[p]);
-            }
-        }
-        builder_.SetVertexNormals(normals_);
-        if (allColoured_)
-            builder_.SetVertexColours(colours_);
-        for (int c = 0; c < kMaxChannels; ++c) {
-            Channel& channel = channels_[c];
-            if (!channel.used)
-                continue;
-            channel.meshBase.resize(meshCount_, 0);
-            std::vector<std::vector<uint32_t>> perPolygon(polygons_.size());
-            for (std::size_t p = 0; p < polygons_.size(); ++p) {
-                const uint32_t m = polygonMeshes_[p];
-                if (!(hasTexCoords_[m] & (1u << c)))
-                    continue;
-                for (uint32_t local : polygonLocal_[p])
-                    perPolygon[p].push_back(channel.meshBase[m] + local);
-            }
-            builder_.SetCornerUvs(c, channel.coords, perPolygon);
-        }
-    }
-
-    // False for positions no camera can frame: not numbers, infinite, or so
-    // far apart that the bounding sphere overflows.
-    bool Bounds(std::string* error) {
-        for (const POINT3D& p : positions_)
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-                *error = "corrupt model (a vertex position is not a finite number)";
-                return false;
-            }
-        POINT3D lo = positions_[0], hi = positions_[0];
-        for (const POINT3D& p : positions_) {
-            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-        }
-        model_.centre = Scale(Add(lo, hi), 0.5f);
-        float radius = 0.0f;
-        for (const POINT3D& p : positions_)
-            radius = std::max(radius, Length(Sub(p, model_.centre)));
-        if (!std::isfinite(radius)) {
-            *error = "the model is too large to view (its size overflows)";
-            return false;
-        }
-        model_.radius = radius > 0.0f ? radius : 1.0f;
-        return true;
     }
 
     aiMatrix4x4 NodeTransform(const aiString& name) const {
@@ -508,12 +357,6 @@ private:
         }
     }
 
-    struct Channel {
-        bool used = false;
-        std::vector<Uv> coords;
-        std::vector<uint32_t> meshBase;
-    };
-
     const aiScene& scene_;
     const std::string directory_;
     const bool filesBeside_;
@@ -521,16 +364,7 @@ private:
     const ImportOptions options_;
     const PathPolicy policy_;
     ImportedModel& model_;
-    MeshBuilder builder_;
     std::map<std::string, Ref<Picture>> pictures_;
-    std::vector<POINT3D> positions_, normals_, colours_;
-    bool allColoured_ = true;
-    std::vector<std::vector<uint32_t>> polygons_, polygonLocal_;
-    std::vector<uint32_t> polygonMeshes_;
-    std::vector<Material*> polygonMaterials_;
-    std::vector<uint32_t> hasTexCoords_;
-    uint32_t meshCount_ = 0;
-    Channel channels_[kMaxChannels];
 };
 
 bool CheckReadable(const std::string& path, std::string* error) {
@@ -626,30 +460,77 @@ private:
     std::set<std::string> scanned_;
 };
 
-constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                                  aiProcess_GenSmoothNormals | aiProcess_SortByPType |
-                                  aiProcess_ValidateDataStructure;
-
 // Points and lines come out as meshes of their own; only lines are kept.
 void SetUpImporter(Assimp::Importer& importer) {
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT);
 }
 
-// The records of what `importer` read from `name` (a path, or a name whose
-// extension hints at the format of bytes in memory).
-bool TakeScene(Assimp::Importer& importer, const aiScene* scene, const std::string& name,
-               bool filesBeside, const ImportOptions& options, ImportedModel* model,
-               std::string* error) {
+std::string ExtensionOf(const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t slash = name.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// Only the steps a viewer needs: formats that index their vertices already
+// need no joining, and normals are made by the host mesh when no part of the
+// model has them (see NeedsGeneratedNormals).
+unsigned StepsFor(const std::string& name) {
+    unsigned steps =
+        aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
+    const std::string extension = ExtensionOf(name);
+    if (extension != "ply" && extension != "gltf" && extension != "glb")
+        steps |= aiProcess_JoinIdenticalVertices;
+    return steps;
+}
+
+// Some meshes come with normals and others not: the missing ones are made as
+// the others were, by the importer.
+bool NeedsGeneratedNormals(const aiScene& scene) {
+    bool some = false, all = true;
+    for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
+        some = some || scene.mMeshes[i]->HasNormals();
+        all = all && scene.mMeshes[i]->HasNormals();
+    }
+    return some && !all;
+}
+
+// The reason of the format's own reader, for a file with a model's
+// extension that no reader took: it is corrupt rather than of an unknown
+// format.
+std::string ReaderReason(Assimp::Importer& importer, const std::string& path) {
+    Assimp::BaseImporter* reader = importer.GetImporter(("." + ExtensionOf(path)).c_str());
+    if (reader == nullptr)
+        return {};
+    aiScene* scene = reader->ReadFile(&importer, path, importer.GetIOHandler());
+    delete scene;
+    return scene != nullptr ? std::string() : reader->GetErrorText();
+}
+
+bool CheckScene(Assimp::Importer& importer, const aiScene* scene, const std::string& name,
+                bool fromFile, std::string* error) {
     if (scene == nullptr || scene->mRootNode == nullptr) {
         const std::string reason = importer.GetErrorString();
-        const std::size_t dot = name.find_last_of('.');
+        const std::string extension = ExtensionOf(name);
         const bool knownExtension =
-            dot != std::string::npos && importer.IsExtensionSupported(name.substr(dot));
-        if (reason.find("No suitable reader") != std::string::npos || !knownExtension)
+            !extension.empty() && importer.IsExtensionSupported("." + extension);
+        const std::string own =
+            knownExtension && fromFile && reason.find("No suitable reader") != std::string::npos
+                ? ReaderReason(importer, name)
+                : std::string();
+        if (!own.empty())
+            *error = "corrupt model (" + own + ")";
+        else if (reason.find("No suitable reader") != std::string::npos || !knownExtension)
             *error = "unknown model format";
         else if (reason.find("contains no faces") != std::string::npos ||
                  reason.find("too small") != std::string::npos)
             *error = "the model has no faces";
+        else if (reason.find("bad_alloc") != std::string::npos)
+            throw std::bad_alloc();
         else
             *error = "corrupt or truncated model (" + reason + ")";
         return false;
@@ -658,11 +539,197 @@ bool TakeScene(Assimp::Importer& importer, const aiScene* scene, const std::stri
         *error = "incomplete model (the file holds no complete scene)";
         return false;
     }
-    Importer run(*scene, name, filesBeside, options, model);
-    if (!run.Run(error))
-        return false;
-    model->cameras = ImportCameras(*scene, options.up);
     return true;
+}
+
+// The imported scene is never freed in the child (millions of small blocks
+// just before it exits); it stays reachable until then.
+const aiScene* gImported = nullptr;
+
+// The transform from a node's space to the file's world.
+aiMatrix4x4 WorldTransform(const aiNode* node) {
+    aiMatrix4x4 transform;
+    for (; node != nullptr; node = node->mParent)
+        transform = node->mTransformation * transform;
+    return transform;
+}
+
+// A child of `root` for each named node of a light or camera, with that
+// node's world transform: the dump keeps where they are without the node
+// tree, which may nest thousands deep.
+void PlaceNamedNodes(const aiScene& scene, aiNode& root) {
+    std::vector<aiNode*> placed;
+    std::set<std::string> names;
+    auto place = [&](const aiString& name) {
+        const aiNode* node = scene.mRootNode->FindNode(name);
+        if (node == nullptr || !names.insert(name.C_Str()).second)
+            return;
+        aiNode* copy = new aiNode(name.C_Str());
+        copy->mTransformation = WorldTransform(node);
+        copy->mParent = &root;
+        placed.push_back(copy);
+    };
+    for (unsigned i = 0; i < scene.mNumLights; ++i)
+        place(scene.mLights[i]->mName);
+    for (unsigned i = 0; i < scene.mNumCameras; ++i)
+        place(scene.mCameras[i]->mName);
+    if (placed.empty())
+        return;
+    root.mNumChildren = unsigned(placed.size());
+    root.mChildren = new aiNode*[placed.size()];
+    std::copy(placed.begin(), placed.end(), root.mChildren);
+}
+
+// What the viewer still needs of the scene once its geometry is out, as
+// assimp's binary dump: materials, embedded pictures, lights and cameras
+// with their nodes' transforms. The dump's scene borrows them.
+bool WriteLooks(int fd, const aiScene& scene) {
+    aiScene looks;
+    looks.mRootNode = new aiNode();
+    PlaceNamedNodes(scene, *looks.mRootNode);
+    looks.mNumMaterials = scene.mNumMaterials;
+    looks.mMaterials = scene.mMaterials;
+    looks.mNumTextures = scene.mNumTextures;
+    looks.mTextures = scene.mTextures;
+    looks.mNumLights = scene.mNumLights;
+    looks.mLights = scene.mLights;
+    looks.mNumCameras = scene.mNumCameras;
+    looks.mCameras = scene.mCameras;
+    Assimp::Exporter exporter;
+    const aiExportDataBlob* dump = exporter.ExportToBlob(&looks, "assbin");
+    const bool written = dump != nullptr && WriteSection(fd, dump->data, dump->size);
+    looks.mNumMaterials = looks.mNumTextures = looks.mNumLights = looks.mNumCameras = 0;
+    looks.mMaterials = nullptr;
+    looks.mTextures = nullptr;
+    looks.mLights = nullptr;
+    looks.mCameras = nullptr;
+    return written;
+}
+
+// Where the model comes from: a file, or bytes in memory named `name`.
+struct ModelSource {
+    std::string name;
+    const void* bytes = nullptr;
+    std::size_t size = 0;
+    bool FromFile() const { return bytes == nullptr; }
+};
+
+// In the import child: the model read and its result written to `fd` as
+// sections: the mesh arrays, the rest of the scene as the importer's binary
+// dump, the problems found.
+bool ReadInChild(const ModelSource& source, const ImportOptions& options, int fd,
+                 ChildProgress& progress, std::string* error) {
+    std::vector<std::string> unopened; // outlives the importer's file system
+    Assimp::Importer importer;
+    if (source.FromFile()) // the importer owns its file system
+        importer.SetIOHandler(
+            new RegularFilesOnly(source.name, PolicyFor(source.name, options), &unopened));
+    SetUpImporter(importer);
+    auto* relay = new ImportProgressHandler([&progress](float share) { // the importer owns it
+        return progress.Report(share);
+    });
+    importer.SetProgressHandler(relay);
+    const unsigned steps = StepsFor(source.name);
+    const std::string hint = ExtensionOf(source.name);
+    const aiScene* scene =
+        source.FromFile()
+            ? importer.ReadFile(source.name, steps)
+            : importer.ReadFileFromMemory(source.bytes, source.size, steps, hint.c_str());
+    if (relay->Cancelled()) {
+        *error = "load cancelled";
+        return false;
+    }
+    if (!CheckScene(importer, scene, source.name, source.FromFile(), error)) {
+        // A file the model needs and could not have is the reason.
+        if (!unopened.empty())
+            *error = unopened.front();
+        return false;
+    }
+    if (NeedsGeneratedNormals(*scene))
+        scene = importer.ApplyPostProcessing(aiProcess_GenSmoothNormals);
+    MeshArrays arrays;
+    if (!CollectMeshArrays(*scene, options.up, options.budget, &arrays, error))
+        return false;
+    if (arrays.triangles.empty() && arrays.lines.empty()) {
+        *error = "the model has no faces";
+        return false;
+    }
+    if (!WriteMeshArrays(fd, arrays)) {
+        *error = "cannot hand over the imported mesh";
+        return false;
+    }
+    arrays = MeshArrays{};
+    gImported = importer.GetOrphanedScene();
+    std::string problems;
+    for (const std::string& problem : unopened)
+        problems += problem + '\n';
+    if (!WriteLooks(fd, *gImported) || !WriteSection(fd, problems.data(), problems.size())) {
+        *error = "cannot hand over the imported materials";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> Lines(const uint8_t* bytes, std::size_t size) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] != '\n') {
+            line += char(bytes[i]);
+            continue;
+        }
+        lines.push_back(line);
+        line.clear();
+    }
+    return lines;
+}
+
+// The viewer's side: the child's result made into the model.
+bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOptions& options,
+                ImportedModel* model, std::string* error) {
+    SectionReader reader(result);
+    MeshArrays arrays;
+    const uint8_t* dump = nullptr;
+    const uint8_t* problems = nullptr;
+    std::size_t dumpSize = 0, problemsSize = 0;
+    if (!ReadMeshArrays(reader, &arrays) || !reader.Next(&dump, &dumpSize) ||
+        !reader.Next(&problems, &problemsSize)) {
+        *error = "the import's result is damaged";
+        return false;
+    }
+    model->problems = Lines(problems, problemsSize);
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFileFromMemory(dump, dumpSize, 0, "assbin");
+    if (scene == nullptr) {
+        *error =
+            std::string("the import's materials are damaged (") + importer.GetErrorString() + ")";
+        return false;
+    }
+    result = SharedBytes();
+    model->triangles = uint32_t(arrays.triangles.size() / 3);
+    model->lines = uint32_t(arrays.lines.size() / 2);
+    Importer looks(*scene, source.name, source.FromFile(), options, model);
+    looks.Run();
+    model->cameras = ImportCameras(*scene, options.up);
+    importer.FreeScene();
+    looks.Finish(arrays);
+    model->mesh = BuildImportedMesh(std::move(arrays), model->materials, error);
+    if (!model->mesh || !MeshBounds(*model->mesh, &model->centre, &model->radius, error))
+        return false;
+    if (options.progress)
+        options.progress(1.0f);
+    return true;
+}
+
+bool ImportIsolated(const ModelSource& source, const ImportOptions& options, ImportedModel* model,
+                    std::string* error) {
+    SharedBytes result;
+    const auto work = [&](int fd, ChildProgress& progress, std::string* reason) {
+        return ReadInChild(source, options, fd, progress, reason);
+    };
+    if (!RunIsolated(options.budget, work, options.progress, &result, error))
+        return false;
+    return TakeResult(std::move(result), source, options, model, error);
 }
 
 } // namespace
@@ -672,28 +739,7 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
     *model = ImportedModel{};
     if (!CheckReadable(path, error))
         return false;
-    std::vector<std::string> unopened; // outlives the importer's file system
-    Assimp::Importer importer;
-    // The importer deletes its file system.
-    importer.SetIOHandler(new RegularFilesOnly(path, PolicyFor(path, options), &unopened));
-    SetUpImporter(importer);
-    auto* progress = new ImportProgressHandler(options.progress); // the importer deletes it
-    importer.SetProgressHandler(progress);
-    const aiScene* scene = importer.ReadFile(path, kImportSteps);
-    if (progress->Cancelled()) {
-        *error = "load cancelled";
-        return false;
-    }
-    if (!TakeScene(importer, scene, path, true, options, model, error)) {
-        // A file the model needs and could not have is the reason.
-        if (!unopened.empty())
-            *error = unopened.front();
-        return false;
-    }
-    if (options.progress)
-        options.progress(1.0f);
-    model->problems.insert(model->problems.begin(), unopened.begin(), unopened.end());
-    return true;
+    return ImportIsolated({path}, options, model, error);
 }
 
 bool ImportModelFromMemory(const void* bytes, std::size_t size, const std::string& name,
@@ -703,12 +749,7 @@ bool ImportModelFromMemory(const void* bytes, std::size_t size, const std::strin
         *error = "empty file";
         return false;
     }
-    Assimp::Importer importer;
-    SetUpImporter(importer);
-    const std::size_t dot = name.find_last_of('.');
-    const std::string hint = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    const aiScene* scene = importer.ReadFileFromMemory(bytes, size, kImportSteps, hint.c_str());
-    return TakeScene(importer, scene, name, false, options, model, error);
+    return ImportIsolated({name, bytes, size}, options, model, error);
 }
 
 std::string ImportableExtensions() {

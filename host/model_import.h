@@ -22,6 +22,7 @@
 
 #include "host/import_cameras.h"
 #include "host/import_progress.h"
+#include "host/import_mesh.h"
 #include "host/material.h"
 #include "host/mesh.h"
 #include "host/ref.h"
@@ -50,6 +51,9 @@ struct ImportOptions {
     // Told the share loaded now and then; false cancels the load ("load
     // cancelled"). Empty: no reports.
     ImportProgress progress;
+    // Beyond it the import is refused with a reason naming the option that
+    // raises it; the import itself runs in a child process (import_child.h).
+    ImportBudget budget;
 };
 
 struct ImportedModel {

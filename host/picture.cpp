@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "host/guarded.h"
 #include "host/slot_table.h"
 
 namespace host {
@@ -25,18 +26,22 @@ void DestroyThunk(const void* self) {
 int32_t AddRefThunk(const void* self) { return Self(self)->AddRef(); }
 int32_t ReleaseThunk(const void* self) { return Self(self)->Release(); }
 uint8_t* RowThunk(const void* self, int32_t row) { return Self(self)->Row(row); }
+// A picture that cannot be made is a null answer, as the contract allows.
+template <typename Make> TPicture* NewPicture(Make make) {
+    return Guarded(static_cast<TPicture*>(nullptr), [&]() -> TPicture* {
+        Picture* copy = make().Detach();
+        return copy ? copy->Record() : nullptr;
+    });
+}
 TPicture* To24BitThunk(const void* self) {
-    Picture* copy = Self(self)->To24Bit().Detach();
-    return copy ? copy->Record() : nullptr;
+    return NewPicture([&] { return Self(self)->To24Bit(); });
 }
 uint32_t FacesThunk(const void* self, int32_t* count) { return Self(self)->Faces(count); }
 TPicture* CubeProjectionThunk(const void* self, int32_t edge) {
-    Picture* chain = Self(self)->CubeProjection(edge).Detach();
-    return chain ? chain->Record() : nullptr;
+    return NewPicture([&] { return Self(self)->CubeProjection(edge); });
 }
 TPicture* ResizedCopyThunk(const void* self, int32_t width, int32_t height, int32_t mode, int32_t) {
-    Picture* copy = Self(self)->ResizedCopy(width, height, mode).Detach();
-    return copy ? copy->Record() : nullptr;
+    return NewPicture([&] { return Self(self)->ResizedCopy(width, height, mode); });
 }
 
 using PictureTable = SlotTable<PictureTag, 48>;

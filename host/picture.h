@@ -57,6 +57,11 @@ public:
     // `pixels` upright, row after row from the top, width x height entries.
     static Ref<Picture> FromPixels(int32_t width, int32_t height, int bits,
                                    const std::vector<Colour8>& pixels);
+    // Decoding limits: a side beyond kMaxPictureSide is scaled down to it
+    // while decoding (no texture is larger), and a picture whose full decode
+    // would take more than kMaxDecodePixels pixels is refused.
+    static constexpr int kMaxPictureSide = 8192;
+    static constexpr int64_t kMaxDecodePixels = int64_t(1) << 26;
     // Any format gdk-pixbuf reads (PNG, JPEG, BMP...). With `bits` 0 the
     // picture has 32 bits and the alpha flag when the file has alpha, else
     // 24; 8, 24 or 32 force that depth (32 without the alpha flag when the

@@ -64,6 +64,60 @@ bool SupportedBits(int bits, std::string* error) {
     return false;
 }
 
+struct DecodeSize {
+    int width = 0, height = 0;
+    bool tooLarge = false;
+};
+
+// Before the loader makes its pixels: a picture whose full decode alone would
+// exceed the budget is refused (a zero size makes the loader fail), a larger
+// side than a texture can have is scaled down.
+void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    DecodeSize& size = *static_cast<DecodeSize*>(data);
+    size.width = width;
+    size.height = height;
+    if (int64_t(width) * height > Picture::kMaxDecodePixels) {
+        size.tooLarge = true;
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+        return;
+    }
+    const int side = std::max(width, height);
+    if (side > Picture::kMaxPictureSide) {
+        const double scale = double(Picture::kMaxPictureSide) / side;
+        gdk_pixbuf_loader_set_size(loader, std::max(1, int(width * scale)),
+                                   std::max(1, int(height * scale)));
+    }
+}
+
+// The picture in `bytes`, a new reference; null with the reason in `error`.
+GdkPixbuf* DecodeLimited(const uint8_t* bytes, std::size_t size, std::string* error,
+                         const std::string& fallback) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    DecodeSize decoded;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &decoded);
+    GError* gerror = nullptr;
+    // Closing is needed after a failed write as well: the loader complains
+    // when it is finalised unclosed.
+    const bool written = size == 0 || gdk_pixbuf_loader_write(loader, bytes, size, &gerror);
+    const bool closed = gdk_pixbuf_loader_close(loader, written ? &gerror : nullptr);
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf != nullptr) {
+        g_object_ref(pixbuf);
+        if (gerror != nullptr)
+            g_error_free(gerror);
+    } else if (decoded.tooLarge) {
+        if (gerror != nullptr)
+            g_error_free(gerror);
+        if (error != nullptr)
+            *error = "picture too large to use (" + std::to_string(decoded.width) + " x " +
+                     std::to_string(decoded.height) + " pixels)";
+    } else {
+        TakeError(gerror, error, fallback);
+    }
+    g_object_unref(loader);
+    return pixbuf;
+}
+
 } // namespace
 
 Ref<Picture> Picture::Load(const std::string& path, std::string* error, int bits) {
@@ -77,11 +131,17 @@ Ref<Picture> Picture::Load(const std::string& path, std::string* error, int bits
         return nullptr;
     }
     GError* gerror = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &gerror);
-    if (pixbuf == nullptr) {
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(path.c_str(), &bytes, &size, &gerror)) {
         TakeError(gerror, error, "cannot read " + path);
         return nullptr;
     }
+    GdkPixbuf* pixbuf =
+        DecodeLimited(reinterpret_cast<const uint8_t*>(bytes), size, error, "cannot read " + path);
+    g_free(bytes);
+    if (pixbuf == nullptr)
+        return nullptr;
     Ref<Picture> picture = FromPixbuf(pixbuf, error, bits);
     g_object_unref(pixbuf);
     if (picture)
@@ -95,13 +155,7 @@ Ref<Picture> Picture::Decode(const uint8_t* bytes, std::size_t size, const std::
                              std::string* error, int bits) {
     if (!SupportedBits(bits, error))
         return nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GError* gerror = nullptr;
-    // Closing is needed after a failed write as well: the loader complains
-    // when it is finalised unclosed.
-    const bool written = size == 0 || gdk_pixbuf_loader_write(loader, bytes, size, &gerror);
-    const bool closed = gdk_pixbuf_loader_close(loader, written ? &gerror : nullptr);
-    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    GdkPixbuf* pixbuf = DecodeLimited(bytes, size, error, "cannot read " + name);
     Ref<Picture> picture;
     if (pixbuf != nullptr) {
         picture = FromPixbuf(pixbuf, error, bits);
@@ -109,10 +163,8 @@ Ref<Picture> Picture::Decode(const uint8_t* bytes, std::size_t size, const std::
             picture->SetName(FromUtf8(name));
         else if (error != nullptr)
             *error += " in " + name;
-    } else {
-        TakeError(gerror, error, "cannot read " + name);
+        g_object_unref(pixbuf);
     }
-    g_object_unref(loader);
     return picture;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "geometry/point3d.h"
+#include "host/guarded.h"
 #include "host/host_list.h"
 #include "host/host_stream.h"
 #include "host/plugin_module.h"
@@ -26,20 +27,21 @@ Services& Owner(const void* self) { return Services::From(self); }
 uint32_t LanguageQuery(const void* self, void*) { return Owner(self).Language(); }
 
 const wchar_t* StringLookup(const void* self, uint32_t language, int32_t number) {
-    return Owner(self).String(language, number);
+    return Guarded(static_cast<const wchar_t*>(nullptr),
+                   [&] { return Owner(self).String(language, number); });
 }
 
 void AssertionReport(const void* self, const char* file, int32_t line, const char* comment) {
-    Owner(self).ReportAssertion(file, line, comment);
+    GuardedVoid([&] { Owner(self).ReportAssertion(file, line, comment); });
 }
 
 void DriverRegistration(const void* self, void* module, const char* name, int32_t kind,
                         const wchar_t* displayName) {
-    Owner(self).Register(module, name, kind, displayName);
+    GuardedVoid([&] { Owner(self).Register(module, name, kind, displayName); });
 }
 
 DRIVER3D* DriverCreation(const void* self, const char* name) {
-    return Owner(self).CreateDriver(name);
+    return Guarded(static_cast<DRIVER3D*>(nullptr), [&] { return Owner(self).CreateDriver(name); });
 }
 
 void PlaneService(const void*, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2, float* a,
@@ -47,7 +49,9 @@ void PlaneService(const void*, const POINT3D* p0, const POINT3D* p1, const POINT
     Services::PlaneThroughPoints(*p0, *p1, *p2, a, b, c, d);
 }
 
-q5_LIST* ListCreation(const void*) { return HostList::Create()->AsList(); }
+q5_LIST* ListCreation(const void*) {
+    return Guarded(static_cast<q5_LIST*>(nullptr), [] { return HostList::Create()->AsList(); });
+}
 
 void PathCompletion(const void*, wchar_t* path) {
     const std::size_t n = std::wcslen(path);
@@ -60,12 +64,14 @@ void PathCompletion(const void*, wchar_t* path) {
 q5_STREAM* FileOpening(const void*, int32_t, const wchar_t* path, uint32_t) {
     if (path == nullptr)
         return nullptr;
-    HostStream* stream = HostStream::OpenForReading(ToUtf8(path));
-    return stream != nullptr ? stream->AsStream() : nullptr;
+    return Guarded(static_cast<q5_STREAM*>(nullptr), [&]() -> q5_STREAM* {
+        HostStream* stream = HostStream::OpenForReading(ToUtf8(path));
+        return stream != nullptr ? stream->AsStream() : nullptr;
+    });
 }
 
 void MessageService(const void* self, int32_t level, const char* text) {
-    Owner(self).GetMessages().Add(level, text != nullptr ? text : "");
+    GuardedVoid([&] { Owner(self).GetMessages().Add(level, text != nullptr ? text : ""); });
 }
 
 void FolderQuery(const void* self, int32_t, wchar_t* buffer, int32_t capacity) {
@@ -78,12 +84,12 @@ void FolderQuery(const void* self, int32_t, wchar_t* buffer, int32_t capacity) {
 
 void ConfigRead(const void* self, int32_t, const char* key, char* buffer, int32_t capacity) {
     if (key != nullptr)
-        Owner(self).Config().Read(key, buffer, capacity);
+        GuardedVoid([&] { Owner(self).Config().Read(key, buffer, capacity); });
 }
 
 void ConfigWrite(const void* self, int32_t, const char* key, const char* value) {
     if (key != nullptr)
-        Owner(self).Config().Write(key, value != nullptr ? value : "");
+        GuardedVoid([&] { Owner(self).Config().Write(key, value != nullptr ? value : ""); });
 }
 
 // The host's wide format: %s wide text, %S narrow text, %d and %u integers,
@@ -135,9 +141,11 @@ void FormattedMessage(const void* self, const wchar_t* format, ...) {
         return;
     va_list args;
     va_start(args, format);
-    const std::wstring text = FormatHostText(format, args);
+    GuardedVoid([&] {
+        const std::wstring text = FormatHostText(format, args);
+        Owner(self).GetMessages().Add(Message::kFormatted, ToUtf8(text));
+    });
     va_end(args);
-    Owner(self).GetMessages().Add(Message::kFormatted, ToUtf8(text));
 }
 
 constexpr std::size_t kServiceSlots = 128;

@@ -38,7 +38,12 @@ mkdir -p "$corpus" "$crashes"
 ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=1024:${ASAN_OPTIONS:-}"
 LSAN_OPTIONS="suppressions=$root/scripts/sanitize/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export ASAN_OPTIONS LSAN_OPTIONS
+# A target's dictionary of keywords, when it has one: fuzz/TARGET.dict.
+dict=""
+if [ -f "$root/fuzz/$target.dict" ]; then
+    dict="-dict=$root/fuzz/$target.dict"
+fi
 # One worker; -timeout turns a hang (an input that takes too long) into a
 # kept crash input as well.
 exec "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$crashes/" -print_final_stats=1 "$@" "$corpus" "$root/fuzz/corpus/$target"
+    -artifact_prefix="$crashes/" -print_final_stats=1 $dict "$@" "$corpus" "$root/fuzz/corpus/$target"

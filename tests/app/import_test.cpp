@@ -73,4 +73,46 @@ TEST(Import, MaterialsByPolygonAndTheirCoordinates) {
     EXPECT_EQ(coords[2 * k + 1], 1.0f);
 }
 
+TEST(Import, CoordinatesOfOnlySomeMeshesLeaveTheOthersPolygonsWithout) {
+    q5test::TempDir dir;
+    dir.Write("two.mtl", "newmtl a\nKd 1 0 0\nnewmtl b\nKd 0 1 0\n");
+    const std::string path = dir.Write("two.obj", "mtllib two.mtl\n"
+                                                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                                  "vt 0 0\nvt 1 0\nvt 1 1\n"
+                                                  "usemtl a\nf 1/1 2/2 3/3\n"
+                                                  "usemtl b\nf 1 3 4\n");
+    host::ImportedModel model;
+    std::string error;
+    host::ImportOptions zUp;
+    zUp.up = 'z';
+    ASSERT_TRUE(host::ImportModel(path, zUp, &model, &error)) << error;
+    const host::Mesh& mesh = *model.mesh;
+    ASSERT_EQ(mesh.FaceCount(), 2u);
+    uint32_t** indices = nullptr;
+    float* coords = nullptr;
+    model.mesh->TexCoordChannel(0, &indices, &coords);
+    ASSERT_TRUE(indices != nullptr && coords != nullptr);
+    const TOBJ3D* record = mesh.Record();
+    for (uint32_t f = 0; f < 2; ++f) {
+        const uint32_t polygon = mesh.Face(f).polygon;
+        const bool textured = record->polygonMaterials[polygon]->diffuse.x == 1.0f;
+        EXPECT_EQ(indices[polygon] != nullptr, textured) << f;
+    }
+}
+
+TEST(Import, ABudgetBelowTheModelIsRefusedWithTheOptionThatRaisesIt) {
+    const std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n";
+    host::ImportOptions options;
+    options.budget.triangles = 1;
+    host::ImportedModel model;
+    std::string error;
+    EXPECT_FALSE(
+        host::ImportModelFromMemory(obj.data(), obj.size(), "m.obj", options, &model, &error));
+    EXPECT_EQ(error, "more than 1 faces (--max-triangles raises the budget)");
+    options.budget.triangles = 2;
+    EXPECT_TRUE(
+        host::ImportModelFromMemory(obj.data(), obj.size(), "m.obj", options, &model, &error))
+        << error;
+}
+
 } // namespace

@@ -68,11 +68,14 @@ TEST(FaceOrientation, OnlyAClosedOutwardSurfaceIsDrawnOneSided) {
         Triangles triangles;
         Cube(c.separate, &positions, &triangles);
         c.change(triangles);
-        EXPECT_EQ(host::NeedsBothSides(positions, triangles), c.bothSides) << c.what;
+        std::vector<uint32_t> flat;
+        for (const auto& t : triangles)
+            flat.insert(flat.end(), t.begin(), t.end());
+        EXPECT_EQ(host::NeedsBothSides(positions, flat), c.bothSides) << c.what;
     }
     // An open sheet.
     const std::vector<POINT3D> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    EXPECT_TRUE(host::NeedsBothSides(square, {{0, 1, 2}, {0, 2, 3}}));
+    EXPECT_TRUE(host::NeedsBothSides(square, {0, 1, 2, 0, 2, 3}));
 }
 
 } // namespace

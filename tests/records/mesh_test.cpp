@@ -373,6 +373,35 @@ TEST(MeshBuilder, LinesPublishCountsOrTheCommonLength) {
     EXPECT_FALSE(b.Build()) << "lines of different lengths cannot share one";
 }
 
+TEST(MeshBuilder, OutlinesAreThePolygonsClosedInTheirMaterials) {
+    Ref<Material> plain = Material::Create({1, 1, 1}), red = Material::Create({1, 0, 0});
+    MeshBuilder b;
+    b.AddVertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}});
+    b.AddPolygon({0, 1, 2, 3});
+    const uint32_t flat[] = {1, 4, 2};
+    b.AddTriangles(flat, 3);
+    b.SetDefaultMaterial(plain.get()).SetPolygonMaterial(1, red.get()).OutlinePolygons();
+    b.AddLine({0, 4}); // outlines replace lines of their own
+    Ref<Mesh> m = b.Build();
+    ASSERT_TRUE(m) << b.Error();
+    const TOBJ3D* r = m->Record();
+    ASSERT_EQ(r->lineCount, 2u);
+    const std::vector<std::vector<uint32_t>> outlines = {{0, 1, 2, 3, 0}, {1, 4, 2, 1}};
+    for (uint32_t l = 0; l < 2; ++l) {
+        ASSERT_EQ(r->lineLengths[l], outlines[l].size()) << l;
+        for (std::size_t k = 0; k < outlines[l].size(); ++k)
+            EXPECT_EQ(r->lineVertices[l][k], outlines[l][k]) << l << " " << k;
+        EXPECT_EQ(r->lineMaterials[l], r->polygonMaterials[l]) << l;
+    }
+    EXPECT_EQ(r->lineMaterials[0], plain->Record());
+    EXPECT_EQ(r->lineMaterials[1], red->Record());
+    // The triangle added flat is a polygon as any other.
+    EXPECT_EQ(m->PolygonCount(), 2u);
+    EXPECT_EQ(m->FaceCount(), 3u);
+    EXPECT_EQ(m->FaceVertex(2, 1), 4u);
+    ASSERT_NE(r->cornerOrder, nullptr) << "the quad's second face is 0, 2, 3";
+}
+
 TEST(MeshBuilder, InconsistentInputBuildsNothing) {
     struct Case {
         const char* what;

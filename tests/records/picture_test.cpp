@@ -9,7 +9,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <valgrind/valgrind.h>
 
 #include "host/picture.h"
 
@@ -464,6 +467,35 @@ TEST_F(PictureFiles, FailuresAreReported) {
     error.clear();
     EXPECT_FALSE(Picture::Create(2, 2, 24)->Save(dir_ + "/no/such/dir/x.png", &error));
     EXPECT_FALSE(error.empty());
+}
+
+// The driver calls the resize service through the record; a copy too large
+// for the memory left must come back null, not as an exception unwinding
+// into the driver. Run in a child under an address-space limit (which the
+// sanitizers' and valgrind's shadow memory would fill at once).
+TEST(PictureRecord, AResizeBeyondTheMemoryLeftAnswersNull) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no address-space limit under ASan";
+#endif
+    if (RUNNING_ON_VALGRIND)
+        GTEST_SKIP() << "no address-space limit under valgrind";
+    Ref<Picture> source = Picture::Filled(4, 4, 24, {10, 20, 30, 255});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // An exception that got out would end the child here (noexcept).
+        [&]() noexcept {
+            struct rlimit limit {};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(512) << 20;
+            setrlimit(RLIMIT_AS, &limit);
+            TPicture* copy = source->Record()->ResizedCopy(30000, 30000, TPicture::kTrueColour);
+            _exit(copy == nullptr ? 0 : 1);
+        }();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace

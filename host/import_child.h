@@ -1,0 +1,96 @@
+// Work that may crash, hang or exhaust memory inside a library (a model
+// importer) runs in a forked child under limits: address space, CPU time, a
+// large stack. The child writes its result into shared memory; the parent
+// maps it. Whatever happens to the child, the parent gets one reason.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/import_mesh.h"
+
+namespace host {
+
+// Shared by the viewer and its import child: the share of the import done,
+// and whether the viewer wants it stopped.
+class ChildProgress {
+public:
+    // In the child: false once the viewer has stopped the import.
+    bool Report(float share) {
+        share_.store(share);
+        return !stopped_.load();
+    }
+    float Share() const { return share_.load(); }
+    void Stop() { stopped_.store(true); }
+
+private:
+    std::atomic<float> share_{-1.0f};
+    std::atomic<bool> stopped_{false};
+};
+
+using ChildWork = std::function<bool(int fd, ChildProgress& progress, std::string* error)>;
+
+// Bytes the child wrote, mapped read-only; unmapped when it goes.
+class SharedBytes {
+public:
+    SharedBytes() = default;
+    SharedBytes(SharedBytes&& other) noexcept;
+    SharedBytes& operator=(SharedBytes&& other) noexcept;
+    SharedBytes(const SharedBytes&) = delete;
+    SharedBytes& operator=(const SharedBytes&) = delete;
+    ~SharedBytes();
+
+    const uint8_t* Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+
+private:
+    friend bool RunIsolated(const ImportBudget&, const ChildWork&,
+                            const std::function<bool(float)>&, SharedBytes*, std::string*);
+    const uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Runs `work` in a child. It writes its result to the file descriptor it is
+// given and returns true; or returns false with a reason, which is then the
+// error here. A crash, abort, time-out or exhausted memory of the child is
+// the error too, saying which and the option that raises the limit. The
+// shares the child reports go to `progress` (when set) while it waits; its
+// false stops the child ("load cancelled").
+bool RunIsolated(const ImportBudget& budget, const ChildWork& work,
+                 const std::function<bool(float)>& progress, SharedBytes* result,
+                 std::string* error);
+
+// The result is a row of sections, each its length and its bytes.
+bool WriteSection(int fd, const void* bytes, std::size_t size);
+template <typename T> bool WriteSection(int fd, const std::vector<T>& items) {
+    return WriteSection(fd, items.data(), items.size() * sizeof(T));
+}
+
+class SectionReader {
+public:
+    explicit SectionReader(const SharedBytes& bytes)
+        : at_(bytes.Data()), end_(bytes.Data() + bytes.Size()) {}
+    // False past the end or on a section running past it.
+    bool Next(const uint8_t** data, std::size_t* size);
+    template <typename T> bool Next(std::vector<T>* items) {
+        const uint8_t* data = nullptr;
+        std::size_t size = 0;
+        if (!Next(&data, &size) || size % sizeof(T) != 0)
+            return false;
+        items->resize(size / sizeof(T));
+        if (size > 0)
+            std::memcpy(static_cast<void*>(items->data()), data, size);
+        return true;
+    }
+
+private:
+    const uint8_t* at_;
+    const uint8_t* end_;
+};
+
+} // namespace host

@@ -1,0 +1,67 @@
+// The geometry of an imported scene as flat arrays in the host's z-up world
+// (every node's meshes moved by their node's transform), and the host mesh
+// made of them. The arrays are what the import child hands the viewer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/material.h"
+#include "host/mesh.h"
+#include "host/ref.h"
+
+struct aiScene;
+
+namespace host {
+
+// What one import may cost before it is refused.
+struct ImportBudget {
+    unsigned long long triangles = 20000000;
+    unsigned long long instances = 100000; // meshes placed by nodes, counting repeats
+    unsigned long long megabytes = 2048;   // the import's address space
+    unsigned long long seconds = 60;       // the import's run time
+};
+
+// The driver takes channels 0 .. 1 in a pass; the rest are not worth keeping.
+constexpr int kMaxUvChannels = 4;
+
+// One placed mesh: its triangles and lines start where the previous run's
+// end.
+struct MeshRun {
+    uint32_t triangles;
+    uint32_t lines;
+    uint32_t material;
+    uint32_t channels; // bit c: the run's vertices have coordinates in channel c
+};
+
+struct MeshArrays {
+    std::vector<POINT3D> positions;
+    std::vector<POINT3D> normals;        // empty: the file gave none
+    std::vector<POINT3D> colours;        // empty: some vertex has none
+    std::vector<Uv> uvs[kMaxUvChannels]; // by vertex; empty: no run has the channel
+    std::vector<uint32_t> triangles;     // three vertex indices each
+    std::vector<uint32_t> lines;         // two each
+    std::vector<MeshRun> runs;
+};
+
+// False with a reason when the scene's placed meshes exceed the budget.
+bool CollectMeshArrays(const aiScene& scene, char up, const ImportBudget& budget,
+                       MeshArrays* arrays, std::string* error);
+
+class SectionReader;
+// The arrays as sections of an import result, and back.
+bool WriteMeshArrays(int fd, const MeshArrays& arrays);
+bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays);
+
+// The host mesh of `arrays` (consumed) in the given materials (one at least):
+// without lines of its own, the polygon outlines are its lines.
+Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>>& materials,
+                            std::string* error);
+
+// The bounding sphere of a mesh with vertices; false for positions no camera
+// can frame: not numbers, infinite, or so far apart that the sphere
+// overflows.
+bool MeshBounds(const Mesh& mesh, POINT3D* centre, float* radius, std::string* error);
+
+} // namespace host
