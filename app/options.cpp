@@ -370,7 +370,9 @@ const GOptionEntry kEntries[] = {
      nullptr},
     {"no-bumps", 0, kFlag, kCall, Call(NoBumps), "leave out the materials' bump maps", nullptr},
     {"no-mesh-cache", 0, kFlag, kCall, Call(NoMeshCache),
-     "send every solid paint afresh, keep no meshes as GL buffers", nullptr},
+     "in the window, send every solid paint afresh, keep no meshes as GL buffers (--out "
+     "never keeps them: it paints once)",
+     nullptr},
     {"env", 0, kValue, kCall, Call(Environment),
      "reflection: a folder of faces posx..negz, or one spherical picture", "DIR|FILE"},
     {"light", 0, kValue, kCall, Call(Light),

@@ -203,31 +203,6 @@ TEST(Q5View, RefusesBadOptions) {
         EXPECT_EQ(RunQ5View(arguments), 2) << arguments;
 }
 
-TEST(Q5View, DrawsTheSameFrameWithAndWithoutTheMeshCache) {
-    // With the cache q5view declares its meshes static; the frame is the
-    // immediate paint's, pixel for pixel.
-    host::Ref<host::Picture> frames[2];
-    for (int cached = 0; cached < 2; ++cached) {
-        TempFile out(".png");
-        std::string output;
-        ASSERT_EQ(RunQ5View(std::string("--size 160x120 --text x ") +
-                                (cached ? "" : "--no-mesh-cache ") + "--out " + out.path,
-                            &output),
-                  0)
-            << output;
-        EXPECT_EQ(output.find("OpenGL error"), std::string::npos) << output;
-        std::string error;
-        frames[cached] = host::Picture::Load(out.path, &error);
-        ASSERT_TRUE(frames[cached]) << error;
-    }
-    ASSERT_EQ(frames[0]->Width(), frames[1]->Width());
-    int differing = 0;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-            differing += frames[0]->Pixel(x, y) == frames[1]->Pixel(x, y) ? 0 : 1;
-    EXPECT_EQ(differing, 0);
-}
-
 TEST(Q5View, TheObjectShowsItsBumps) {
     // The same frame with and without the bump map.
     host::Ref<host::Picture> frames[2];

@@ -193,6 +193,27 @@ TEST_F(WindowTest, ALargeModelReportsProgressBetweenItsPieces) {
         << window_->StatusText();
 }
 
+// The window keeps the demo scene's meshes as GL buffers (declared static):
+// its frames, the first and those painted from the buffers after it, are the
+// immediate paint's, pixel for pixel.
+TEST_F(WindowTest, TheMeshCacheDrawsTheFramesTheImmediatePaintDraws) {
+    host::Ref<host::Picture> frames[2][3];
+    for (int cached = 0; cached < 2; ++cached) {
+        options_.meshCache = cached != 0;
+        ASSERT_NO_FATAL_FAILURE(Open());
+        for (int paint = 0; paint < 3; ++paint) {
+            frames[cached][paint] = window_->Grab(0);
+            ASSERT_TRUE(frames[cached][paint]);
+            window_->Key(GDK_b); // background off, then on: a paint each
+            Settle();
+        }
+        window_.reset();
+        q5view::PumpEvents();
+    }
+    for (int paint = 0; paint < 3; ++paint)
+        EXPECT_EQ(Differences(*frames[0][paint], *frames[1][paint]), 0) << "paint " << paint;
+}
+
 TEST_F(WindowTest, STheKeyWritesTheFrameShown) {
     char directory[] = "/tmp/q5viewXXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
