@@ -252,7 +252,7 @@ bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays) {
 }
 
 Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>>& materials,
-                            std::string* error, bool* twoSided) {
+                            std::string* error, bool* twoSided, bool edges) {
     // The sides are decided beside the build, on arrays of the thread's own
     // (the positions copied, the triangles the builder no longer needs), so
     // that nothing it reads goes away under it.
@@ -298,6 +298,8 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>
     if (twoSided != nullptr)
         sides.Start(std::move(sidesPositions), std::move(arrays.triangles), twoSided);
     SetMaterials(arrays, materials, builder);
+    if (!edges)
+        builder.LeaveOutEdges();
     if (arrays.lines.empty())
         builder.OutlinePolygons();
     else

@@ -218,6 +218,11 @@ MeshBuilder& MeshBuilder::UseCommonLineLength() {
     return *this;
 }
 
+MeshBuilder& MeshBuilder::LeaveOutEdges() {
+    edges_ = false;
+    return *this;
+}
+
 MeshBuilder& MeshBuilder::OutlinePolygons() {
     outlines_ = true;
     return *this;
@@ -563,6 +568,8 @@ void MeshBuilder::BuildLines(Mesh& mesh) const {
 class MeshBuilder::EdgesBeside {
 public:
     EdgesBeside(const MeshBuilder& builder, Mesh& mesh) : builder_(builder), mesh_(mesh) {
+        if (!builder.edges_)
+            return;
         if (mesh.faces_.size() < kThreadFaces)
             builder.BuildEdges(mesh);
         else

@@ -54,6 +54,9 @@ struct ImportOptions {
     // Beyond it the import is refused with a reason naming the option that
     // raises it; the import itself runs in a child process (import_child.h).
     ImportBudget budget;
+    // The mesh's edges, which only a wired paint reads; a frame painted
+    // solid alone goes without (0.1 s and 60 MB at 4M triangles).
+    bool edges = true;
 };
 
 struct ImportedModel {
