@@ -264,17 +264,16 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>
         }
         void Start(std::vector<POINT3D>&& positions, std::vector<uint32_t>&& triangles,
                    bool* result) {
-            thread_ = std::thread(
-                [this, result, positions = std::move(positions),
-                 triangles = std::move(triangles)]() mutable {
-                    try {
-                        *result = NeedsBothSides(positions, triangles);
-                    } catch (...) {
-                        failure_ = std::current_exception();
-                    }
-                    positions = {};
-                    triangles = {};
-                });
+            thread_ = std::thread([this, result, positions = std::move(positions),
+                                   triangles = std::move(triangles)]() mutable {
+                try {
+                    *result = NeedsBothSides(positions, triangles);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+                positions = {};
+                triangles = {};
+            });
         }
         void Join() {
             if (thread_.joinable())
@@ -291,12 +290,10 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>
     if (twoSided != nullptr)
         sidesPositions = arrays.positions;
     MeshBuilder builder;
-    SidesBeside sides; // joined before the builder goes
+    SidesBeside sides;
     builder.SetDefaultMaterial(materials[0].get());
     builder.AddVertices(std::move(arrays.positions));
     builder.AddTriangles(arrays.triangles.data(), arrays.triangles.size());
-    if (twoSided != nullptr)
-        sides.Start(std::move(sidesPositions), std::move(arrays.triangles), twoSided);
     SetMaterials(arrays, materials, builder);
     if (!edges)
         builder.LeaveOutEdges();
@@ -309,6 +306,8 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>
     if (!arrays.colours.empty())
         builder.SetVertexColours(std::move(arrays.colours));
     SetChannels(arrays, builder);
+    if (twoSided != nullptr) // the triangles are no longer needed here
+        sides.Start(std::move(sidesPositions), std::move(arrays.triangles), twoSided);
     arrays.triangles = {};
     Ref<Mesh> mesh = std::move(builder).Build();
     sides.Join();
