@@ -281,7 +281,7 @@ int RenderModelFrame(const Options& options, const std::string& modelPath,
     bool loaded = false;
     {
         TerminalProgress progress(modelPath, options.verbosity);
-        // The edges are for a wired paint alone.
+        // The edges and wire colours are for a wired paint alone.
         const bool wired = options.mode == PaintMode::kWire || options.mode == PaintMode::kHidden;
         loaded = content.Load(options, modelPath, &error, progress.Callback(), wired);
     }

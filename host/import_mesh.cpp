@@ -252,7 +252,7 @@ bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays) {
 }
 
 Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>>& materials,
-                            std::string* error, bool* twoSided, bool edges) {
+                            std::string* error, bool* twoSided, bool wire) {
     // The sides are decided beside the build, on arrays of the thread's own
     // (the positions copied, the triangles the builder no longer needs), so
     // that nothing it reads goes away under it.
@@ -295,8 +295,8 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>
     builder.AddVertices(std::move(arrays.positions));
     builder.AddTriangles(arrays.triangles.data(), arrays.triangles.size());
     SetMaterials(arrays, materials, builder);
-    if (!edges)
-        builder.LeaveOutEdges();
+    if (!wire)
+        builder.LeaveOutWire();
     if (arrays.lines.empty())
         builder.OutlinePolygons();
     else

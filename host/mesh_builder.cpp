@@ -218,8 +218,8 @@ MeshBuilder& MeshBuilder::UseCommonLineLength() {
     return *this;
 }
 
-MeshBuilder& MeshBuilder::LeaveOutEdges() {
-    edges_ = false;
+MeshBuilder& MeshBuilder::LeaveOutWire() {
+    wire_ = false;
     return *this;
 }
 
@@ -487,24 +487,26 @@ void MeshBuilder::BuildColours(Mesh& mesh, bool take) {
             mesh.polygonColours_.push_back(polygonLooks_[p].colour);
     }
 
-    mesh.faceColours_.reserve(mesh.faces_.size());
-    const Material* lastMaterial = nullptr;
-    Rgb8 materialWire{255, 255, 255};
-    for (const FaceRecord& face : mesh.faces_) {
-        const PolygonLooks* looks =
-            face.polygon < polygonLooks_.size() ? &polygonLooks_[face.polygon] : nullptr;
-        const Material* material = PolygonMaterial(face.polygon);
-        if (material != lastMaterial && material != nullptr)
-            materialWire = ColourBytes(material->Record()->diffuse);
-        lastMaterial = material;
-        Rgb8 wire{255, 255, 255};
-        if (looks != nullptr && looks->hasWire)
-            wire = looks->wire;
-        else if (looks != nullptr && looks->hasColour)
-            wire = ColourBytes(looks->colour);
-        else if (material != nullptr)
-            wire = materialWire;
-        mesh.faceColours_.push_back({{wire.r, wire.g, wire.b}, {wire.r, wire.g, wire.b}});
+    if (wire_) { // the wire colours: for a wired paint alone
+        mesh.faceColours_.reserve(mesh.faces_.size());
+        const Material* lastMaterial = nullptr;
+        Rgb8 materialWire{255, 255, 255};
+        for (const FaceRecord& face : mesh.faces_) {
+            const PolygonLooks* looks =
+                face.polygon < polygonLooks_.size() ? &polygonLooks_[face.polygon] : nullptr;
+            const Material* material = PolygonMaterial(face.polygon);
+            if (material != lastMaterial && material != nullptr)
+                materialWire = ColourBytes(material->Record()->diffuse);
+            lastMaterial = material;
+            Rgb8 wire{255, 255, 255};
+            if (looks != nullptr && looks->hasWire)
+                wire = looks->wire;
+            else if (looks != nullptr && looks->hasColour)
+                wire = ColourBytes(looks->colour);
+            else if (material != nullptr)
+                wire = materialWire;
+            mesh.faceColours_.push_back({{wire.r, wire.g, wire.b}, {wire.r, wire.g, wire.b}});
+        }
     }
 
     if (!polygonMaterials_.empty()) {
@@ -568,7 +570,7 @@ void MeshBuilder::BuildLines(Mesh& mesh) const {
 class MeshBuilder::EdgesBeside {
 public:
     EdgesBeside(const MeshBuilder& builder, Mesh& mesh) : builder_(builder), mesh_(mesh) {
-        if (!builder.edges_)
+        if (!builder.wire_)
             return;
         if (mesh.faces_.size() < kThreadFaces)
             builder.BuildEdges(mesh);

@@ -96,9 +96,10 @@ public:
     // their polygons' materials, sharing the polygons' arrays; lines added
     // are then ignored.
     MeshBuilder& OutlinePolygons();
-    // No edges (EdgeCount 0, the record's edges null): for a mesh that is
-    // never painted wired, which is all the edges are for.
-    MeshBuilder& LeaveOutEdges();
+    // No edges and no face wire colours (EdgeCount 0, the record's edges
+    // and faceColours null): for a mesh that is never painted wired, the
+    // only reader of either.
+    MeshBuilder& LeaveOutWire();
 
     MeshBuilder& AlwaysPublishCornerOrder();
     // Make the tangent records at once instead of on the driver's request.
@@ -176,7 +177,7 @@ private:
     bool outlines_ = false;
     bool alwaysCorners_ = false;
     bool tangents_ = false;
-    bool edges_ = true;
+    bool wire_ = true;
     uint32_t displayFlags_ = 0;
     std::string error_;
 };

@@ -714,7 +714,7 @@ bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOpt
     looks.Finish(arrays);
     const bool decide = options.sides == ImportOptions::Sides::kDecide;
     model->mesh = BuildImportedMesh(std::move(arrays), model->materials, error,
-                                    decide ? &model->twoSided : nullptr, options.edges);
+                                    decide ? &model->twoSided : nullptr, options.wire);
     if (!model->mesh || !MeshBounds(*model->mesh, &model->centre, &model->radius, error))
         return false;
     if (options.progress)
