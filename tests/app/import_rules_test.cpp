@@ -127,8 +127,7 @@ std::string Chunk3ds(uint16_t id, const std::string& body) {
     return chunk + body;
 }
 
-template <typename T>
-std::string Bytes(const T& value) {
+template <typename T> std::string Bytes(const T& value) {
     return std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
