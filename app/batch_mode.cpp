@@ -41,6 +41,11 @@ int RunBatchMode(const Options& options, const RenderOne& renderOne) {
         }
         setenv("DISPLAY", server->Display().c_str(), 1);
     }
+    // Mesa's software rasteriser starts a thread per core in every context:
+    // with a render per core that is cores x cores threads fighting over the
+    // cores. One each, unless the user said otherwise.
+    if (options.jobs != 1)
+        setenv("LP_NUM_THREADS", "1", 0);
     BatchOptions batch;
     batch.inputs = options.modelPaths;
     batch.outDir = options.outDir;

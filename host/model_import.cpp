@@ -11,6 +11,7 @@
 #include <assimp/scene.h>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <new>
 #include <fstream>
@@ -56,6 +57,11 @@ const MapSource kMapSources[] = {
     {aiTextureType_AMBIENT_OCCLUSION, kMapOcclusion},
     {aiTextureType_LIGHTMAP, kMapOcclusion},
 };
+
+// assimp's 3DS stand-in material for faces without one, and the grey of
+// assimp's stand-in for the other formats.
+constexpr char k3dsStandInMaterial[] = "%%%DEFAULT";
+constexpr float kStandInGrey = 0.6f;
 
 // Highest exponent the driver's lookup table takes; files give up to 1000.
 constexpr float kMaxShininess = 128.0f;
@@ -162,7 +168,16 @@ private:
     Ref<Material> MakeMaterial(const aiMaterial& m) {
         Ref<Material> material = Material::Create();
         aiColor3D c;
-        if (m.Get(AI_MATKEY_COLOR_DIFFUSE, c) == aiReturn_SUCCESS) {
+        // assimp's 3DS reader gives faces without a material a stand-in of
+        // its own, "%%%DEFAULT", in a dark 0.3 grey: such a model shows the
+        // light grey of the stand-in assimp makes for other formats
+        // (AI_DEFAULT_MATERIAL_NAME, 0.6), as peers show it.
+        aiString name;
+        if (m.Get(AI_MATKEY_NAME, name) == aiReturn_SUCCESS &&
+            std::strcmp(name.C_Str(), k3dsStandInMaterial) == 0) {
+            material->SetDiffuse({kStandInGrey, kStandInGrey, kStandInGrey});
+            material->SetAmbient({kStandInGrey, kStandInGrey, kStandInGrey});
+        } else if (m.Get(AI_MATKEY_COLOR_DIFFUSE, c) == aiReturn_SUCCESS) {
             material->SetDiffuse({c.r, c.g, c.b});
             material->SetAmbient({c.r, c.g, c.b});
         }

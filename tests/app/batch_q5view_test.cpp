@@ -17,19 +17,6 @@
 
 namespace {
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Put(const q5test::TempDir& dir, const std::string& name, const std::string& text) {
-    const std::string path = dir.Path(name);
-    g_mkdir_with_parents(path.substr(0, path.find_last_of('/')).c_str(), 0755);
-    return dir.Write(name, text);
-}
-
 std::string Quoted(const std::string& text) {
     gchar* quoted = g_shell_quote(text.c_str());
     std::string result = quoted;
@@ -75,14 +62,14 @@ const char kTetrahedron[] = "solid t\n"
 class Batch : public ::testing::Test {
 protected:
     void SetUp() override {
-        Put(dir_, "lib/quad.mtl", "newmtl m\nKd 0.8 0.2 0.2\n");
-        Put(dir_, "lib/quad.obj", q5test::QuadObj("quad.mtl"));
-        Put(dir_, "lib/shapes/tetra.stl", kTetrahedron);
-        Put(dir_, "lib/shapes/gone.mtl", "newmtl m\nKd 1 1 1\nmap_Kd gone.png\n");
-        Put(dir_, "lib/shapes/textured.obj", q5test::QuadObj("gone.mtl"));
+        dir_.Write("lib/quad.mtl", "newmtl m\nKd 0.8 0.2 0.2\n");
+        dir_.Write("lib/quad.obj", q5test::QuadObj("quad.mtl"));
+        dir_.Write("lib/shapes/tetra.stl", kTetrahedron);
+        dir_.Write("lib/shapes/gone.mtl", "newmtl m\nKd 1 1 1\nmap_Kd gone.png\n");
+        dir_.Write("lib/shapes/textured.obj", q5test::QuadObj("gone.mtl"));
         // Cut inside its first facet.
-        Put(dir_, "lib/broken.stl", "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0\n");
-        Put(dir_, "lib/readme.txt", "not a model\n");
+        dir_.Write("lib/broken.stl", "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0\n");
+        dir_.Write("lib/readme.txt", "not a model\n");
     }
     int RunBatch(const std::string& extra, std::string* output) {
         return q5test::RunQ5ViewWithin(120,
@@ -132,7 +119,7 @@ TEST_F(Batch, RendersEveryModelRecordsEachAndRendersNothingTheSecondTime) {
     }
     EXPECT_NE(Find(entries, "shapes/textured.obj")->warnings[0].find("gone.png"),
               std::string::npos);
-    const std::string html = Read(dir_.Path("out/index.html"));
+    const std::string html = q5test::ReadFile(dir_.Path("out/index.html"));
     EXPECT_NE(html.find("src=\"shapes/tetra.stl.png\""), std::string::npos);
     EXPECT_NE(html.find("<li>broken.stl: "), std::string::npos);
 
@@ -170,7 +157,7 @@ TEST_F(Batch, BadArgumentsExitTwo) {
 // The command line of the thumbnailer entry, as a file manager fills it in:
 // %s the size, %i the input, %o the output.
 std::vector<std::string> ThumbnailerCommand(const std::string& input, const std::string& output) {
-    std::istringstream entry(Read(Q5_TEST_THUMBNAILER));
+    std::istringstream entry(q5test::ReadFile(Q5_TEST_THUMBNAILER));
     std::string exec;
     for (std::string line; std::getline(entry, line);)
         if (line.rfind("Exec=", 0) == 0)
@@ -224,7 +211,7 @@ TEST_F(Batch, TheThumbnailerEntryWritesASquareThumbnailAndNothingForABrokenModel
 TEST_F(Batch, TheReadmesParallelRecipeRunsOnTheLocalMachine) {
     if (q5test::RunCommand("command -v parallel >/dev/null") != 0)
         GTEST_SKIP() << "GNU parallel is not installed (scripts/bootstrap.sh installs it)";
-    const std::string readme = Read(std::string(Q5_SOURCE_DIR) + "/README.md");
+    const std::string readme = q5test::ReadFile(std::string(Q5_SOURCE_DIR) + "/README.md");
     const std::size_t marker = readme.find("<!-- parallel recipe");
     ASSERT_NE(marker, std::string::npos);
     const std::size_t start = readme.find("```sh\n", marker) + 6;
@@ -262,7 +249,7 @@ TEST_F(Batch, TheReadmesParallelRecipeRunsOnTheLocalMachine) {
 }
 
 TEST(ManPage, NamesEveryOptionOfTheHelp) {
-    const std::string page = Read(std::string(Q5_SOURCE_DIR) + "/data/q5view.1");
+    const std::string page = q5test::ReadFile(std::string(Q5_SOURCE_DIR) + "/data/q5view.1");
     ASSERT_NE(page, "");
     for (const GOptionEntry* e = q5view::OptionEntries(); e->long_name != nullptr; ++e) {
         if ((e->flags & G_OPTION_FLAG_HIDDEN) != 0 || e->long_name[0] == 0)

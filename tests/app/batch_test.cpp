@@ -22,20 +22,6 @@ namespace {
 using q5view::BatchEntry;
 using q5view::BatchOptions;
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Writes `text` to `name` under `dir`, making the folders on the way.
-std::string Put(const q5test::TempDir& dir, const std::string& name, const std::string& text) {
-    const std::string path = dir.Path(name);
-    g_mkdir_with_parents(path.substr(0, path.find_last_of('/')).c_str(), 0755);
-    return dir.Write(name, text);
-}
-
 void Touch(const std::string& path, long secondsAgo) {
     const time_t when = time(nullptr) - secondsAgo;
     utimbuf times{when, when};
@@ -51,14 +37,14 @@ std::vector<std::string> Relatives(const std::vector<q5view::BatchSource>& sourc
 
 TEST(BatchSources, FoldersAreWalkedInNameOrderByExtensionWithoutLinksOrOtherFiles) {
     q5test::TempDir dir;
-    Put(dir, "lib/b.obj", "");
-    Put(dir, "lib/a.PLY", ""); // the extension's case does not matter
-    Put(dir, "lib/notes.txt", "");
-    Put(dir, "lib/deep/er/c.stl", "");
+    dir.Write("lib/b.obj", "");
+    dir.Write("lib/a.PLY", ""); // the extension's case does not matter
+    dir.Write("lib/notes.txt", "");
+    dir.Write("lib/deep/er/c.stl", "");
     ASSERT_EQ(symlink(dir.Path("lib/deep").c_str(), dir.Path("lib/loop").c_str()), 0);
     ASSERT_EQ(symlink(dir.Path("lib/b.obj").c_str(), dir.Path("lib/link.obj").c_str()), 0);
     ASSERT_EQ(mkfifo(dir.Path("lib/pipe.obj").c_str(), 0600), 0);
-    Put(dir, "single.dat", ""); // named on its own: taken whatever it is called
+    dir.Write("single.dat", ""); // named on its own: taken whatever it is called
     std::vector<std::string> problems;
     const auto found =
         q5view::FindModelFiles({dir.Path("lib") + "/", dir.Path("single.dat"), dir.Path("missing")},
@@ -75,7 +61,7 @@ TEST(BatchSources, FoldersAreWalkedInNameOrderByExtensionWithoutLinksOrOtherFile
 int FakeRender(const std::string& source, const std::string& picture, const std::string& report,
                const std::string& calls) {
     std::ofstream(calls, std::ios::app) << source << "\n";
-    const std::string what = Read(source);
+    const std::string what = q5test::ReadFile(source);
     if (what == "crash")
         std::abort();
     if (what == "hang")
@@ -98,11 +84,11 @@ int FakeRender(const std::string& source, const std::string& picture, const std:
 class BatchRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        Put(dir_, "in/good.obj", "ok");
-        Put(dir_, "in/sub/warned.obj", "warn");
-        Put(dir_, "in/broken.obj", "fail");
-        Put(dir_, "in/crashes.obj", "crash");
-        Put(dir_, "in/hangs.obj", "hang");
+        dir_.Write("in/good.obj", "ok");
+        dir_.Write("in/sub/warned.obj", "warn");
+        dir_.Write("in/broken.obj", "fail");
+        dir_.Write("in/crashes.obj", "crash");
+        dir_.Write("in/hangs.obj", "hang");
         options_.inputs = {dir_.Path("in")};
         options_.outDir = dir_.Path("out");
         options_.jobs = 3;
@@ -118,7 +104,7 @@ protected:
         return entries;
     }
     std::string TakeCalls() {
-        const std::string calls = Read(dir_.Path("calls"));
+        const std::string calls = q5test::ReadFile(dir_.Path("calls"));
         std::remove(dir_.Path("calls").c_str());
         return calls;
     }
@@ -161,7 +147,7 @@ TEST_F(BatchRun, RecordsEachOutcomeAndGoesOnPastFailures) {
             EXPECT_EQ(e->error, "");
             EXPECT_EQ(e->picture, std::string(row.source) + ".png");
             EXPECT_EQ(e->triangles, 12);
-            EXPECT_EQ(Read(picture), "picture of " + dir_.Path("in/") + row.source);
+            EXPECT_EQ(q5test::ReadFile(picture), "picture of " + dir_.Path("in/") + row.source);
         } else {
             EXPECT_NE(e->error.find(row.error), std::string::npos) << e->error;
             EXPECT_EQ(e->picture, "");
@@ -169,7 +155,7 @@ TEST_F(BatchRun, RecordsEachOutcomeAndGoesOnPastFailures) {
         }
     }
     EXPECT_EQ(Find(entries, "broken.obj")->error, "corrupt model (bad header)");
-    const std::string html = Read(options_.outDir + "/index.html");
+    const std::string html = q5test::ReadFile(options_.outDir + "/index.html");
     EXPECT_NE(html.find("<img src=\"good.obj.png\""), std::string::npos);
     EXPECT_NE(html.find("<li>broken.obj: corrupt model (bad header)"), std::string::npos);
 }
@@ -182,7 +168,7 @@ TEST_F(BatchRun, ASecondRunRendersOnlyWhatChangedUnlessForced) {
     EXPECT_EQ(TakeCalls(), "");
     EXPECT_EQ(Index().size(), 5u);
     // A mended source is newer than its record: it alone is rendered.
-    Put(dir_, "in/broken.obj", "ok");
+    dir_.Write("in/broken.obj", "ok");
     Touch(dir_.Path("in/broken.obj"), -5);
     EXPECT_EQ(q5view::RunBatch(options_), 1); // crashes.obj and hangs.obj still fail
     EXPECT_EQ(TakeCalls(), dir_.Path("in/broken.obj") + "\n");

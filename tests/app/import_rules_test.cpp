@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "host/model_import.h"
@@ -115,6 +116,51 @@ std::string GltfSquare(const q5test::TempDir& dir, const std::string& material,
             R"({"bufferView":1,"componentType":5126,"count":4,"type":"VEC3"},{"bufferView":2,)"
             R"("componentType":5126,"count":4,"type":"VEC2"},{"bufferView":3,)"
             R"("componentType":5123,"count":6,"type":"SCALAR"}]})");
+}
+
+// A 3DS chunk: its id, its length with the six bytes of its head, its body.
+std::string Chunk3ds(uint16_t id, const std::string& body) {
+    std::string chunk(6, '\0');
+    const uint32_t length = uint32_t(body.size() + 6);
+    std::memcpy(&chunk[0], &id, 2);
+    std::memcpy(&chunk[2], &length, 4);
+    return chunk + body;
+}
+
+template <typename T> std::string Bytes(const T& value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// One triangle in a 3DS file that carries no material at all (as glmark2's
+// asteroid-high.3ds).
+std::string TriangleWithoutMaterial3ds() {
+    std::string vertices = Bytes(uint16_t(3));
+    for (const float v : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f})
+        vertices += Bytes(v);
+    std::string faces = Bytes(uint16_t(1));
+    for (const uint16_t i : {0, 1, 2, 0})
+        faces += Bytes(i);
+    const std::string mesh = Chunk3ds(0x4110, vertices) + Chunk3ds(0x4120, faces);
+    const std::string object = Chunk3ds(0x4000, std::string("tri", 4) + Chunk3ds(0x4100, mesh));
+    return Chunk3ds(0x4D4D, Chunk3ds(0x0002, Bytes(uint32_t(3))) + Chunk3ds(0x3D3D, object));
+}
+
+TEST(ImportRules, A3dsFileWithoutMaterialsShowsTheLightGreyOfOtherFormats) {
+    // assimp gives its faces a stand-in material of 0.3 grey, darker than
+    // the 0.6 of its stand-in for an STL or an OBJ without MTL.
+    q5test::TempDir dir;
+    host::ImportedModel model;
+    ASSERT_TRUE(Import(dir.Write("tri.3ds", TriangleWithoutMaterial3ds()), {}, &model));
+    ASSERT_EQ(model.mesh->FaceCount(), 1u);
+    const TOBJ3D* record = model.mesh->Record();
+    const MATERIAL3D* used = record->polygonMaterials != nullptr
+                                 ? record->polygonMaterials[model.mesh->Face(0).polygon]
+                                 : record->defaultMaterial;
+    ASSERT_NE(used, nullptr);
+    EXPECT_NEAR(used->diffuse.x, 0.6f, 1e-5);
+    EXPECT_NEAR(used->diffuse.y, 0.6f, 1e-5);
+    EXPECT_NEAR(used->diffuse.z, 0.6f, 1e-5);
+    EXPECT_NEAR(used->ambient.x, 0.6f, 1e-5);
 }
 
 TEST(ImportRules, AMetallicRoughnessMaterialBecomesTheDriversColours) {

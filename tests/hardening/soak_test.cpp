@@ -9,6 +9,8 @@
 #include <GL/glext.h>
 #include <GL/glx.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <malloc.h>
 #include <set>
 #include <string>
@@ -27,6 +29,7 @@ constexpr int kWarmUp = 5000;
 constexpr int kFrames = kWarmUp + 10000;
 // Frames whose pixels are compared with the first frame's.
 constexpr int kCheckEvery = 1000;
+constexpr int kHeapWindow = 200;
 constexpr GLuint kNamesProbed = 256;
 constexpr int kColumns = 5;
 
@@ -116,8 +119,12 @@ TEST_F(Soak, TenThousandFramesOfFiveMaterialsKeepMemoryAndLeaveNoNames) {
     const Names painting = LiveNames();
     ASSERT_FALSE(painting.programs.empty()) << "no program pass was drawn";
 
+    // The heap is sampled every frame of the first and of the last window of
+    // frames after the warm-up, and the lowest sample of each is compared: a
+    // leak raises every sample, while the software rasteriser's buffers of
+    // frames in flight (more of them on a loaded machine) come and go.
     long warm = 0;
-    std::size_t warmHeap = 0;
+    std::size_t warmHeap = SIZE_MAX, lateHeap = SIZE_MAX;
     for (int frame = 1; frame < kFrames; ++frame) {
         NextFrame();
         StartFrame();
@@ -128,13 +135,15 @@ TEST_F(Soak, TenThousandFramesOfFiveMaterialsKeepMemoryAndLeaveNoNames) {
         if (frame % kCheckEvery == 0) {
             ASSERT_TRUE(SameColumns(first)) << "frame " << frame;
         }
-        if (frame == kWarmUp) {
+        if (frame == kWarmUp)
             warm = hardening::ResidentBytes();
-            warmHeap = HeapInUse();
-        }
+        if (frame >= kWarmUp && frame < kWarmUp + kHeapWindow)
+            warmHeap = std::min(warmHeap, HeapInUse());
+        if (frame >= kFrames - kHeapWindow)
+            lateHeap = std::min(lateHeap, HeapInUse());
     }
     const long grown = hardening::ResidentBytes() - warm;
-    const long heapGrown = long(HeapInUse()) - long(warmHeap);
+    const long heapGrown = long(lateHeap) - long(warmHeap);
     RecordProperty("resident_after_warm_up_bytes", std::to_string(warm));
     RecordProperty("resident_growth_bytes", std::to_string(grown));
     RecordProperty("heap_growth_bytes", std::to_string(heapGrown));
@@ -142,8 +151,9 @@ TEST_F(Soak, TenThousandFramesOfFiveMaterialsKeepMemoryAndLeaveNoNames) {
         EXPECT_LT(double(grown), 0.01 * double(warm))
             << "resident set grew by " << grown << " of " << warm << " bytes over "
             << kFrames - kWarmUp << " frames";
-        EXPECT_LT(heapGrown, long(kFrames - kWarmUp))
-            << "heap grew by " << heapGrown << " bytes over " << kFrames - kWarmUp << " frames";
+        constexpr long kFramesBetween = kFrames - kWarmUp - kHeapWindow;
+        EXPECT_LT(heapGrown, kFramesBetween)
+            << "heap grew by " << heapGrown << " bytes over " << kFramesBetween << " frames";
     }
     const Names after = LiveNames();
     EXPECT_EQ(after.textures, painting.textures) << "frames made or dropped textures";

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <glib.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace q5test {
@@ -17,8 +19,17 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name)) << text;
-    return Path(name);
+    const std::string path = Path(name);
+    g_mkdir_with_parents(path.substr(0, path.find_last_of('/')).c_str(), 0755);
+    std::ofstream(path) << text;
+    return path;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::string TempDir::WritePicture(const std::string& name, int width, int height,

@@ -14,7 +14,8 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string Path(const std::string& name) const { return path_ + "/" + name; }
-    // Writes `text` to the file `name` and returns its path.
+    // Writes `text` to the file `name` (its folders made on the way) and
+    // returns its path.
     std::string Write(const std::string& name, const std::string& text) const;
     // Writes a picture of one colour (PNG) and returns its path.
     std::string WritePicture(const std::string& name, int width, int height,
@@ -23,5 +24,8 @@ public:
 private:
     std::string path_;
 };
+
+// The whole of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
 
 } // namespace q5test
