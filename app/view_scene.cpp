@@ -47,7 +47,7 @@ std::string FindFace(const std::string& directory, const char* name) {
 } // namespace
 
 bool SceneContent::Load(const Options& options, const std::string& path, std::string* error,
-                        host::ImportProgress progress) {
+                        host::ImportProgress progress, bool wire) {
     scene_ = host::Scene::Create();
     scene_->SetAmbientLight({0.12f, 0.12f, 0.12f});
     path_ = path;
@@ -63,6 +63,7 @@ bool SceneContent::Load(const Options& options, const std::string& path, std::st
                 import.texturePath.push_back(folder);
         import.confine = options.confine;
         import.progress = std::move(progress);
+        import.wire = wire;
         std::string reason;
         if (!host::ImportModel(path, import, &model_, &reason)) {
             *error = path + ": " + reason;

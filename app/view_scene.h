@@ -24,8 +24,10 @@ public:
     // one-line message naming the file on bad input, or when `progress`
     // answered false. Texture problems do not fail the load: they are in
     // Problems(), and the model shows without those maps.
+    // Without `wire` the mesh cannot be painted wired (kWire, kHidden):
+    // for a frame painted once in another mode.
     bool Load(const Options& options, const std::string& path, std::string* error,
-              host::ImportProgress progress = nullptr);
+              host::ImportProgress progress = nullptr, bool wire = true);
 
     host::Scene* GetScene() const { return scene_.get(); }
     host::Mesh* GetMesh() const { return model_.mesh.get(); }

@@ -281,7 +281,9 @@ int RenderModelFrame(const Options& options, const std::string& modelPath,
     bool loaded = false;
     {
         TerminalProgress progress(modelPath, options.verbosity);
-        loaded = content.Load(options, modelPath, &error, progress.Callback());
+        // The edges and wire colours are for a wired paint alone.
+        const bool wired = options.mode == PaintMode::kWire || options.mode == PaintMode::kHidden;
+        loaded = content.Load(options, modelPath, &error, progress.Callback(), wired);
     }
     if (!loaded) {
         std::fprintf(stderr, "q5view: %s\n", error.c_str());

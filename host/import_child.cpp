@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <new>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -100,6 +101,12 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
         Limit(RLIMIT_AS, InheritedAddressSpace() + (rlim_t(budget.megabytes) << 20));
     Limit(RLIMIT_CPU, rlim_t(budget.seconds) + 1);
     Limit(RLIMIT_CORE, 0);
+    // The importer grows and frees many arrays: kept in the heap, not
+    // mapped and unmapped each time, their pages are not faulted in again
+    // (0.06 s at 4M triangles). The process ends with the import.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
     ChildRun child{&work, fd, progress, kRefused, {}};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);

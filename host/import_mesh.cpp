@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <assimp/scene.h>
 #include <cmath>
+#include <exception>
+#include <thread>
 #include <utility>
 
 #include "host/face_orientation.h"
@@ -250,12 +252,51 @@ bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays) {
 }
 
 Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>>& materials,
-                            std::string* error) {
+                            std::string* error, bool* twoSided, bool wire) {
+    // The sides are decided beside the build, on arrays of the thread's own
+    // (the positions copied, the triangles the builder no longer needs), so
+    // that nothing it reads goes away under it.
+    class SidesBeside {
+    public:
+        ~SidesBeside() {
+            if (thread_.joinable())
+                thread_.join();
+        }
+        void Start(std::vector<POINT3D>&& positions, std::vector<uint32_t>&& triangles,
+                   bool* result) {
+            thread_ = std::thread([this, result, positions = std::move(positions),
+                                   triangles = std::move(triangles)]() mutable {
+                try {
+                    *result = NeedsBothSides(positions, triangles);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+                positions = {};
+                triangles = {};
+            });
+        }
+        void Join() {
+            if (thread_.joinable())
+                thread_.join();
+            if (failure_)
+                std::rethrow_exception(std::exchange(failure_, nullptr));
+        }
+
+    private:
+        std::thread thread_;
+        std::exception_ptr failure_;
+    };
+    std::vector<POINT3D> sidesPositions;
+    if (twoSided != nullptr)
+        sidesPositions = arrays.positions;
     MeshBuilder builder;
+    SidesBeside sides;
     builder.SetDefaultMaterial(materials[0].get());
     builder.AddVertices(std::move(arrays.positions));
     builder.AddTriangles(arrays.triangles.data(), arrays.triangles.size());
     SetMaterials(arrays, materials, builder);
+    if (!wire)
+        builder.LeaveOutWire();
     if (arrays.lines.empty())
         builder.OutlinePolygons();
     else
@@ -265,8 +306,11 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>
     if (!arrays.colours.empty())
         builder.SetVertexColours(std::move(arrays.colours));
     SetChannels(arrays, builder);
+    if (twoSided != nullptr) // the triangles are no longer needed here
+        sides.Start(std::move(sidesPositions), std::move(arrays.triangles), twoSided);
     arrays.triangles = {};
     Ref<Mesh> mesh = std::move(builder).Build();
+    sides.Join();
     if (!mesh)
         *error = "inconsistent mesh: " + builder.Error();
     return mesh;

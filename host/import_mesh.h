@@ -55,9 +55,12 @@ bool WriteMeshArrays(int fd, const MeshArrays& arrays);
 bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays);
 
 // The host mesh of `arrays` (consumed) in the given materials (one at least):
-// without lines of its own, the polygon outlines are its lines.
+// without lines of its own, the polygon outlines are its lines. With
+// `twoSided`, NeedsBothSides (face_orientation.h) of the arrays is put there,
+// decided on a second core while the mesh is built. Without `wire`, the
+// mesh cannot be painted wired (MeshBuilder::LeaveOutWire).
 Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>>& materials,
-                            std::string* error);
+                            std::string* error, bool* twoSided = nullptr, bool wire = true);
 
 // The bounding sphere of a mesh with vertices; false for positions no camera
 // can frame: not numbers, infinite, or so far apart that the sphere

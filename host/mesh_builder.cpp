@@ -218,6 +218,11 @@ MeshBuilder& MeshBuilder::UseCommonLineLength() {
     return *this;
 }
 
+MeshBuilder& MeshBuilder::LeaveOutWire() {
+    wire_ = false;
+    return *this;
+}
+
 MeshBuilder& MeshBuilder::OutlinePolygons() {
     outlines_ = true;
     return *this;
@@ -424,15 +429,30 @@ void MeshBuilder::BuildNormals(Mesh& mesh, bool take) {
         mesh.normalEntries_.reserve(vertices);
         for (uint32_t v = 0; v < vertices; ++v)
             mesh.normalEntries_.push_back({&mesh.normals_[v], v});
-        for (uint32_t f = 0; f < mesh.faces_.size(); ++f)
-            for (int c = 0; c < 3; ++c)
-                mesh.faces_[f].normal[c] = mesh.FaceVertex(f, c);
+        if (mesh.corners_.empty()) { // corners in plain order: one pass, no lookups
+            uint32_t* const* table = mesh.polygonTable_.data();
+            for (FaceRecord& face : mesh.faces_) {
+                const uint32_t* corners = table[face.polygon];
+                face.normal[0] = corners[0];
+                face.normal[1] = corners[1];
+                face.normal[2] = corners[2];
+            }
+        } else {
+            for (uint32_t f = 0; f < mesh.faces_.size(); ++f)
+                for (int c = 0; c < 3; ++c)
+                    mesh.faces_[f].normal[c] = mesh.FaceVertex(f, c);
+        }
+    }
+    NormalEntryColour white{};
+    white.red = white.green = white.blue = 255;
+    if (vertexColours_.empty()) {
+        mesh.normalEntryColours_.assign(mesh.normalEntries_.size(), white);
+        return;
     }
     mesh.normalEntryColours_.reserve(mesh.normalEntries_.size());
     for (const NormalEntry& entry : mesh.normalEntries_) {
-        NormalEntryColour colour{};
-        const Rgb8 rgb = vertexColours_.empty() ? Rgb8{255, 255, 255}
-                                                : ColourBytes(vertexColours_[entry.vertex]);
+        NormalEntryColour colour = white;
+        const Rgb8 rgb = ColourBytes(vertexColours_[entry.vertex]);
         colour.red = rgb.r;
         colour.green = rgb.g;
         colour.blue = rgb.b;
@@ -482,24 +502,26 @@ void MeshBuilder::BuildColours(Mesh& mesh, bool take) {
             mesh.polygonColours_.push_back(polygonLooks_[p].colour);
     }
 
-    mesh.faceColours_.reserve(mesh.faces_.size());
-    const Material* lastMaterial = nullptr;
-    Rgb8 materialWire{255, 255, 255};
-    for (const FaceRecord& face : mesh.faces_) {
-        const PolygonLooks* looks =
-            face.polygon < polygonLooks_.size() ? &polygonLooks_[face.polygon] : nullptr;
-        const Material* material = PolygonMaterial(face.polygon);
-        if (material != lastMaterial && material != nullptr)
-            materialWire = ColourBytes(material->Record()->diffuse);
-        lastMaterial = material;
-        Rgb8 wire{255, 255, 255};
-        if (looks != nullptr && looks->hasWire)
-            wire = looks->wire;
-        else if (looks != nullptr && looks->hasColour)
-            wire = ColourBytes(looks->colour);
-        else if (material != nullptr)
-            wire = materialWire;
-        mesh.faceColours_.push_back({{wire.r, wire.g, wire.b}, {wire.r, wire.g, wire.b}});
+    if (wire_) { // the wire colours: for a wired paint alone
+        mesh.faceColours_.reserve(mesh.faces_.size());
+        const Material* lastMaterial = nullptr;
+        Rgb8 materialWire{255, 255, 255};
+        for (const FaceRecord& face : mesh.faces_) {
+            const PolygonLooks* looks =
+                face.polygon < polygonLooks_.size() ? &polygonLooks_[face.polygon] : nullptr;
+            const Material* material = PolygonMaterial(face.polygon);
+            if (material != lastMaterial && material != nullptr)
+                materialWire = ColourBytes(material->Record()->diffuse);
+            lastMaterial = material;
+            Rgb8 wire{255, 255, 255};
+            if (looks != nullptr && looks->hasWire)
+                wire = looks->wire;
+            else if (looks != nullptr && looks->hasColour)
+                wire = ColourBytes(looks->colour);
+            else if (material != nullptr)
+                wire = materialWire;
+            mesh.faceColours_.push_back({{wire.r, wire.g, wire.b}, {wire.r, wire.g, wire.b}});
+        }
     }
 
     if (!polygonMaterials_.empty()) {
@@ -563,6 +585,8 @@ void MeshBuilder::BuildLines(Mesh& mesh) const {
 class MeshBuilder::EdgesBeside {
 public:
     EdgesBeside(const MeshBuilder& builder, Mesh& mesh) : builder_(builder), mesh_(mesh) {
+        if (!builder.wire_)
+            return;
         if (mesh.faces_.size() < kThreadFaces)
             builder.BuildEdges(mesh);
         else

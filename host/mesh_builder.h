@@ -96,6 +96,10 @@ public:
     // their polygons' materials, sharing the polygons' arrays; lines added
     // are then ignored.
     MeshBuilder& OutlinePolygons();
+    // No edges and no face wire colours (EdgeCount 0, the record's edges
+    // and faceColours null): for a mesh that is never painted wired, the
+    // only reader of either.
+    MeshBuilder& LeaveOutWire();
 
     MeshBuilder& AlwaysPublishCornerOrder();
     // Make the tangent records at once instead of on the driver's request.
@@ -173,6 +177,7 @@ private:
     bool outlines_ = false;
     bool alwaysCorners_ = false;
     bool tangents_ = false;
+    bool wire_ = true;
     uint32_t displayFlags_ = 0;
     std::string error_;
 };

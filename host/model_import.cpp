@@ -309,7 +309,7 @@ private:
             model_.problems.push_back(warning);
     }
 
-    void DecideSides(const MeshArrays& arrays) {
+    void DecideSides(const MeshArrays&) {
         switch (options_.sides) {
         case ImportOptions::Sides::kBoth:
             model_.twoSided = true;
@@ -317,8 +317,7 @@ private:
         case ImportOptions::Sides::kFront:
             model_.twoSided = false;
             break;
-        case ImportOptions::Sides::kDecide:
-            model_.twoSided = NeedsBothSides(arrays.positions, arrays.triangles);
+        case ImportOptions::Sides::kDecide: // by BuildImportedMesh, beside the build
             break;
         }
     }
@@ -728,7 +727,9 @@ bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOpt
     model->cameras = ImportCameras(*scene, options.up);
     importer.FreeScene();
     looks.Finish(arrays);
-    model->mesh = BuildImportedMesh(std::move(arrays), model->materials, error);
+    const bool decide = options.sides == ImportOptions::Sides::kDecide;
+    model->mesh = BuildImportedMesh(std::move(arrays), model->materials, error,
+                                    decide ? &model->twoSided : nullptr, options.wire);
     if (!model->mesh || !MeshBounds(*model->mesh, &model->centre, &model->radius, error))
         return false;
     if (options.progress)

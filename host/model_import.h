@@ -54,6 +54,10 @@ struct ImportOptions {
     // Beyond it the import is refused with a reason naming the option that
     // raises it; the import itself runs in a child process (import_child.h).
     ImportBudget budget;
+    // The mesh's edges and face wire colours, which only a wired paint
+    // reads (MeshBuilder::LeaveOutWire); a frame painted once in another
+    // mode goes without (0.2 s and 78 MB at 4M triangles).
+    bool wire = true;
 };
 
 struct ImportedModel {

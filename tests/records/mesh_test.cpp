@@ -112,6 +112,25 @@ TEST(MeshBuilder, TwoTrianglesShareAVisibleEdgeAndNeedNoCornerOrder) {
     EXPECT_EQ(counts.visible, 5);
 }
 
+TEST(MeshBuilder, WithoutTheWireTheMeshHasNoEdgesNorWireColoursButAllElse) {
+    MeshBuilder b;
+    b.AddVertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    b.AddTriangles({0, 1, 2, 0, 2, 3});
+    b.OutlinePolygons();
+    Ref<Mesh> whole = b.Build();
+    Ref<Mesh> m = b.LeaveOutWire().Build();
+    ASSERT_TRUE(whole && m);
+    EXPECT_EQ(m->EdgeCount(), 0u);
+    EXPECT_EQ(m->Record()->edgeCount, 0u);
+    EXPECT_EQ(m->Record()->edges, nullptr);
+    EXPECT_EQ(m->Record()->faceColours, nullptr);
+    EXPECT_NE(whole->Record()->faceColours, nullptr);
+    EXPECT_EQ(m->FaceCount(), whole->FaceCount());
+    EXPECT_EQ(m->LineCount(), whole->LineCount());
+    EXPECT_EQ(m->Record()->normalEntryCount, whole->Record()->normalEntryCount);
+    ASSERT_NE(m->Record()->faceNormals, nullptr);
+}
+
 TEST(MeshBuilder, CubeHasTwelveFacesEighteenEdgesAndNoBorder) {
     Ref<Mesh> cube = host::shapes::Box({1, 1, 1}).Build();
     ASSERT_TRUE(cube);
