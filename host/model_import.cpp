@@ -474,9 +474,14 @@ private:
     std::set<std::string> scanned_;
 };
 
+// Faces that meet at a sharper angle than this keep their own normals where
+// the importer makes the normals again (3DS, below).
+constexpr float kSmoothingAngle = 80.0f;
+
 // Points and lines come out as meshes of their own; only lines are kept.
 void SetUpImporter(Assimp::Importer& importer) {
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT);
+    importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, kSmoothingAngle);
 }
 
 std::string ExtensionOf(const std::string& name) {
@@ -499,6 +504,11 @@ unsigned StepsFor(const std::string& name) {
     const std::string extension = ExtensionOf(name);
     if (extension != "ply" && extension != "gltf" && extension != "glb")
         steps |= aiProcess_JoinIdenticalVertices;
+    // assimp's 3DS reader smooths faces of smoothing group 0 with all their
+    // neighbours, where 0 means flat: a box comes out with its corners
+    // rounded off. Its normals are made again, sharp edges kept.
+    if (extension == "3ds")
+        steps |= aiProcess_ForceGenNormals | aiProcess_GenSmoothNormals;
     return steps;
 }
 

@@ -145,6 +145,52 @@ std::string TriangleWithoutMaterial3ds() {
     return Chunk3ds(0x4D4D, Chunk3ds(0x0002, Bytes(uint32_t(3))) + Chunk3ds(0x3D3D, object));
 }
 
+// The normal at corner `corner` of face `f` (packed records: read copies).
+POINT3D CornerNormal(const host::Mesh& mesh, uint32_t f, int corner) {
+    const TOBJ3D* record = mesh.Record();
+    FaceRecord face;
+    std::memcpy(&face, &record->faces[f], sizeof face);
+    NormalEntry entry;
+    std::memcpy(&entry, &record->normalEntries[face.normal[corner]], sizeof entry);
+    return *entry.normal;
+}
+
+// Two triangles at a right angle sharing an edge, with no smoothing groups
+// (group 0 for both: flat).
+std::string RightAngle3ds() {
+    std::string vertices = Bytes(uint16_t(4));
+    for (const float v : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        vertices += Bytes(v);
+    std::string faces = Bytes(uint16_t(2));
+    for (const uint16_t i : {0, 1, 2, 0, 0, 3, 1, 0})
+        faces += Bytes(i);
+    const std::string mesh = Chunk3ds(0x4110, vertices) + Chunk3ds(0x4120, faces);
+    const std::string object = Chunk3ds(0x4000, std::string("box", 4) + Chunk3ds(0x4100, mesh));
+    return Chunk3ds(0x4D4D, Chunk3ds(0x0002, Bytes(uint32_t(3))) + Chunk3ds(0x3D3D, object));
+}
+
+TEST(ImportRules, A3dsFileWithoutSmoothingGroupsKeepsItsEdgesSharp) {
+    // Every corner's normal is its own face's: the faces stand at 90 degrees.
+    q5test::TempDir dir;
+    host::ImportedModel model;
+    ASSERT_TRUE(Import(dir.Write("edge.3ds", RightAngle3ds()), {}, &model));
+    ASSERT_EQ(model.mesh->FaceCount(), 2u);
+    const TOBJ3D* record = model.mesh->Record();
+    for (uint32_t f = 0; f < 2; ++f) {
+        const POINT3D a = record->vertices[model.mesh->FaceVertex(f, 0)];
+        const POINT3D b = record->vertices[model.mesh->FaceVertex(f, 1)];
+        const POINT3D c = record->vertices[model.mesh->FaceVertex(f, 2)];
+        const POINT3D u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+        POINT3D n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        for (int corner = 0; corner < 3; ++corner) {
+            const POINT3D m = CornerNormal(*model.mesh, f, corner);
+            EXPECT_NEAR((m.x * n.x + m.y * n.y + m.z * n.z) / length, 1.0f, 1e-3)
+                << "face " << f << " corner " << corner;
+        }
+    }
+}
+
 TEST(ImportRules, A3dsFileWithoutMaterialsShowsTheLightGreyOfOtherFormats) {
     // assimp gives its faces a stand-in material of 0.3 grey, darker than
     // the 0.6 of its stand-in for an STL or an OBJ without MTL.
