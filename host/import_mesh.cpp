@@ -4,13 +4,13 @@
 #include <assimp/scene.h>
 #include <cmath>
 #include <exception>
-#include <thread>
 #include <utility>
 
 #include "host/face_orientation.h"
 #include "host/import_child.h"
 #include "host/mesh_builder.h"
 #include "host/vec_math.h"
+#include "host/work_beside.h"
 
 namespace host {
 namespace {
@@ -256,41 +256,11 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>
     // The sides are decided beside the build, on arrays of the thread's own
     // (the positions copied, the triangles the builder no longer needs), so
     // that nothing it reads goes away under it.
-    class SidesBeside {
-    public:
-        ~SidesBeside() {
-            if (thread_.joinable())
-                thread_.join();
-        }
-        void Start(std::vector<POINT3D>&& positions, std::vector<uint32_t>&& triangles,
-                   bool* result) {
-            thread_ = std::thread([this, result, positions = std::move(positions),
-                                   triangles = std::move(triangles)]() mutable {
-                try {
-                    *result = NeedsBothSides(positions, triangles);
-                } catch (...) {
-                    failure_ = std::current_exception();
-                }
-                positions = {};
-                triangles = {};
-            });
-        }
-        void Join() {
-            if (thread_.joinable())
-                thread_.join();
-            if (failure_)
-                std::rethrow_exception(std::exchange(failure_, nullptr));
-        }
-
-    private:
-        std::thread thread_;
-        std::exception_ptr failure_;
-    };
     std::vector<POINT3D> sidesPositions;
     if (twoSided != nullptr)
         sidesPositions = arrays.positions;
     MeshBuilder builder;
-    SidesBeside sides;
+    WorkBeside sides;
     builder.SetDefaultMaterial(materials[0].get());
     builder.AddVertices(std::move(arrays.positions));
     builder.AddTriangles(arrays.triangles.data(), arrays.triangles.size());
@@ -307,7 +277,10 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>
         builder.SetVertexColours(std::move(arrays.colours));
     SetChannels(arrays, builder);
     if (twoSided != nullptr) // the triangles are no longer needed here
-        sides.Start(std::move(sidesPositions), std::move(arrays.triangles), twoSided);
+        sides.Start([twoSided, positions = std::move(sidesPositions),
+                     triangles = std::move(arrays.triangles)] {
+            *twoSided = NeedsBothSides(positions, triangles);
+        });
     arrays.triangles = {};
     Ref<Mesh> mesh = std::move(builder).Build();
     sides.Join();

@@ -4,13 +4,17 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "host/open_edges.h"
 #include "host/vec_math.h"
+#include "host/work_beside.h"
 
 namespace host {
+
+// Faces from which the edges are built on a second core.
+constexpr std::size_t kEdgeThreadFaces = 100000;
+
 namespace {
 
 uint8_t ColourByte(float c) { return uint8_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
@@ -578,47 +582,6 @@ void MeshBuilder::BuildLines(Mesh& mesh) const {
         mesh.commonLineLength_ = lineStart_[1] - lineStart_[0];
 }
 
-// Builds the edges on a thread of its own while the normals are made (the
-// two write different arrays; the normals only the faces' entry numbers,
-// which the edges do not read). A large mesh only: a thread costs more than
-// a few thousand faces.
-class MeshBuilder::EdgesBeside {
-public:
-    EdgesBeside(const MeshBuilder& builder, Mesh& mesh) : builder_(builder), mesh_(mesh) {
-        if (!builder.wire_)
-            return;
-        if (mesh.faces_.size() < kThreadFaces)
-            builder.BuildEdges(mesh);
-        else
-            thread_ = std::thread([this] { Run(); });
-    }
-    ~EdgesBeside() {
-        if (thread_.joinable())
-            thread_.join();
-    }
-    // Rethrows what the thread could not do.
-    void Join() {
-        if (thread_.joinable())
-            thread_.join();
-        if (failure_)
-            std::rethrow_exception(std::exchange(failure_, nullptr));
-    }
-
-private:
-    static constexpr std::size_t kThreadFaces = 100000;
-    void Run() {
-        try {
-            builder_.BuildEdges(mesh_);
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-    }
-    const MeshBuilder& builder_;
-    Mesh& mesh_;
-    std::thread thread_;
-    std::exception_ptr failure_;
-};
-
 // The mesh keeps every material it names alive.
 void MeshBuilder::KeepMaterials(Mesh& mesh) const {
     std::vector<Material*> named;
@@ -645,9 +608,17 @@ Ref<Mesh> MeshBuilder::Make(bool take) {
     BuildPolygons(*mesh, take);
     BuildFaces(*mesh);
     {
-        // The edges need only the faces: on a second core, beside the rest.
-        EdgesBeside edges(*this, *mesh);
-        BuildNormals(*mesh, take);
+        // The edges need only the faces: on a second core while the normals
+        // are made (the two write different arrays; the normals only the
+        // faces' entry numbers, which the edges do not read). A large mesh
+        // only: a thread costs more than a few thousand faces.
+        WorkBeside edges;
+        Mesh& built = *mesh;
+        if (wire_ && built.faces_.size() < kEdgeThreadFaces)
+            BuildEdges(built);
+        else if (wire_)
+            edges.Start([this, &built] { BuildEdges(built); });
+        BuildNormals(built, take);
         edges.Join();
     }
     BuildColours(*mesh, take);

@@ -154,7 +154,6 @@ private:
     void BuildChannels(Mesh& mesh, bool take);
     void BuildLines(Mesh& mesh) const;
     void KeepMaterials(Mesh& mesh) const;
-    class EdgesBeside;
 
     std::vector<POINT3D> positions_;
     // Each polygon's corners and its first corner again (the mesh's layout).
