@@ -12,19 +12,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "host/services.h"
+
 namespace {
 
 constexpr int kModels = 200;
-
-std::string ProgramFolder() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return "./";
-    path[n] = 0;
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of('/') + 1);
-}
 
 // A small coloured box of 12 triangles per model, in ten folders, each with
 // a material library of its own.
@@ -55,7 +47,7 @@ struct Library {
 
 void RunBatch(benchmark::State& state, int jobs) {
     static Library library;
-    const std::string command = ProgramFolder() + "q5view --batch '" + library.root +
+    const std::string command = host::ExecutableFolder() + "q5view --batch '" + library.root +
                                 "/models' --out-dir '" + library.root +
                                 "/out' --force --size 128x128 --jobs " + std::to_string(jobs) +
                                 " >/dev/null 2>&1";
