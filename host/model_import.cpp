@@ -233,9 +233,10 @@ private:
         }
         if (kind == kMapDiffuse && (picture->Flags() & TPicture::kHasAlpha))
             picture->SetFlags(picture->Flags() | TPicture::kAlphaIsTransparency);
-        // A physically based base colour is the factor times the texel.
-        const uint32_t flags =
-            kind == kMapDiffuse && physical ? uint32_t(MAP3D::kMultiplyColour) : 0u;
+        // A physically based base colour or emission is the factor times the
+        // texel (glTF's emissive factor is 0 unless the file gives one).
+        const bool timesFactor = kind == kMapDiffuse || kind == kMapEmission;
+        const uint32_t flags = timesFactor && physical ? uint32_t(MAP3D::kMultiplyColour) : 0u;
         float amount = 1.0f;
         if (kind == kMapOcclusion)
             m.Get(AI_MATKEY_GLTF_TEXTURE_STRENGTH(type, 0), amount);

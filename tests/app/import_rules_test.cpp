@@ -215,7 +215,8 @@ TEST(ImportRules, AMetallicRoughnessMaterialBecomesTheDriversColours) {
     const std::string path = GltfSquare(
         dir,
         R"({"pbrMetallicRoughness":{"baseColorFactor":[0.2,0.5,1,1],"metallicFactor":0,)"
-        R"("roughnessFactor":0.5,"baseColorTexture":{"index":0}},"emissiveFactor":[0.5,0,0]})",
+        R"("roughnessFactor":0.5,"baseColorTexture":{"index":0}},"emissiveFactor":[0.5,0,0],)"
+        R"("emissiveTexture":{"index":0}})",
         {"base.png"});
     host::ImportedModel model;
     ASSERT_TRUE(Import(path, {}, &model));
@@ -239,9 +240,13 @@ TEST(ImportRules, AMetallicRoughnessMaterialBecomesTheDriversColours) {
     EXPECT_NEAR(m.fixedSpecular.x, 0.09657f, 1e-4);
     ASSERT_EQ(model.reflection.size(), model.materials.size());
     EXPECT_NEAR(model.reflection[index], 0.01f, 1e-5);
-    // The base colour is the factor times the texel.
-    ASSERT_NE(m.maps[kMapDiffuse].picture, nullptr);
-    EXPECT_EQ(m.maps[kMapDiffuse].flags & MAP3D::kMultiplyColour, uint32_t(MAP3D::kMultiplyColour));
+    // The base colour and the emission are the factor times the texel (an
+    // emissive texture without a factor gives no light: the factor is 0).
+    for (const int kind : {int(kMapDiffuse), int(kMapEmission)}) {
+        ASSERT_NE(m.maps[kind].picture, nullptr) << kind;
+        EXPECT_EQ(m.maps[kind].flags & MAP3D::kMultiplyColour, uint32_t(MAP3D::kMultiplyColour))
+            << kind;
+    }
 }
 
 TEST(ImportRules, NormalMapsAreReadyNormalBumpMaps) {
