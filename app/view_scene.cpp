@@ -48,28 +48,43 @@ std::string FindFace(const std::string& directory, const char* name) {
 
 bool SceneContent::Load(const Options& options, const std::string& path, std::string* error,
                         host::ImportProgress progress, bool wire) {
+    StartLoad(options, path, std::move(progress), wire);
+    return FinishLoad(options, error);
+}
+
+void SceneContent::StartLoad(const Options& options, const std::string& path,
+                             host::ImportProgress progress, bool wire) {
     scene_ = host::Scene::Create();
     scene_->SetAmbientLight({0.12f, 0.12f, 0.12f});
     path_ = path;
-    if (!path.empty()) {
-        host::ImportOptions import;
-        import.up = options.up;
-        import.budget = options.budget;
-        import.bumpReading = options.bumpReading;
-        import.normalGreenDown = options.normalGreenDown;
-        import.texturePath = options.texturePath;
-        if (const char* list = std::getenv("Q5VIEW_TEXTURE_PATH"))
-            for (const std::string& folder : host::SplitSearchPath(list))
-                import.texturePath.push_back(folder);
-        import.confine = options.confine;
-        import.progress = std::move(progress);
-        import.wire = wire;
+    pending_.reset();
+    if (path.empty())
+        return;
+    host::ImportOptions import;
+    import.up = options.up;
+    import.budget = options.budget;
+    import.bumpReading = options.bumpReading;
+    import.normalGreenDown = options.normalGreenDown;
+    import.texturePath = options.texturePath;
+    if (const char* list = std::getenv("Q5VIEW_TEXTURE_PATH"))
+        for (const std::string& folder : host::SplitSearchPath(list))
+            import.texturePath.push_back(folder);
+    import.confine = options.confine;
+    import.progress = std::move(progress);
+    import.wire = wire;
+    pending_ = std::make_unique<host::PendingImport>(path, std::move(import));
+}
+
+bool SceneContent::FinishLoad(const Options& options, std::string* error) {
+    if (pending_ != nullptr) {
         std::string reason;
-        if (!host::ImportModel(path, import, &model_, &reason)) {
-            *error = path + ": " + reason;
+        // The child stays with the content until it has ended: its memory
+        // is freed meanwhile.
+        if (!pending_->Finish(&model_, &reason)) {
+            *error = path_ + ": " + reason;
             return false;
         }
-        name_ = BaseName(path);
+        name_ = BaseName(path_);
     } else if (!options.empty) {
         MakeDemoModel(&model_);
         name_ = "demo scene";

@@ -28,6 +28,12 @@ public:
     // for a frame painted once in another mode.
     bool Load(const Options& options, const std::string& path, std::string* error,
               host::ImportProgress progress = nullptr, bool wire = true);
+    // Load in two steps: the model file's import starts in its child, and
+    // the caller may open its window and attach the driver before it
+    // finishes the load. `progress` hears from FinishLoad.
+    void StartLoad(const Options& options, const std::string& path,
+                   host::ImportProgress progress = nullptr, bool wire = true);
+    bool FinishLoad(const Options& options, std::string* error);
 
     host::Scene* GetScene() const { return scene_.get(); }
     host::Mesh* GetMesh() const { return model_.mesh.get(); }
@@ -73,6 +79,7 @@ private:
     std::vector<LoadedMap> loaded_;
     std::vector<FaceRun> runs_;
     host::Ref<host::Scene> scene_;
+    std::unique_ptr<host::PendingImport> pending_;
     host::ImportedModel model_;
     host::Ref<host::Picture> background_;
     host::Ref<host::Picture> environment_;

@@ -278,34 +278,44 @@ int RenderModelFrame(const Options& options, const std::string& modelPath,
                      host::Services& services) {
     SceneContent content;
     std::string error;
-    bool loaded = false;
-    {
-        TerminalProgress progress(modelPath, options.verbosity);
-        // The edges and wire colours are for a wired paint alone.
-        const bool wired = options.mode == PaintMode::kWire || options.mode == PaintMode::kHidden;
-        loaded = content.Load(options, modelPath, &error, progress.Callback(), wired);
-    }
-    if (!loaded) {
-        std::fprintf(stderr, "q5view: %s\n", error.c_str());
-        return kExitBadInput;
-    }
-    ReportLoad(content, modelPath, options);
+    auto progress = std::make_unique<TerminalProgress>(modelPath, options.verbosity);
+    // The edges and wire colours are for a wired paint alone.
+    const bool wired = options.mode == PaintMode::kWire || options.mode == PaintMode::kHidden;
+    // The file is read in the import child while the window and the GL
+    // context are made (0.1 s at start-up).
+    content.StartLoad(options, modelPath, progress->Callback(), wired);
+    const auto finishLoad = [&]() {
+        const bool loaded = content.FinishLoad(options, &error);
+        progress.reset();
+        if (!loaded) {
+            std::fprintf(stderr, "q5view: %s\n", error.c_str());
+            return false;
+        }
+        ReportLoad(content, modelPath, options);
+        return true;
+    };
     const bool verbose = options.verbosity == Verbosity::kVerbose;
 
     DRIVER3D* driver = ChooseOpenGLDriver(module, services);
     if (driver == nullptr)
-        return kExitNoDriver;
+        return finishLoad() ? kExitNoDriver : kExitBadInput;
     ViewCamera camera(content, options, options.width, options.height);
 
-    int status = WarningStatus(options, !content.Problems().empty());
+    int status = kExitDone;
     {
         HiddenWindow view(options.width, options.height);
         // One paint per driver: buffers built for a single draw only cost
         // (at 4M triangles 0.35 s and 110 MB more than sending the faces).
         if (!AttachDriver(driver, view.area, camera.Viewport(), nullptr, false)) {
             driver->Release();
-            return kExitNoDriver;
+            return finishLoad() ? kExitNoDriver : kExitBadInput;
         }
+        if (!finishLoad()) {
+            driver->Release();
+            return kExitBadInput;
+        }
+        camera.Show(content);
+        status = WarningStatus(options, !content.Problems().empty());
         if (verbose)
             PrintIdentity(module, services, driver);
         const std::vector<std::string> refusedTextures = content.LoadTextures(driver);

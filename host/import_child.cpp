@@ -122,6 +122,7 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
             !WriteAll(fd, child.error.data(), child.error.size()))
             _exit(kRefused);
     }
+    progress->Finished(child.exitCode);
     _exit(child.exitCode);
 }
 
@@ -159,17 +160,23 @@ double Now() {
 
 enum class Ending { kDone, kTimedOut, kStopped };
 
-// The child's wait status; kills it at the deadline or when `progress`
-// answers false (`ending` says which). Relays the shares it reports.
-int WaitFor(pid_t child, unsigned long long seconds, ChildProgress& shared,
-            const std::function<bool(float)>& progress, Ending* ending) {
-    const double deadline = Now() + double(seconds);
+// The child's wait status, or a status made from the exit code it put in
+// `shared` (then `*reaped` is false: it is still ending). Kills it at the
+// deadline or when `progress` answers false (`ending` says which). Relays
+// the shares it reports.
+int WaitFor(pid_t child, double deadline, ChildProgress& shared,
+            const std::function<bool(float)>& progress, Ending* ending, bool* reaped) {
     float reported = -1.0f;
     int status = 0;
+    *reaped = false;
     for (;;) {
         const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child || (done < 0 && errno != EINTR))
+        if (done == child || (done < 0 && errno != EINTR)) {
+            *reaped = true;
             return status;
+        }
+        if (*ending == Ending::kDone && shared.ExitCode() >= 0)
+            return W_EXITCODE(shared.ExitCode(), 0);
         const float share = shared.Share();
         if (*ending == Ending::kDone && progress && share != reported) {
             reported = share;
@@ -239,34 +246,65 @@ SharedBytes::~SharedBytes() {
     size_ = 0;
 }
 
-bool RunIsolated(const ImportBudget& budget, const ChildWork& work,
-                 const std::function<bool(float)>& progress, SharedBytes* result,
-                 std::string* error) {
-    const int fd = memfd_create("q5-import", MFD_CLOEXEC);
+IsolatedChild::~IsolatedChild() {
+    if (pid_ > 0) {
+        // Killed when not waited for; a child that handed over its result
+        // has ended by now, or ends soon.
+        if (shared_ == nullptr || shared_->ExitCode() < 0)
+            kill(pid_, SIGKILL);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    Close();
+}
+
+void IsolatedChild::Close() {
+    if (shared_ != nullptr)
+        munmap(shared_, sizeof(ChildProgress));
+    if (fd_ >= 0)
+        close(fd_);
+    shared_ = nullptr;
+    fd_ = -1;
+}
+
+bool IsolatedChild::Start(const ImportBudget& budget, const ChildWork& work, std::string* error) {
+    budget_ = budget;
+    fd_ = memfd_create("q5-import", MFD_CLOEXEC);
     void* page = mmap(nullptr, sizeof(ChildProgress), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (fd < 0 || page == MAP_FAILED) {
+    if (page != MAP_FAILED)
+        shared_ = new (page) ChildProgress();
+    if (fd_ < 0 || shared_ == nullptr) {
         *error =
             std::string("cannot make shared memory for the import (") + std::strerror(errno) + ")";
-        if (fd >= 0)
-            close(fd);
-        if (page != MAP_FAILED)
-            munmap(page, sizeof(ChildProgress));
+        Close();
         return false;
     }
-    ChildProgress* shared = new (page) ChildProgress();
+    deadline_ = Now() + double(budget.seconds);
     const pid_t child = fork();
     if (child < 0) {
         *error = std::string("cannot start the import (") + std::strerror(errno) + ")";
-        close(fd);
-        munmap(page, sizeof(ChildProgress));
+        Close();
         return false;
     }
     if (child == 0)
-        BeChild(budget, work, fd, shared);
+        BeChild(budget, work, fd_, shared_);
+    pid_ = child;
+    return true;
+}
+
+bool IsolatedChild::Finish(const std::function<bool(float)>& progress, SharedBytes* result,
+                           std::string* error) {
+    if (pid_ <= 0 || shared_ == nullptr) {
+        *error = "the import was not started";
+        return false;
+    }
     Ending ending = Ending::kDone;
-    const int status = WaitFor(child, budget.seconds, *shared, progress, &ending);
-    munmap(page, sizeof(ChildProgress));
+    bool reaped = false;
+    const int status = WaitFor(pid_, deadline_, *shared_, progress, &ending, &reaped);
+    if (reaped)
+        pid_ = -1;
+    const ImportBudget& budget = budget_;
     bool ok = false;
     if (ending == Ending::kStopped)
         *error = "load cancelled";
@@ -277,14 +315,16 @@ bool RunIsolated(const ImportBudget& budget, const ChildWork& work,
     else if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemory)
         *error = MemoryReason(budget);
     else if (WIFEXITED(status) && WEXITSTATUS(status) == kRefused)
-        *error = TextOf(fd).empty() ? "the import failed" : TextOf(fd);
+        *error = TextOf(fd_).empty() ? "the import failed" : TextOf(fd_);
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         *error = "the import failed (exit " + std::to_string(WEXITSTATUS(status)) + ")";
     else {
         *result = SharedBytes();
-        ok = MapResult(fd, &result->data_, &result->size_, error);
+        ok = MapResult(fd_, &result->data_, &result->size_, error);
     }
-    close(fd);
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <cstring>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "host/import_mesh.h"
@@ -27,10 +28,16 @@ public:
     }
     float Share() const { return share_.load(); }
     void Stop() { stopped_.store(true); }
+    // In the child, once its result is written: the exit code it ends with.
+    // The viewer takes the result then, while the kernel still frees the
+    // child's memory (0.03 s at 4M triangles).
+    void Finished(int exitCode) { exitCode_.store(exitCode); }
+    int ExitCode() const { return exitCode_.load(); } // -1 until finished
 
 private:
     std::atomic<float> share_{-1.0f};
     std::atomic<bool> stopped_{false};
+    std::atomic<int> exitCode_{-1};
 };
 
 using ChildWork = std::function<bool(int fd, ChildProgress& progress, std::string* error)>;
@@ -49,21 +56,40 @@ public:
     std::size_t Size() const { return size_; }
 
 private:
-    friend bool RunIsolated(const ImportBudget&, const ChildWork&,
-                            const std::function<bool(float)>&, SharedBytes*, std::string*);
+    friend class IsolatedChild;
     const uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
 };
 
-// Runs `work` in a child. It writes its result to the file descriptor it is
-// given and returns true; or returns false with a reason, which is then the
-// error here. A crash, abort, time-out or exhausted memory of the child is
-// the error too, saying which and the option that raises the limit. The
-// shares the child reports go to `progress` (when set) while it waits; its
-// false stops the child ("load cancelled").
-bool RunIsolated(const ImportBudget& budget, const ChildWork& work,
-                 const std::function<bool(float)>& progress, SharedBytes* result,
-                 std::string* error);
+// `work` run in a child: started, then waited for, so that the caller can
+// do other work meanwhile. The child writes its result to the file
+// descriptor it is given and returns true; or returns false with a reason,
+// which is then Finish's error. A crash, abort, time-out or exhausted memory
+// of the child is the error too, saying which and the option that raises the
+// limit. A child not waited for is killed with this object.
+class IsolatedChild {
+public:
+    IsolatedChild() = default;
+    IsolatedChild(const IsolatedChild&) = delete;
+    IsolatedChild& operator=(const IsolatedChild&) = delete;
+    ~IsolatedChild();
+
+    // False with a reason when no child could be started.
+    bool Start(const ImportBudget& budget, const ChildWork& work, std::string* error);
+    // Waits for the child; the shares it reports go to `progress` (when set)
+    // meanwhile, and its false stops the child ("load cancelled").
+    bool Finish(const std::function<bool(float)>& progress, SharedBytes* result,
+                std::string* error);
+
+private:
+    void Close();
+
+    ImportBudget budget_;
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    ChildProgress* shared_ = nullptr;
+    double deadline_ = 0;
+};
 
 // The result is a row of sections, each its length and its bytes.
 bool WriteSection(int fd, const void* bytes, std::size_t size);

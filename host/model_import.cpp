@@ -748,25 +748,51 @@ bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOpt
     return true;
 }
 
-bool ImportIsolated(const ModelSource& source, const ImportOptions& options, ImportedModel* model,
-                    std::string* error) {
-    SharedBytes result;
+bool StartChild(const ModelSource& source, const ImportOptions& options, IsolatedChild* child,
+                std::string* error) {
+    // Read by the child right after the fork, from its copy of this frame.
     const auto work = [&](int fd, ChildProgress& progress, std::string* reason) {
         return ReadInChild(source, options, fd, progress, reason);
     };
-    if (!RunIsolated(options.budget, work, options.progress, &result, error))
+    return child->Start(options.budget, work, error);
+}
+
+bool TakeChild(IsolatedChild& child, const ModelSource& source, const ImportOptions& options,
+               ImportedModel* model, std::string* error) {
+    SharedBytes result;
+    if (!child.Finish(options.progress, &result, error))
         return false;
     return TakeResult(std::move(result), source, options, model, error);
 }
 
 } // namespace
 
+PendingImport::PendingImport(const std::string& path, ImportOptions options)
+    : path_(path), options_(std::move(options)), child_(std::make_unique<IsolatedChild>()) {
+    started_ =
+        CheckReadable(path_, &error_) && StartChild({path_}, options_, child_.get(), &error_);
+}
+
+PendingImport::~PendingImport() = default;
+
+bool PendingImport::Finish(ImportedModel* model, std::string* error) {
+    if (finished_) {
+        *error = "the import was taken already";
+        return false;
+    }
+    finished_ = true;
+    *model = ImportedModel{};
+    if (!started_) {
+        *error = error_;
+        return false;
+    }
+    return TakeChild(*child_, {path_}, options_, model, error);
+}
+
 bool ImportModel(const std::string& path, const ImportOptions& options, ImportedModel* model,
                  std::string* error) {
-    *model = ImportedModel{};
-    if (!CheckReadable(path, error))
-        return false;
-    return ImportIsolated({path}, options, model, error);
+    PendingImport pending(path, options);
+    return pending.Finish(model, error);
 }
 
 bool ImportModelFromMemory(const void* bytes, std::size_t size, const std::string& name,
@@ -776,7 +802,10 @@ bool ImportModelFromMemory(const void* bytes, std::size_t size, const std::strin
         *error = "empty file";
         return false;
     }
-    return ImportIsolated({name, bytes, size}, options, model, error);
+    const ModelSource source{name, bytes, size};
+    IsolatedChild child;
+    return StartChild(source, options, &child, error) &&
+           TakeChild(child, source, options, model, error);
 }
 
 std::string ImportableExtensions() {

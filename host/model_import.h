@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,30 @@ struct ImportedModel {
 // or holds no faces.
 bool ImportModel(const std::string& path, const ImportOptions& options, ImportedModel* model,
                  std::string* error);
+
+class IsolatedChild;
+
+// An import of a model file started in its child process (import_child.h)
+// and taken later: the caller opens its window and makes its GL context
+// while the file is read. Dropped before Finish, the child is killed.
+class PendingImport {
+public:
+    PendingImport(const std::string& path, ImportOptions options);
+    ~PendingImport();
+    PendingImport(const PendingImport&) = delete;
+    PendingImport& operator=(const PendingImport&) = delete;
+
+    // Waits for the child and makes the model, as ImportModel does; once.
+    bool Finish(ImportedModel* model, std::string* error);
+
+private:
+    std::string path_;
+    ImportOptions options_;
+    std::unique_ptr<IsolatedChild> child_;
+    std::string error_; // why it did not start
+    bool started_ = false;
+    bool finished_ = false;
+};
 
 // The same for a model file's bytes in memory; `name`'s extension hints at
 // the format (assimp also looks at the bytes). Only textures embedded in the

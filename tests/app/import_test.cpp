@@ -2,7 +2,9 @@
 // coordinates, lines and materials, and the model's bounds.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <sys/wait.h>
 
 #include "host/model_import.h"
 #include "tests/app/run_q5view.h"
@@ -113,6 +115,54 @@ TEST(Import, ABudgetBelowTheModelIsRefusedWithTheOptionThatRaisesIt) {
     EXPECT_TRUE(
         host::ImportModelFromMemory(obj.data(), obj.size(), "m.obj", options, &model, &error))
         << error;
+}
+
+// True when this process has no child left, running or ended.
+bool NoChildLeft() {
+    errno = 0;
+    return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+}
+
+TEST(PendingImport, TakenAfterOtherWorkItIsTheSameModelAndLeavesNoChild) {
+    q5test::TempDir dir;
+    const std::string path =
+        dir.Write("square.obj", "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nf 4 3 2 1\n");
+    host::ImportedModel direct, taken;
+    std::string error;
+    ASSERT_TRUE(host::ImportModel(path, {}, &direct, &error)) << error;
+    {
+        host::PendingImport pending(path, {});
+        ASSERT_TRUE(pending.Finish(&taken, &error)) << error;
+        EXPECT_FALSE(pending.Finish(&taken, &error));
+        EXPECT_EQ(error, "the import was taken already");
+    }
+    EXPECT_TRUE(NoChildLeft());
+    ASSERT_EQ(taken.triangles, direct.triangles);
+    for (uint32_t v = 0; v < direct.mesh->VertexCount(); ++v) {
+        const POINT3D& a = direct.mesh->Record()->vertices[v];
+        const POINT3D& b = taken.mesh->Record()->vertices[v];
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << v;
+    }
+}
+
+TEST(PendingImport, DroppedUntakenItsChildIsStoppedAndAFileNotReadIsTheReason) {
+    q5test::TempDir dir;
+    // An ASCII PLY of many vertices keeps the child busy for a while.
+    std::string ply = "ply\nformat ascii 1.0\nelement vertex 300000\nproperty float x\n"
+                      "property float y\nproperty float z\nelement face 1\n"
+                      "property list uchar int vertex_indices\nend_header\n";
+    for (int i = 0; i < 30000; ++i)
+        ply += "0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n0.5 0.5 0\n0 0.5 1\n";
+    const std::string path = dir.Write("slow.ply", ply);
+    { host::PendingImport dropped(path, {}); }
+    EXPECT_TRUE(NoChildLeft());
+
+    host::PendingImport folder(dir.Path(""), {});
+    host::ImportedModel model;
+    std::string error;
+    EXPECT_FALSE(folder.Finish(&model, &error));
+    EXPECT_EQ(error, "is a directory, not a model file");
+    EXPECT_TRUE(NoChildLeft());
 }
 
 } // namespace
