@@ -148,11 +148,18 @@ TEST_F(Soak, TenThousandFramesOfFiveMaterialsKeepMemoryAndLeaveNoNames) {
     RecordProperty("resident_growth_bytes", std::to_string(grown));
     RecordProperty("heap_growth_bytes", std::to_string(heapGrown));
     if (hardening::kResidentSetMeaningful) {
-        EXPECT_LT(double(grown), 0.01 * double(warm))
+        // On a loaded machine the rasteriser makes blocks for more frames in
+        // flight once (1.1 MB seen with six runs at once) and keeps them: a
+        // step, not growth; a leak of 512 bytes a frame is past the bound.
+        constexpr double kInFlightBlocks = 2.0 * 1024 * 1024;
+        EXPECT_LT(double(grown), 0.01 * double(warm) + kInFlightBlocks)
             << "resident set grew by " << grown << " of " << warm << " bytes over "
             << kFrames - kWarmUp << " frames";
         constexpr long kFramesBetween = kFrames - kWarmUp - kHeapWindow;
-        EXPECT_LT(heapGrown, kFramesBetween)
+        // The smallest block the heap hands out is 32 bytes: a block lost
+        // every frame grows it by 32 a frame. Under load the GL driver makes
+        // a few more of its own once (10 KB seen in a loaded suite).
+        EXPECT_LT(heapGrown, 8 * kFramesBetween)
             << "heap grew by " << heapGrown << " bytes over " << kFramesBetween << " frames";
     }
     const Names after = LiveNames();
