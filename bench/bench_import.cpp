@@ -49,11 +49,14 @@ std::string WriteGrid(int64_t triangles) {
     return path;
 }
 
+// Argument wire: 1 keeps what every paint mode reads (the window's import),
+// 0 leaves out the edges and wire colours (a frame painted once solid).
 void BM_Import_Host(benchmark::State& state) {
     const std::string path = WriteGrid(state.range(0));
     host::ImportedModel model;
     host::ImportOptions zUp;
     zUp.up = 'z';
+    zUp.wire = state.range(1) != 0;
     for (auto _ : state) {
         std::string error;
         if (!host::ImportModel(path, zUp, &model, &error)) {
@@ -65,14 +68,14 @@ void BM_Import_Host(benchmark::State& state) {
         state.counters["triangles"] = double(model.triangles);
         state.counters["bytes_per_triangle"] =
             double(model.mesh->ArrayBytes()) / double(model.triangles);
+        state.counters["wire"] = double(state.range(1));
     }
     std::remove(path.c_str());
 }
 
 BENCHMARK(BM_Import_Host)
-    ->ArgName("triangles")
-    ->Arg(1000000)
-    ->Arg(4000000)
+    ->ArgNames({"triangles", "wire"})
+    ->ArgsProduct({{1000000, 4000000}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

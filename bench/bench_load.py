@@ -3,9 +3,10 @@ and its peak memory, against f3d on the same generated PLY in the same run,
 and the host mesh's bytes per triangle (from bench_import's JSON).
 
     run_load(args)           measures, keeps OUT/json/load.json
-    load_lines(out)          the report's section, as Markdown lines
+    load_lines(out)
+the report's section, as Markdown lines
 
-f3d is a peer viewer; without it installed the rows say so and show q5view
+    f3d is a peer viewer; without it installed the rows say so and show q5view
 alone. Each viewer runs pinned to the same two cores, the repetitions of the
 two interleaved, so that both see the same machine.
 """
@@ -31,8 +32,8 @@ def _measure(command):
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(process.pid, 0)
     seconds = time.monotonic() - started
-    # ru_maxrss covers the process and the children it waited for (the
-    # import child of q5view, f3d's helpers): the largest of them, in kB.
+#ru_maxrss covers the process and the children it waited for (the
+#import child of q5view, f3d's helpers): the largest of them, in kB.
     return (seconds, usage.ru_maxrss / 1024.0) if status == 0 else None
 
 
@@ -77,7 +78,7 @@ def _bytes_per_triangle(json_dir):
         with open(path) as f:
             for b in json.load(f).get("benchmarks", []):
                 if "bytes_per_triangle" in b and b.get("run_type") == "iteration":
-                    found[int(b["triangles"])] = b["bytes_per_triangle"]
+                    found[(int(b["triangles"]), int(b.get("wire", 1)))] = b["bytes_per_triangle"]
     return found
 
 
@@ -124,5 +125,8 @@ def load_lines(out):
     if per_triangle:
         md += ["", "Host mesh memory (every array the mesh record points to, by capacity) per "
                "triangle, from `bench_import` (goal ≤ 64 B):", ""]
-        md += [f"- {t:,} triangles: {b:.1f} B" for t, b in sorted(per_triangle.items())]
+        kept = {1: "every paint mode's arrays (the window)",
+                0: "without the edges and wire colours (a solid frame, --out)"}
+        md += [f"- {t:,} triangles, {kept[w]}: {b:.1f} B"
+               for (t, w), b in sorted(per_triangle.items(), key=lambda kv: (kv[0][0], -kv[0][1]))]
     return md

@@ -82,11 +82,10 @@ bool NeedsBothSides(const std::vector<POINT3D>& positions, const std::vector<uin
             if (from == to)
                 continue;
             const uint32_t forward = from < to ? 1u : 0u;
-            const uint32_t waiting = open.Take(EdgeKey(std::min(from, to), std::max(from, to)));
+            const uint32_t waiting =
+                open.TakeOrPut(EdgeKey(std::min(from, to), std::max(from, to)), forward);
             if (waiting == forward)
                 return true; // two faces run one way along an edge: mixed winding
-            if (waiting == OpenEdges::kNone)
-                open.Put(EdgeKey(std::min(from, to), std::max(from, to)), forward);
         }
     if (!open.Empty())
         return true; // an open border

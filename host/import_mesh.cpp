@@ -267,6 +267,9 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>
     SetMaterials(arrays, materials, builder);
     if (!wire)
         builder.LeaveOutWire();
+    // The viewer paints points by vertex, never the normal entries as
+    // shading points (5.5 B a triangle of a smooth triangle mesh).
+    builder.LeaveOutShadingPoints();
     if (arrays.lines.empty())
         builder.OutlinePolygons();
     else

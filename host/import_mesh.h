@@ -58,7 +58,8 @@ bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays);
 // without lines of its own, the polygon outlines are its lines. With
 // `twoSided`, NeedsBothSides (face_orientation.h) of the arrays is put there,
 // decided on a second core while the mesh is built. Without `wire`, the
-// mesh cannot be painted wired (MeshBuilder::LeaveOutWire).
+// mesh cannot be painted wired (MeshBuilder::LeaveOutWire); its normal
+// entries are never shading points (MeshBuilder::LeaveOutShadingPoints).
 Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>>& materials,
                             std::string* error, bool* twoSided = nullptr, bool wire = true);
 

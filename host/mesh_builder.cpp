@@ -227,6 +227,11 @@ MeshBuilder& MeshBuilder::LeaveOutWire() {
     return *this;
 }
 
+MeshBuilder& MeshBuilder::LeaveOutShadingPoints() {
+    shadingPoints_ = false;
+    return *this;
+}
+
 MeshBuilder& MeshBuilder::OutlinePolygons() {
     outlines_ = true;
     return *this;
@@ -389,17 +394,21 @@ void MeshBuilder::BuildNormals(Mesh& mesh, bool take) {
         // Each face adds its unit normal weighted by its angle at the vertex,
         // so that the way a polygon is cut into faces does not matter.
         mesh.normals_.assign(vertices, POINT3D{0, 0, 0});
+        POINT3D* sums = mesh.normals_.data();
         for (uint32_t f = 0; f < mesh.faces_.size(); ++f) {
             const POINT3D& n = mesh.faceNormals_[f];
             const uint32_t v[3] = {mesh.FaceVertex(f, 0), mesh.FaceVertex(f, 1),
                                    mesh.FaceVertex(f, 2)};
+            // The angle at a corner is atan2(|a x b|, a . b) of the edges
+            // leaving it; |a x b| is twice the face's area at every corner.
+            const POINT3D edge[3] = {Sub(positions[v[1]], positions[v[0]]),
+                                     Sub(positions[v[2]], positions[v[1]]),
+                                     Sub(positions[v[0]], positions[v[2]])};
+            const float twiceArea = Length(Cross(edge[0], edge[1]));
             for (int corner = 0; corner < 3; ++corner) {
-                const POINT3D& p = positions[v[corner]];
-                const POINT3D a = Sub(positions[v[(corner + 1) % 3]], p);
-                const POINT3D b = Sub(positions[v[(corner + 2) % 3]], p);
-                const float angle = CornerAngle(Length(Cross(a, b)), Dot(a, b));
-                POINT3D& s = mesh.normals_[v[corner]];
-                s = Add(s, Scale(n, angle));
+                const float along = -Dot(edge[corner], edge[(corner + 2) % 3]);
+                POINT3D& s = sums[v[corner]];
+                s = Add(s, Scale(n, CornerAngle(twiceArea, along)));
             }
         }
         for (POINT3D& s : mesh.normals_)
@@ -447,6 +456,8 @@ void MeshBuilder::BuildNormals(Mesh& mesh, bool take) {
                     mesh.faces_[f].normal[c] = mesh.FaceVertex(f, c);
         }
     }
+    if (!shadingPoints_)
+        return;
     NormalEntryColour white{};
     white.red = white.green = white.blue = 255;
     if (vertexColours_.empty()) {
@@ -478,7 +489,7 @@ void MeshBuilder::BuildEdges(Mesh& mesh) const {
             const std::size_t ka = mesh.PolygonCorner(f, c), kb = mesh.PolygonCorner(f, d);
             const bool side = kb == (ka + 1) % n || ka == (kb + 1) % n;
             const uint64_t key = (uint64_t(std::min(va, vb)) << 32) | std::max(va, vb);
-            const uint32_t waiting = open.Take(key);
+            const uint32_t waiting = open.TakeOrPut(key, uint32_t(mesh.edges_.size()));
             if (waiting != OpenEdges::kNone) {
                 EdgeRecord& edge = mesh.edges_[waiting];
                 edge.face[1] = f;
@@ -491,8 +502,7 @@ void MeshBuilder::BuildEdges(Mesh& mesh) const {
             edge.face[1] = EdgeRecord::kNoFace;
             const int visible = side ? int(EdgeRecord::kVisible) : 0;
             edge.flags = uint8_t(visible | (c << 4) | (d << 6));
-            open.Put(key, uint32_t(mesh.edges_.size()));
-            mesh.edges_.push_back(edge);
+            mesh.edges_.push_back(edge); // waits in `open` under its index
         }
     }
     if (mesh.edges_.capacity() > mesh.edges_.size() + mesh.edges_.size() / 4)
@@ -559,6 +569,13 @@ void MeshBuilder::BuildLines(Mesh& mesh) const {
     if (outlines_) {
         mesh.linesAreOutlines_ = true;
         mesh.lineCount_ = PolygonCount();
+        bool common = true; // a triangle mesh: every outline four points long
+        for (uint32_t p = 1; p < PolygonCount() && common; ++p)
+            common = CornerCount(p) == CornerCount(0);
+        if (common && PolygonCount() > 0) {
+            mesh.commonLineLength_ = CornerCount(0) + 1;
+            return;
+        }
         mesh.lineLengths_.reserve(PolygonCount());
         for (uint32_t p = 0; p < PolygonCount(); ++p)
             mesh.lineLengths_.push_back(uint16_t(CornerCount(p) + 1));

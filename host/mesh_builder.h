@@ -34,7 +34,8 @@
 //   vertex's colour.
 // - Lines: per-line point counts, unless all lines have one length and the
 //   common length is asked for; colours and materials only where set (the
-//   others white and null).
+//   others white and null). Polygon outlines of one corner count (a
+//   triangle mesh's) publish the common length.
 #pragma once
 
 #include <cstddef>
@@ -100,6 +101,9 @@ public:
     // and faceColours null): for a mesh that is never painted wired, the
     // only reader of either.
     MeshBuilder& LeaveOutWire();
+    // No normal-entry colours (the record's pointer null): for a mesh whose
+    // normal entries are never painted as shading points, their only reader.
+    MeshBuilder& LeaveOutShadingPoints();
 
     MeshBuilder& AlwaysPublishCornerOrder();
     // Make the tangent records at once instead of on the driver's request.
@@ -177,6 +181,7 @@ private:
     bool alwaysCorners_ = false;
     bool tangents_ = false;
     bool wire_ = true;
+    bool shadingPoints_ = true;
     uint32_t displayFlags_ = 0;
     std::string error_;
 };

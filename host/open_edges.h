@@ -15,32 +15,26 @@ class OpenEdges {
 public:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-    // The edge waiting under `key`, taken out; kNone when none waits.
-    uint32_t Take(uint64_t key) {
-        if (slots_.empty())
-            return kNone;
+    // The edge waiting under `key`, taken out; else `edge` is put there to
+    // wait and the answer is kNone. One probe either way.
+    uint32_t TakeOrPut(uint64_t key, uint32_t edge) {
+        if (2 * (count_ + 1) > slots_.size())
+            Grow();
         for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
-            if (slots_[i].edge == kNone)
+            if (slots_[i].edge == kNone) {
+                slots_[i] = {key, edge};
+                ++count_;
                 return kNone;
+            }
             if (slots_[i].key == key) {
-                const uint32_t edge = slots_[i].edge;
+                const uint32_t waiting = slots_[i].edge;
                 Erase(i);
-                return edge;
+                return waiting;
             }
         }
     }
 
     bool Empty() const { return count_ == 0; }
-
-    void Put(uint64_t key, uint32_t edge) {
-        if (2 * (count_ + 1) > slots_.size())
-            Grow();
-        std::size_t i = Home(key);
-        while (slots_[i].edge != kNone)
-            i = (i + 1) & mask_;
-        slots_[i] = {key, edge};
-        ++count_;
-    }
 
 private:
     struct Slot {
@@ -73,7 +67,7 @@ private:
         count_ = 0;
         for (const Slot& slot : old)
             if (slot.edge != kNone)
-                Put(slot.key, slot.edge);
+                TakeOrPut(slot.key, slot.edge);
     }
 
     std::vector<Slot> slots_;

@@ -38,7 +38,9 @@ TEST(Import, AFileWithoutNormalsGetsThemAndYUpTurnsIntoZUp) {
     EXPECT_NEAR(model.centre.x, 0.0f, 1e-6);
     // Without polylines of its own: one closed outline per triangle.
     ASSERT_EQ(mesh.LineCount(), 2u);
-    EXPECT_EQ(record->lineLengths[0], 4u);
+    EXPECT_EQ(record->lineLengths, nullptr) << "triangles: one length for all";
+    EXPECT_EQ(record->commonLineLength, 4u);
+    EXPECT_EQ(record->normalEntryColours, nullptr) << "no shading points are painted";
 }
 
 TEST(Import, MaterialsByPolygonAndTheirCoordinates) {

@@ -419,6 +419,16 @@ TEST(MeshBuilder, OutlinesAreThePolygonsClosedInTheirMaterials) {
     EXPECT_EQ(m->FaceCount(), 3u);
     EXPECT_EQ(m->FaceVertex(2, 1), 4u);
     ASSERT_NE(r->cornerOrder, nullptr) << "the quad's second face is 0, 2, 3";
+
+    MeshBuilder triangles;
+    triangles.AddVertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    const uint32_t both[] = {0, 1, 2, 0, 2, 3};
+    triangles.AddTriangles(both, 6).OutlinePolygons();
+    Ref<Mesh> t = triangles.Build();
+    ASSERT_TRUE(t) << triangles.Error();
+    EXPECT_EQ(t->Record()->lineLengths, nullptr) << "outlines of one length share it";
+    EXPECT_EQ(t->Record()->commonLineLength, 4u);
+    EXPECT_EQ(t->Record()->lineVertices[1][3], 0u);
 }
 
 TEST(MeshBuilder, InconsistentInputBuildsNothing) {
