@@ -21,12 +21,17 @@
 
 namespace {
 
-int Run(const q5view::Options& options, host::PluginModule& module, host::Services& services) {
+int Run(const q5view::Options& options, host::PluginModule& module, host::Services& services,
+        std::unique_ptr<q5view::SceneContent> firstFrame) {
     if (options.infoOnly)
         return q5view::PrintInfo(module, services);
     if (!options.outputPath.empty())
-        return q5view::RenderFrames(options, module, services);
+        return q5view::RenderFrames(options, module, services, std::move(firstFrame));
     return q5view::RunWindow(options, module, services);
+}
+
+bool RendersFrames(const q5view::Options& options) {
+    return !options.infoOnly && !options.outputPath.empty();
 }
 
 // The configuration is kept between runs, as a host keeps it. A file that
@@ -44,6 +49,10 @@ int RunViewer(q5view::Options options) {
     std::string error;
     if (options.pluginPath.empty())
         options.pluginPath = host::DefaultPluginPath();
+    // The import child reads the first model while the plug-in loads and
+    // GTK starts.
+    std::unique_ptr<q5view::SceneContent> firstFrame =
+        RendersFrames(options) ? q5view::StartFrameLoad(options) : nullptr;
 
     host::Services services;
     auto module = host::PluginModule::Load(options.pluginPath, services, &error);
@@ -79,7 +88,7 @@ int RunViewer(q5view::Options options) {
         return 1;
     }
     services.Config().Load(host::ConfigStore::DefaultPath());
-    const int status = Run(options, *module, services);
+    const int status = Run(options, *module, services, std::move(firstFrame));
     return options.saveConfiguration ? SaveConfiguration(services, status) : status;
 }
 

@@ -48,12 +48,11 @@ std::string FindFace(const std::string& directory, const char* name) {
 
 bool SceneContent::Load(const Options& options, const std::string& path, std::string* error,
                         host::ImportProgress progress, bool wire) {
-    StartLoad(options, path, std::move(progress), wire);
-    return FinishLoad(options, error);
+    StartLoad(options, path, wire);
+    return FinishLoad(options, error, std::move(progress));
 }
 
-void SceneContent::StartLoad(const Options& options, const std::string& path,
-                             host::ImportProgress progress, bool wire) {
+void SceneContent::StartLoad(const Options& options, const std::string& path, bool wire) {
     scene_ = host::Scene::Create();
     scene_->SetAmbientLight({0.12f, 0.12f, 0.12f});
     path_ = path;
@@ -70,17 +69,17 @@ void SceneContent::StartLoad(const Options& options, const std::string& path,
         for (const std::string& folder : host::SplitSearchPath(list))
             import.texturePath.push_back(folder);
     import.confine = options.confine;
-    import.progress = std::move(progress);
     import.wire = wire;
     pending_ = std::make_unique<host::PendingImport>(path, std::move(import));
 }
 
-bool SceneContent::FinishLoad(const Options& options, std::string* error) {
+bool SceneContent::FinishLoad(const Options& options, std::string* error,
+                              host::ImportProgress progress) {
     if (pending_ != nullptr) {
         std::string reason;
         // The child stays with the content until it has ended: its memory
         // is freed meanwhile.
-        if (!pending_->Finish(&model_, &reason)) {
+        if (!pending_->Finish(&model_, &reason, std::move(progress))) {
             *error = path_ + ": " + reason;
             return false;
         }

@@ -29,11 +29,11 @@ public:
     bool Load(const Options& options, const std::string& path, std::string* error,
               host::ImportProgress progress = nullptr, bool wire = true);
     // Load in two steps: the model file's import starts in its child, and
-    // the caller may open its window and attach the driver before it
-    // finishes the load. `progress` hears from FinishLoad.
-    void StartLoad(const Options& options, const std::string& path,
-                   host::ImportProgress progress = nullptr, bool wire = true);
-    bool FinishLoad(const Options& options, std::string* error);
+    // the caller may load the plug-in, open its window and attach the driver
+    // before it finishes the load, which `progress` then hears of.
+    void StartLoad(const Options& options, const std::string& path, bool wire = true);
+    bool FinishLoad(const Options& options, std::string* error,
+                    host::ImportProgress progress = nullptr);
 
     host::Scene* GetScene() const { return scene_.get(); }
     host::Mesh* GetMesh() const { return model_.mesh.get(); }

@@ -272,22 +272,27 @@ bool WriteReport(const std::string& path, const SceneContent& content,
     return WriteRenderReport(path, report, error);
 }
 
-// One model's frame written to `outputPath`; the exit status.
+// The edges and wire colours are for a wired paint alone.
+bool PaintsWired(const Options& options) {
+    return options.mode == PaintMode::kWire || options.mode == PaintMode::kHidden;
+}
+
+// One model's frame written to `outputPath`; the exit status. `started`:
+// the model's load begun already (StartFrameLoad), else it begins here.
 int RenderModelFrame(const Options& options, const std::string& modelPath,
                      const std::string& outputPath, host::PluginModule& module,
-                     host::Services& services) {
-    SceneContent content;
+                     host::Services& services, std::unique_ptr<SceneContent> started) {
+    if (started == nullptr) {
+        // The file is read in the import child while the window and the GL
+        // context are made (0.1 s at start-up).
+        started = std::make_unique<SceneContent>();
+        started->StartLoad(options, modelPath, PaintsWired(options));
+    }
+    SceneContent& content = *started;
     std::string error;
-    auto progress = std::make_unique<TerminalProgress>(modelPath, options.verbosity);
-    // The edges and wire colours are for a wired paint alone.
-    const bool wired = options.mode == PaintMode::kWire || options.mode == PaintMode::kHidden;
-    // The file is read in the import child while the window and the GL
-    // context are made (0.1 s at start-up).
-    content.StartLoad(options, modelPath, progress->Callback(), wired);
     const auto finishLoad = [&]() {
-        const bool loaded = content.FinishLoad(options, &error);
-        progress.reset();
-        if (!loaded) {
+        TerminalProgress progress(modelPath, options.verbosity);
+        if (!content.FinishLoad(options, &error, progress.Callback())) {
             std::fprintf(stderr, "q5view: %s\n", error.c_str());
             return false;
         }
@@ -369,7 +374,16 @@ int RenderModelFrame(const Options& options, const std::string& modelPath,
 
 } // namespace
 
-int RenderFrames(const Options& options, host::PluginModule& module, host::Services& services) {
+std::unique_ptr<SceneContent> StartFrameLoad(const Options& options) {
+    if (options.modelPaths.empty())
+        return nullptr;
+    auto content = std::make_unique<SceneContent>();
+    content->StartLoad(options, options.modelPaths.front(), PaintsWired(options));
+    return content;
+}
+
+int RenderFrames(const Options& options, host::PluginModule& module, host::Services& services,
+                 std::unique_ptr<SceneContent> first) {
     std::vector<std::string> models = options.modelPaths;
     if (models.empty())
         models.push_back(""); // the demo scene
@@ -381,7 +395,7 @@ int RenderFrames(const Options& options, host::PluginModule& module, host::Servi
             std::fprintf(stderr, "q5view: %s\n", error.c_str());
             return kExitBadInput;
         }
-        const int one = RenderModelFrame(options, model, out, module, services);
+        const int one = RenderModelFrame(options, model, out, module, services, std::move(first));
         status = std::max(status, one);
         // A driver that failed once fails for the next model too.
         if (one == kExitNoDriver)

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <memory>
 #include <string>
 
 #include "app/options.h"
+#include "app/view_scene.h"
 #include "host/plugin_module.h"
 #include "host/services.h"
 
@@ -13,8 +15,6 @@ class DRIVER3D;
 struct q5_VIEWPORT;
 
 namespace q5view {
-
-class SceneContent;
 
 // Exit statuses.
 constexpr int kExitDone = 0;
@@ -35,10 +35,9 @@ void PrintCapabilityReport(DRIVER3D* driver);
 DRIVER3D* ChooseOpenGLDriver(host::PluginModule& module, host::Services& services);
 
 // Attaches `driver` to `widget` (realised) for `viewport`; false with a
-// message on stderr when no GL context could be made.
-// Attaches the driver to the widget; with `meshCache` the driver keeps the
-// solid meshes as GL buffers (the host sends no mesh-change notification, so
-// the driver validates them itself on every paint).
+// message on stderr when no GL context could be made. With `meshCache` the
+// driver keeps the solid meshes as GL buffers under the static-mesh contract
+// (q5view changes no mesh it has shown).
 bool AttachDriver(DRIVER3D* driver, GtkWidget* widget, q5_VIEWPORT* viewport, DRIVER3D* share,
                   bool meshCache);
 
@@ -47,8 +46,14 @@ int PrintInfo(host::PluginModule& module, host::Services& services);
 
 // Renders one frame of each model (or of the demo scene) into a window that
 // is not shown on screen, reads it back and writes it as a PNG where --out
-// says. Returns the process exit status, the worst of the models'.
-int RenderFrames(const Options& options, host::PluginModule& module, host::Services& services);
+// says. Returns the process exit status, the worst of the models'. `first`:
+// the first model's load, started by StartFrameLoad.
+int RenderFrames(const Options& options, host::PluginModule& module, host::Services& services,
+                 std::unique_ptr<SceneContent> first = nullptr);
+
+// The first model of --out, its import started in its child before the
+// plug-in is loaded and the display opened; null for the demo scene.
+std::unique_ptr<SceneContent> StartFrameLoad(const Options& options);
 
 // Prints the model's warnings one line each on stderr: the first
 // kProblemLines of them, then one line counting the rest (a model with

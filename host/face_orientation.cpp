@@ -12,7 +12,7 @@ namespace {
 // One id per distinct position: vertices that a format keeps apart for
 // their normals or coordinates are one corner of the surface. Hashed, not
 // sorted: a model of millions of vertices is welded in one pass.
-std::vector<uint32_t> WeldedIds(const std::vector<POINT3D>& positions) {
+std::vector<uint32_t> WeldedIds(ArrayView<POINT3D> positions) {
     constexpr uint32_t kEmpty = 0xFFFFFFFFu;
     std::size_t size = 64;
     while (size < 2 * positions.size())
@@ -49,8 +49,7 @@ uint64_t EdgeKey(uint32_t from, uint32_t to) { return uint64_t(from) << 32 | to;
 
 // Six times the signed volume the triangles enclose (positive for outward
 // counter-clockwise winding).
-double SignedVolume6(const std::vector<POINT3D>& positions,
-                     const std::vector<uint32_t>& triangles) {
+double SignedVolume6(ArrayView<POINT3D> positions, ArrayView<uint32_t> triangles) {
     double volume = 0.0;
     for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
         const uint32_t* t = &triangles[i];
@@ -68,7 +67,7 @@ bool WoundAgainst(const POINT3D& a, const POINT3D& b, const POINT3D& c, const PO
     return Dot(Cross(Sub(b, a), Sub(c, a)), normal) < 0.0f;
 }
 
-bool NeedsBothSides(const std::vector<POINT3D>& positions, const std::vector<uint32_t>& triangles) {
+bool NeedsBothSides(ArrayView<POINT3D> positions, ArrayView<uint32_t> triangles) {
     if (triangles.size() < 3)
         return true;
     const std::vector<uint32_t> ids = WeldedIds(positions);

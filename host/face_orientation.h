@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "geometry/point3d.h"
+#include "host/array_view.h"
 
 namespace host {
 
@@ -20,6 +20,6 @@ bool WoundAgainst(const POINT3D& a, const POINT3D& b, const POINT3D& c, const PO
 // two triangles that run along it in opposite directions, and a positive
 // enclosed volume. An open sheet, a mixed or an inward winding can only be
 // seen right with both sides drawn. True for no triangles.
-bool NeedsBothSides(const std::vector<POINT3D>& positions, const std::vector<uint32_t>& triangles);
+bool NeedsBothSides(ArrayView<POINT3D> positions, ArrayView<uint32_t> triangles);
 
 } // namespace host

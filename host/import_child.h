@@ -13,6 +13,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "host/array_view.h"
 #include "host/import_mesh.h"
 
 namespace host {
@@ -103,14 +104,27 @@ public:
         : at_(bytes.Data()), end_(bytes.Data() + bytes.Size()) {}
     // False past the end or on a section running past it.
     bool Next(const uint8_t** data, std::size_t* size);
-    template <typename T> bool Next(std::vector<T>* items) {
+    // The section in place; false when its size is no whole number of
+    // items or its place is not aligned for them.
+    template <typename T> bool Next(ArrayView<T>* items) {
         const uint8_t* data = nullptr;
         std::size_t size = 0;
-        if (!Next(&data, &size) || size % sizeof(T) != 0)
+        if (!Next(&data, &size) || size % sizeof(T) != 0 ||
+            reinterpret_cast<std::uintptr_t>(data) % alignof(T) != 0)
             return false;
-        items->resize(size / sizeof(T));
-        if (size > 0)
-            std::memcpy(static_cast<void*>(items->data()), data, size);
+        *items = ArrayView<T>(reinterpret_cast<const T*>(data), size / sizeof(T));
+        return true;
+    }
+    // The section copied; `inPlace`, when given, is told where it was.
+    template <typename T> bool Next(std::vector<T>* items, ArrayView<T>* inPlace = nullptr) {
+        ArrayView<T> view;
+        if (!Next(&view))
+            return false;
+        items->resize(view.size());
+        if (!view.empty())
+            std::memcpy(static_cast<void*>(items->data()), view.data(), view.size() * sizeof(T));
+        if (inPlace != nullptr)
+            *inPlace = view;
         return true;
     }
 

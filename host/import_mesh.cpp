@@ -160,22 +160,23 @@ private:
 };
 
 // Channel c's coordinate indices by polygon where only some runs have it.
-std::vector<std::vector<uint32_t>> PartialChannel(const MeshArrays& arrays, int c) {
+std::vector<std::vector<uint32_t>> PartialChannel(const MeshArrays& arrays,
+                                                  ArrayView<uint32_t> triangles, int c) {
     std::vector<std::vector<uint32_t>> perPolygon;
-    perPolygon.reserve(arrays.triangles.size() / 3);
+    perPolygon.reserve(triangles.size() / 3);
     std::size_t t = 0;
     for (const MeshRun& run : arrays.runs)
         for (uint32_t k = 0; k < run.triangles; ++k, ++t) {
             if (run.channels & (1u << c))
-                perPolygon.push_back({arrays.triangles[3 * t], arrays.triangles[3 * t + 1],
-                                      arrays.triangles[3 * t + 2]});
+                perPolygon.push_back(
+                    {triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2]});
             else
                 perPolygon.emplace_back();
         }
     return perPolygon;
 }
 
-void SetChannels(MeshArrays& arrays, MeshBuilder& builder) {
+void SetChannels(MeshArrays& arrays, ArrayView<uint32_t> triangles, MeshBuilder& builder) {
     for (int c = 0; c < kMaxUvChannels; ++c) {
         if (arrays.uvs[c].empty())
             continue;
@@ -185,7 +186,7 @@ void SetChannels(MeshArrays& arrays, MeshBuilder& builder) {
         if (everyRun)
             builder.SetVertexUvs(c, std::move(arrays.uvs[c]));
         else
-            builder.SetCornerUvs(c, arrays.uvs[c], PartialChannel(arrays, c));
+            builder.SetCornerUvs(c, arrays.uvs[c], PartialChannel(arrays, triangles, c));
     }
 }
 
@@ -236,34 +237,35 @@ bool WriteMeshArrays(int fd, const MeshArrays& arrays) {
 
 // Only what the builder would refuse late or read out of bounds is checked:
 // indices are checked when the mesh is built.
-bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays) {
-    bool ok = reader.Next(&arrays->positions) && reader.Next(&arrays->normals) &&
+bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays, ArrayView<POINT3D>* positions,
+                    ArrayView<uint32_t>* triangles) {
+    bool ok = reader.Next(&arrays->positions, positions) && reader.Next(&arrays->normals) &&
               reader.Next(&arrays->colours);
     for (std::vector<Uv>& uvs : arrays->uvs)
         ok = ok && reader.Next(&uvs);
-    ok = ok && reader.Next(&arrays->triangles) && reader.Next(&arrays->lines) &&
-         reader.Next(&arrays->runs);
-    uint64_t triangles = 0, lines = 0;
+    ok = ok && reader.Next(triangles) && reader.Next(&arrays->lines) && reader.Next(&arrays->runs);
+    uint64_t triangleCount = 0, lines = 0;
     for (const MeshRun& run : arrays->runs) {
-        triangles += run.triangles;
+        triangleCount += run.triangles;
         lines += run.lines;
     }
-    return ok && 3 * triangles == arrays->triangles.size() && 2 * lines == arrays->lines.size();
+    return ok && 3 * triangleCount == triangles->size() && 2 * lines == arrays->lines.size();
 }
 
-Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>>& materials,
-                            std::string* error, bool* twoSided, bool wire) {
-    // The sides are decided beside the build, on arrays of the thread's own
-    // (the positions copied, the triangles the builder no longer needs), so
-    // that nothing it reads goes away under it.
-    std::vector<POINT3D> sidesPositions;
-    if (twoSided != nullptr)
-        sidesPositions = arrays.positions;
-    MeshBuilder builder;
+Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, ArrayView<POINT3D> positions,
+                            ArrayView<uint32_t> triangles,
+                            const std::vector<Ref<Material>>& materials, std::string* error,
+                            bool* twoSided, bool wire) {
+    // The sides are decided beside the build, from the arrays in their
+    // other place, which the builder neither reads nor changes.
     WorkBeside sides;
+    if (twoSided != nullptr)
+        sides.Start(
+            [twoSided, positions, triangles] { *twoSided = NeedsBothSides(positions, triangles); });
+    MeshBuilder builder;
     builder.SetDefaultMaterial(materials[0].get());
     builder.AddVertices(std::move(arrays.positions));
-    builder.AddTriangles(arrays.triangles.data(), arrays.triangles.size());
+    builder.AddTriangles(triangles.data(), triangles.size());
     SetMaterials(arrays, materials, builder);
     if (!wire)
         builder.LeaveOutWire();
@@ -278,13 +280,7 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>
         builder.SetVertexNormals(std::move(arrays.normals));
     if (!arrays.colours.empty())
         builder.SetVertexColours(std::move(arrays.colours));
-    SetChannels(arrays, builder);
-    if (twoSided != nullptr) // the triangles are no longer needed here
-        sides.Start([twoSided, positions = std::move(sidesPositions),
-                     triangles = std::move(arrays.triangles)] {
-            *twoSided = NeedsBothSides(positions, triangles);
-        });
-    arrays.triangles = {};
+    SetChannels(arrays, triangles, builder);
     Ref<Mesh> mesh = std::move(builder).Build();
     sides.Join();
     if (!mesh)

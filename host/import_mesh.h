@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/array_view.h"
 #include "host/material.h"
 #include "host/mesh.h"
 #include "host/ref.h"
@@ -50,18 +51,25 @@ bool CollectMeshArrays(const aiScene& scene, char up, const ImportBudget& budget
                        MeshArrays* arrays, std::string* error);
 
 class SectionReader;
-// The arrays as sections of an import result, and back.
+// The arrays as sections of an import result, and back. Read back, the
+// triangles stay where the result is (`triangles`, `arrays->triangles`
+// empty) and the positions are also given there (`positions`): the mesh
+// build reads both in place, so the result must outlive it.
 bool WriteMeshArrays(int fd, const MeshArrays& arrays);
-bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays);
+bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays, ArrayView<POINT3D>* positions,
+                    ArrayView<uint32_t>* triangles);
 
-// The host mesh of `arrays` (consumed) in the given materials (one at least):
-// without lines of its own, the polygon outlines are its lines. With
-// `twoSided`, NeedsBothSides (face_orientation.h) of the arrays is put there,
-// decided on a second core while the mesh is built. Without `wire`, the
+// The host mesh of `arrays` (consumed) and `triangles` in the given
+// materials (one at least): without lines of its own, the polygon outlines
+// are its lines. With `twoSided`, NeedsBothSides (face_orientation.h) of
+// `positions` (the arrays' own, in another place) and `triangles` is put
+// there, decided on a second core while the mesh is built. Without `wire`, the
 // mesh cannot be painted wired (MeshBuilder::LeaveOutWire); its normal
 // entries are never shading points (MeshBuilder::LeaveOutShadingPoints).
-Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, const std::vector<Ref<Material>>& materials,
-                            std::string* error, bool* twoSided = nullptr, bool wire = true);
+Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, ArrayView<POINT3D> positions,
+                            ArrayView<uint32_t> triangles,
+                            const std::vector<Ref<Material>>& materials, std::string* error,
+                            bool* twoSided = nullptr, bool wire = true);
 
 // The bounding sphere of a mesh with vertices; false for positions no camera
 // can frame: not numbers, infinite, or so far apart that the sphere

@@ -714,11 +714,13 @@ bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOpt
                 ImportedModel* model, std::string* error) {
     SectionReader reader(result);
     MeshArrays arrays;
+    ArrayView<POINT3D> positions;
+    ArrayView<uint32_t> triangles;
     const uint8_t* dump = nullptr;
     const uint8_t* problems = nullptr;
     std::size_t dumpSize = 0, problemsSize = 0;
-    if (!ReadMeshArrays(reader, &arrays) || !reader.Next(&dump, &dumpSize) ||
-        !reader.Next(&problems, &problemsSize)) {
+    if (!ReadMeshArrays(reader, &arrays, &positions, &triangles) ||
+        !reader.Next(&dump, &dumpSize) || !reader.Next(&problems, &problemsSize)) {
         *error = "the import's result is damaged";
         return false;
     }
@@ -730,8 +732,7 @@ bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOpt
             std::string("the import's materials are damaged (") + importer.GetErrorString() + ")";
         return false;
     }
-    result = SharedBytes();
-    model->triangles = uint32_t(arrays.triangles.size() / 3);
+    model->triangles = uint32_t(triangles.size() / 3);
     model->lines = uint32_t(arrays.lines.size() / 2);
     Importer looks(*scene, source.name, source.FromFile(), options, model);
     looks.Run();
@@ -739,8 +740,9 @@ bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOpt
     importer.FreeScene();
     looks.Finish(arrays);
     const bool decide = options.sides == ImportOptions::Sides::kDecide;
-    model->mesh = BuildImportedMesh(std::move(arrays), model->materials, error,
-                                    decide ? &model->twoSided : nullptr, options.wire);
+    model->mesh = BuildImportedMesh(std::move(arrays), positions, triangles, model->materials,
+                                    error, decide ? &model->twoSided : nullptr, options.wire);
+    result = SharedBytes(); // the mesh read its triangles from it
     if (!model->mesh || !MeshBounds(*model->mesh, &model->centre, &model->radius, error))
         return false;
     if (options.progress)
@@ -775,12 +777,14 @@ PendingImport::PendingImport(const std::string& path, ImportOptions options)
 
 PendingImport::~PendingImport() = default;
 
-bool PendingImport::Finish(ImportedModel* model, std::string* error) {
+bool PendingImport::Finish(ImportedModel* model, std::string* error, ImportProgress progress) {
     if (finished_) {
         *error = "the import was taken already";
         return false;
     }
     finished_ = true;
+    if (progress)
+        options_.progress = std::move(progress);
     *model = ImportedModel{};
     if (!started_) {
         *error = error_;

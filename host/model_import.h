@@ -103,7 +103,8 @@ public:
     PendingImport& operator=(const PendingImport&) = delete;
 
     // Waits for the child and makes the model, as ImportModel does; once.
-    bool Finish(ImportedModel* model, std::string* error);
+    // `progress`, when set, is told the shares instead of the options'.
+    bool Finish(ImportedModel* model, std::string* error, ImportProgress progress = nullptr);
 
 private:
     std::string path_;

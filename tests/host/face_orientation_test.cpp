@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "host/face_orientation.h"
 
@@ -75,7 +76,8 @@ TEST(FaceOrientation, OnlyAClosedOutwardSurfaceIsDrawnOneSided) {
     }
     // An open sheet.
     const std::vector<POINT3D> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    EXPECT_TRUE(host::NeedsBothSides(square, {0, 1, 2, 0, 2, 3}));
+    const std::vector<uint32_t> both{0, 1, 2, 0, 2, 3};
+    EXPECT_TRUE(host::NeedsBothSides(square, both));
 }
 
 } // namespace
