@@ -328,7 +328,11 @@ def write_plot(out, pairs, rows):
                 f.write(f"{x:.6g} {y:.6g}\n")
         files.append((path, name))
 
-    panels = 2 if files else 1
+    # A run of a few programs may have no twins, or no series: each panel
+    # only when it has points (gnuplot refuses an empty range).
+    panels = (1 if pairs else 0) + (1 if files else 0)
+    if panels == 0:
+        return
     values = [v for row, twin, ratios in pairs for v in ratios + [row.median / twin.median]]
     low, high = (min(values + [1.0]) / 1.5, max(values + [1.0]) * 1.5) if values else (0.5, 2)
     script = [
@@ -336,15 +340,18 @@ def write_plot(out, pairs, rows):
         "font ',10'",
         f"set output '{os.path.join(out, 'report.png')}'",
         f"set multiplot layout {panels},1",
-        "set title 'Driver (or library) time over its bare or plain twin: median, range of paired repetitions'",
-        "set logscale y", "set grid ytics", "set ylabel 'ratio'",
-        "set ytics (" + (", ".join(str(t) for t in RATIO_TICS_WIDE) if high / low > 8 else
-                          ", ".join(str(t) for t in RATIO_TICS_NARROW)) + ")",
-        "set xtics rotate by -35 left", "set bmargin 12", "set key off",
-        f"n = {len(pairs)}", "set xrange [-0.5:n-0.5]", f"set yrange [{low:.4g}:{high:.4g}]",
-        f"plot '{os.path.join(data, 'ratios.dat')}' using 0:2:3:4:xtic(1) with yerrorbars pt 7 ps 1.2,"
-        " 1 with lines lt 0 lw 2",
     ]
+    if pairs:
+        script += [
+            "set title 'Driver (or library) time over its bare or plain twin: median, range of paired repetitions'",
+            "set logscale y", "set grid ytics", "set ylabel 'ratio'",
+            "set ytics (" + (", ".join(str(t) for t in RATIO_TICS_WIDE) if high / low > 8 else
+                              ", ".join(str(t) for t in RATIO_TICS_NARROW)) + ")",
+            "set xtics rotate by -35 left", "set bmargin 12", "set key off",
+            f"n = {len(pairs)}", "set xrange [-0.5:n-0.5]", f"set yrange [{low:.4g}:{high:.4g}]",
+            f"plot '{os.path.join(data, 'ratios.dat')}' using 0:2:3:4:xtic(1) with yerrorbars pt 7 ps 1.2,"
+            " 1 with lines lt 0 lw 2",
+        ]
     if files:
         what = ("time per frame against triangles" if kind == "triangles"
                 else "time per iteration against work (items: texels, pixels, points)")
