@@ -12,8 +12,9 @@
 
 namespace host {
 
-// Faces from which the edges are built on a second core.
-constexpr std::size_t kEdgeThreadFaces = 100000;
+// Faces from which a mesh shares its building with a second core (the
+// edges, the normal entries).
+constexpr std::size_t kThreadFaces = 100000;
 
 namespace {
 
@@ -363,6 +364,9 @@ void MeshBuilder::BuildFaces(Mesh& mesh) const {
     if (publish)
         mesh.corners_.reserve(3 * faces);
     const POINT3D* positions = mesh.positions_.data();
+    // One normal entry per vertex (smooth or given normals): a corner's
+    // entry is its vertex's, set here rather than in a pass of its own.
+    const bool byVertex = normals_ == NormalMode::kSmooth || normals_ == NormalMode::kGiven;
     for (uint32_t p = 0; p < PolygonCount(); ++p) {
         const uint32_t* corners = mesh.polygonTable_[p];
         const bool marked = p < polygonLooks_.size() && polygonLooks_[p].marked;
@@ -370,6 +374,11 @@ void MeshBuilder::BuildFaces(Mesh& mesh) const {
             FaceRecord face{};
             face.polygon = p;
             face.flags = marked ? uint8_t(FaceRecord::kMarked) : uint8_t(0);
+            if (byVertex) {
+                face.normal[0] = corners[0];
+                face.normal[1] = corners[k];
+                face.normal[2] = corners[k + 1];
+            }
             mesh.faces_.push_back(face);
             if (publish)
                 mesh.corners_.insert(mesh.corners_.end(), {0, k, uint16_t(k + 1)});
@@ -381,6 +390,16 @@ void MeshBuilder::BuildFaces(Mesh& mesh) const {
     }
 }
 
+// One entry per vertex, pointing at its normal (the faces' corners name
+// their vertices' entries, BuildFaces).
+void MeshBuilder::MakeVertexNormalEntries(Mesh& mesh) {
+    const std::size_t vertices = mesh.normals_.size();
+    mesh.normalEntries_.resize(vertices);
+    NormalEntry* entries = mesh.normalEntries_.data();
+    for (uint32_t v = 0; v < vertices; ++v)
+        entries[v] = {&mesh.normals_[v], v};
+}
+
 void MeshBuilder::BuildNormals(Mesh& mesh, bool take) {
     const std::size_t vertices = mesh.positions_.size();
     const POINT3D* positions = mesh.positions_.data();
@@ -389,11 +408,19 @@ void MeshBuilder::BuildNormals(Mesh& mesh, bool take) {
         return;
     case NormalMode::kGiven:
         mesh.normals_ = take ? std::move(vertexNormals_) : vertexNormals_;
+        MakeVertexNormalEntries(mesh);
         break;
     case NormalMode::kSmooth: {
         // Each face adds its unit normal weighted by its angle at the vertex,
-        // so that the way a polygon is cut into faces does not matter.
+        // so that the way a polygon is cut into faces does not matter. The
+        // entries point at the normals, which they do not read: a large
+        // mesh makes them on a second core meanwhile.
         mesh.normals_.assign(vertices, POINT3D{0, 0, 0});
+        WorkBeside entries;
+        if (mesh.faces_.size() >= kThreadFaces)
+            entries.Start([&mesh] { MakeVertexNormalEntries(mesh); });
+        else
+            MakeVertexNormalEntries(mesh);
         POINT3D* sums = mesh.normals_.data();
         for (uint32_t f = 0; f < mesh.faces_.size(); ++f) {
             const POINT3D& n = mesh.faceNormals_[f];
@@ -413,6 +440,7 @@ void MeshBuilder::BuildNormals(Mesh& mesh, bool take) {
         }
         for (POINT3D& s : mesh.normals_)
             s = Normalized(s);
+        entries.Join();
         break;
     }
     case NormalMode::kFlat: {
@@ -437,24 +465,6 @@ void MeshBuilder::BuildNormals(Mesh& mesh, bool take) {
                     firstEntry[mesh.faces_[f].polygon] + mesh.PolygonCorner(f, c);
         break;
     }
-    }
-    if (normals_ != NormalMode::kFlat) {
-        mesh.normalEntries_.reserve(vertices);
-        for (uint32_t v = 0; v < vertices; ++v)
-            mesh.normalEntries_.push_back({&mesh.normals_[v], v});
-        if (mesh.corners_.empty()) { // corners in plain order: one pass, no lookups
-            uint32_t* const* table = mesh.polygonTable_.data();
-            for (FaceRecord& face : mesh.faces_) {
-                const uint32_t* corners = table[face.polygon];
-                face.normal[0] = corners[0];
-                face.normal[1] = corners[1];
-                face.normal[2] = corners[2];
-            }
-        } else {
-            for (uint32_t f = 0; f < mesh.faces_.size(); ++f)
-                for (int c = 0; c < 3; ++c)
-                    mesh.faces_[f].normal[c] = mesh.FaceVertex(f, c);
-        }
     }
     if (!shadingPoints_)
         return;
@@ -631,7 +641,7 @@ Ref<Mesh> MeshBuilder::Make(bool take) {
         // only: a thread costs more than a few thousand faces.
         WorkBeside edges;
         Mesh& built = *mesh;
-        if (wire_ && built.faces_.size() < kEdgeThreadFaces)
+        if (wire_ && built.faces_.size() < kThreadFaces)
             BuildEdges(built);
         else if (wire_)
             edges.Start([this, &built] { BuildEdges(built); });

@@ -157,6 +157,7 @@ private:
     void BuildColours(Mesh& mesh, bool take);
     void BuildChannels(Mesh& mesh, bool take);
     void BuildLines(Mesh& mesh) const;
+    static void MakeVertexNormalEntries(Mesh& mesh);
     void KeepMaterials(Mesh& mesh) const;
 
     std::vector<POINT3D> positions_;
