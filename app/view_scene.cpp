@@ -47,12 +47,13 @@ std::string FindFace(const std::string& directory, const char* name) {
 } // namespace
 
 bool SceneContent::Load(const Options& options, const std::string& path, std::string* error,
-                        host::ImportProgress progress, bool wire) {
-    StartLoad(options, path, wire);
+                        host::ImportProgress progress, host::MeshPaints paints) {
+    StartLoad(options, path, paints);
     return FinishLoad(options, error, std::move(progress));
 }
 
-void SceneContent::StartLoad(const Options& options, const std::string& path, bool wire) {
+void SceneContent::StartLoad(const Options& options, const std::string& path,
+                             host::MeshPaints paints) {
     scene_ = host::Scene::Create();
     scene_->SetAmbientLight({0.12f, 0.12f, 0.12f});
     path_ = path;
@@ -69,7 +70,7 @@ void SceneContent::StartLoad(const Options& options, const std::string& path, bo
         for (const std::string& folder : host::SplitSearchPath(list))
             import.texturePath.push_back(folder);
     import.confine = options.confine;
-    import.wire = wire;
+    import.paints = paints;
     pending_ = std::make_unique<host::PendingImport>(path, std::move(import));
 }
 

@@ -24,14 +24,14 @@ public:
     // one-line message naming the file on bad input, or when `progress`
     // answered false. Texture problems do not fail the load: they are in
     // Problems(), and the model shows without those maps.
-    // Without `wire` the mesh cannot be painted wired (kWire, kHidden):
-    // for a frame painted once in another mode.
+    // The mesh serves the solid paint and `paints` (a frame painted once
+    // needs only its own mode's arrays).
     bool Load(const Options& options, const std::string& path, std::string* error,
-              host::ImportProgress progress = nullptr, bool wire = true);
+              host::ImportProgress progress = nullptr, host::MeshPaints paints = {});
     // Load in two steps: the model file's import starts in its child, and
     // the caller may load the plug-in, open its window and attach the driver
     // before it finishes the load, which `progress` then hears of.
-    void StartLoad(const Options& options, const std::string& path, bool wire = true);
+    void StartLoad(const Options& options, const std::string& path, host::MeshPaints paints = {});
     bool FinishLoad(const Options& options, std::string* error,
                     host::ImportProgress progress = nullptr);
 

@@ -272,9 +272,13 @@ bool WriteReport(const std::string& path, const SceneContent& content,
     return WriteRenderReport(path, report, error);
 }
 
-// The edges and wire colours are for a wired paint alone.
-bool PaintsWired(const Options& options) {
-    return options.mode == PaintMode::kWire || options.mode == PaintMode::kHidden;
+// The arrays a frame painted once needs beside the solid paint's: the edges
+// and wire colours for a wired paint, the lines for a lines paint.
+host::MeshPaints PaintsOf(const Options& options) {
+    host::MeshPaints paints;
+    paints.wire = options.mode == PaintMode::kWire || options.mode == PaintMode::kHidden;
+    paints.lines = options.mode == PaintMode::kLines;
+    return paints;
 }
 
 // One model's frame written to `outputPath`; the exit status. `started`:
@@ -286,7 +290,7 @@ int RenderModelFrame(const Options& options, const std::string& modelPath,
         // The file is read in the import child while the window and the GL
         // context are made (0.1 s at start-up).
         started = std::make_unique<SceneContent>();
-        started->StartLoad(options, modelPath, PaintsWired(options));
+        started->StartLoad(options, modelPath, PaintsOf(options));
     }
     SceneContent& content = *started;
     std::string error;
@@ -378,7 +382,7 @@ std::unique_ptr<SceneContent> StartFrameLoad(const Options& options) {
     if (options.modelPaths.empty())
         return nullptr;
     auto content = std::make_unique<SceneContent>();
-    content->StartLoad(options, options.modelPaths.front(), PaintsWired(options));
+    content->StartLoad(options, options.modelPaths.front(), PaintsOf(options));
     return content;
 }
 

@@ -49,14 +49,15 @@ std::string WriteGrid(int64_t triangles) {
     return path;
 }
 
-// Argument wire: 1 keeps what every paint mode reads (the window's import),
-// 0 leaves out the edges and wire colours (a frame painted once solid).
+// Argument all_paints: 1 keeps what every paint mode reads (the window's
+// import), 0 only what the solid paint reads (a frame painted once solid:
+// no edges, wire colours or lines).
 void BM_Import_Host(benchmark::State& state) {
     const std::string path = WriteGrid(state.range(0));
     host::ImportedModel model;
     host::ImportOptions zUp;
     zUp.up = 'z';
-    zUp.wire = state.range(1) != 0;
+    zUp.paints.wire = zUp.paints.lines = state.range(1) != 0;
     for (auto _ : state) {
         std::string error;
         if (!host::ImportModel(path, zUp, &model, &error)) {
@@ -68,13 +69,13 @@ void BM_Import_Host(benchmark::State& state) {
         state.counters["triangles"] = double(model.triangles);
         state.counters["bytes_per_triangle"] =
             double(model.mesh->ArrayBytes()) / double(model.triangles);
-        state.counters["wire"] = double(state.range(1));
+        state.counters["all_paints"] = double(state.range(1));
     }
     std::remove(path.c_str());
 }
 
 BENCHMARK(BM_Import_Host)
-    ->ArgNames({"triangles", "wire"})
+    ->ArgNames({"triangles", "all_paints"})
     ->ArgsProduct({{1000000, 4000000}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

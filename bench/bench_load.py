@@ -78,7 +78,7 @@ def _bytes_per_triangle(json_dir):
         with open(path) as f:
             for b in json.load(f).get("benchmarks", []):
                 if "bytes_per_triangle" in b and b.get("run_type") == "iteration":
-                    found[(int(b["triangles"]), int(b.get("wire", 1)))] = b["bytes_per_triangle"]
+                    found[(int(b["triangles"]), int(b.get("all_paints", 1)))] = b["bytes_per_triangle"]
     return found
 
 
@@ -126,7 +126,7 @@ def load_lines(out):
         md += ["", "Host mesh memory (every array the mesh record points to, by capacity) per "
                "triangle, from `bench_import` (goal ≤ 64 B):", ""]
         kept = {1: "every paint mode's arrays (the window)",
-                0: "without the edges and wire colours (a solid frame, --out)"}
+                0: "the solid paint's alone (a frame painted once solid, --out)"}
         md += [f"- {t:,} triangles, {kept[w]}: {b:.1f} B"
                for (t, w), b in sorted(per_triangle.items(), key=lambda kv: (kv[0][0], -kv[0][1]))]
     return md

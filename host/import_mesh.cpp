@@ -255,7 +255,7 @@ bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays, ArrayView<POINT3D
 Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, ArrayView<POINT3D> positions,
                             ArrayView<uint32_t> triangles,
                             const std::vector<Ref<Material>>& materials, std::string* error,
-                            bool* twoSided, bool wire) {
+                            bool* twoSided, MeshPaints paints) {
     // The sides are decided beside the build, from the arrays in their
     // other place, which the builder neither reads nor changes.
     WorkBeside sides;
@@ -263,18 +263,20 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, ArrayView<POINT3D> positions,
         sides.Start(
             [twoSided, positions, triangles] { *twoSided = NeedsBothSides(positions, triangles); });
     MeshBuilder builder;
+    if (!paints.lines) // before the polygons, which are then kept shorter
+        builder.LeaveOutLines();
     builder.SetDefaultMaterial(materials[0].get());
     builder.AddVertices(std::move(arrays.positions));
     builder.AddTriangles(triangles.data(), triangles.size());
     SetMaterials(arrays, materials, builder);
-    if (!wire)
+    if (!paints.wire)
         builder.LeaveOutWire();
     // The viewer paints points by vertex, never the normal entries as
     // shading points (5.5 B a triangle of a smooth triangle mesh).
     builder.LeaveOutShadingPoints();
-    if (arrays.lines.empty())
+    if (paints.lines && arrays.lines.empty())
         builder.OutlinePolygons();
-    else
+    else if (paints.lines)
         AddLines(arrays, materials, builder);
     if (!arrays.normals.empty())
         builder.SetVertexNormals(std::move(arrays.normals));

@@ -59,17 +59,24 @@ bool WriteMeshArrays(int fd, const MeshArrays& arrays);
 bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays, ArrayView<POINT3D>* positions,
                     ArrayView<uint32_t>* triangles);
 
+// The paints an imported mesh serves besides the solid one: without one,
+// the arrays that only it reads are left out.
+struct MeshPaints {
+    bool wire = true;  // edges and face wire colours (MeshBuilder::LeaveOutWire)
+    bool lines = true; // the file's lines or polygon outlines (LeaveOutLines)
+};
+
 // The host mesh of `arrays` (consumed) and `triangles` in the given
 // materials (one at least): without lines of its own, the polygon outlines
 // are its lines. With `twoSided`, NeedsBothSides (face_orientation.h) of
 // `positions` (the arrays' own, in another place) and `triangles` is put
-// there, decided on a second core while the mesh is built. Without `wire`, the
-// mesh cannot be painted wired (MeshBuilder::LeaveOutWire); its normal
-// entries are never shading points (MeshBuilder::LeaveOutShadingPoints).
+// there, decided on a second core while the mesh is built. It serves the
+// `paints` and the solid paint; its normal entries are never shading points
+// (MeshBuilder::LeaveOutShadingPoints).
 Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, ArrayView<POINT3D> positions,
                             ArrayView<uint32_t> triangles,
                             const std::vector<Ref<Material>>& materials, std::string* error,
-                            bool* twoSided = nullptr, bool wire = true);
+                            bool* twoSided = nullptr, MeshPaints paints = {});
 
 // The bounding sphere of a mesh with vertices; false for positions no camera
 // can frame: not numbers, infinite, or so far apart that the sphere

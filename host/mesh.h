@@ -94,8 +94,9 @@ private:
 
     std::vector<POINT3D> positions_;
     // Polygons flat: each polygon's vertex indices followed by its first
-    // one again, so that the same memory is its closed outline. The table
-    // has one pointer per polygon and one past the last.
+    // one again, so that the same memory is its closed outline (not in a
+    // mesh without lines). The table has one pointer per polygon and one
+    // past the last.
     std::vector<uint32_t> polygonCorners_;
     std::vector<uint32_t*> polygonTable_;
     std::vector<MATERIAL3D*> polygonMaterials_;

@@ -66,7 +66,8 @@ MeshBuilder& MeshBuilder::AddVertices(std::vector<POINT3D> positions) {
 
 uint32_t MeshBuilder::AddPolygon(const std::vector<uint32_t>& corners) {
     corners_.insert(corners_.end(), corners.begin(), corners.end());
-    corners_.push_back(corners.empty() ? 0 : corners[0]);
+    if (lines_)
+        corners_.push_back(corners.empty() ? 0 : corners[0]);
     polygonStart_.push_back(uint32_t(corners_.size()));
     return PolygonCount() - 1;
 }
@@ -77,11 +78,14 @@ MeshBuilder& MeshBuilder::AddTriangles(const std::vector<uint32_t>& indices) {
 
 MeshBuilder& MeshBuilder::AddTriangles(const uint32_t* indices, std::size_t count) {
     const std::size_t triangles = count / 3;
-    corners_.reserve(corners_.size() + 4 * triangles);
+    const std::size_t stride = lines_ ? 4 : 3;
+    corners_.reserve(corners_.size() + stride * triangles);
     polygonStart_.reserve(polygonStart_.size() + triangles);
     for (std::size_t t = 0; t < triangles; ++t) {
         const uint32_t* v = indices + 3 * t;
-        corners_.insert(corners_.end(), {v[0], v[1], v[2], v[0]});
+        corners_.insert(corners_.end(), {v[0], v[1], v[2]});
+        if (lines_)
+            corners_.push_back(v[0]);
         polygonStart_.push_back(uint32_t(corners_.size()));
     }
     return *this;
@@ -228,6 +232,13 @@ MeshBuilder& MeshBuilder::LeaveOutWire() {
     return *this;
 }
 
+MeshBuilder& MeshBuilder::LeaveOutLines() {
+    if (PolygonCount() > 0)
+        throw std::logic_error("lines left out after polygons were added");
+    lines_ = false;
+    return *this;
+}
+
 MeshBuilder& MeshBuilder::LeaveOutShadingPoints() {
     shadingPoints_ = false;
     return *this;
@@ -307,7 +318,7 @@ bool MeshBuilder::CheckChannels() {
 
 bool MeshBuilder::CheckLines() {
     const std::size_t vertices = positions_.size();
-    const std::size_t lines = outlines_ ? 0 : lineStart_.size() - 1;
+    const std::size_t lines = outlines_ || !lines_ ? 0 : lineStart_.size() - 1;
     for (std::size_t l = 0; l < lines; ++l) {
         const uint32_t count = lineStart_[l + 1] - lineStart_[l];
         if (count > 0xFFFF) {
@@ -576,6 +587,8 @@ void MeshBuilder::BuildChannels(Mesh& mesh, bool take) {
 }
 
 void MeshBuilder::BuildLines(Mesh& mesh) const {
+    if (!lines_)
+        return;
     if (outlines_) {
         mesh.linesAreOutlines_ = true;
         mesh.lineCount_ = PolygonCount();
@@ -618,7 +631,7 @@ void MeshBuilder::KeepMaterials(Mesh& mesh) const {
         if (material != nullptr)
             named.push_back(material);
     for (const LineLooks& looks : lineLooks_)
-        if (looks.material != nullptr && !outlines_)
+        if (looks.material != nullptr && !outlines_ && lines_)
             named.push_back(looks.material);
     std::sort(named.begin(), named.end());
     named.erase(std::unique(named.begin(), named.end()), named.end());

@@ -101,6 +101,11 @@ public:
     // and faceColours null): for a mesh that is never painted wired, the
     // only reader of either.
     MeshBuilder& LeaveOutWire();
+    // No lines at all (line count 0: neither the polygon outlines nor lines
+    // added), and the polygons kept without their first corner repeated:
+    // for a mesh never painted as lines, their only reader. Before the first
+    // polygon is added.
+    MeshBuilder& LeaveOutLines();
     // No normal-entry colours (the record's pointer null): for a mesh whose
     // normal entries are never painted as shading points, their only reader.
     MeshBuilder& LeaveOutShadingPoints();
@@ -138,7 +143,7 @@ private:
     };
 
     uint32_t CornerCount(uint32_t polygon) const {
-        return polygonStart_[polygon + 1] - polygonStart_[polygon] - 1;
+        return polygonStart_[polygon + 1] - polygonStart_[polygon] - (lines_ ? 1 : 0);
     }
     const uint32_t* Corners(uint32_t polygon) const { return &corners_[polygonStart_[polygon]]; }
     Material* PolygonMaterial(uint32_t polygon) const;
@@ -183,6 +188,7 @@ private:
     bool tangents_ = false;
     bool wire_ = true;
     bool shadingPoints_ = true;
+    bool lines_ = true; // also: each polygon's first corner repeated after its last
     uint32_t displayFlags_ = 0;
     std::string error_;
 };

@@ -741,7 +741,7 @@ bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOpt
     looks.Finish(arrays);
     const bool decide = options.sides == ImportOptions::Sides::kDecide;
     model->mesh = BuildImportedMesh(std::move(arrays), positions, triangles, model->materials,
-                                    error, decide ? &model->twoSided : nullptr, options.wire);
+                                    error, decide ? &model->twoSided : nullptr, options.paints);
     result = SharedBytes(); // the mesh read its triangles from it
     if (!model->mesh || !MeshBounds(*model->mesh, &model->centre, &model->radius, error))
         return false;

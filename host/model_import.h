@@ -55,10 +55,10 @@ struct ImportOptions {
     // Beyond it the import is refused with a reason naming the option that
     // raises it; the import itself runs in a child process (import_child.h).
     ImportBudget budget;
-    // The mesh's edges and face wire colours, which only a wired paint
-    // reads (MeshBuilder::LeaveOutWire); a frame painted once in another
-    // mode goes without (0.2 s and 78 MB at 4M triangles).
-    bool wire = true;
+    // The paints the mesh serves besides the solid one: a frame painted
+    // once solid goes without the arrays only wires and lines read (0.2 s
+    // and 94 MB at 4M triangles).
+    MeshPaints paints;
 };
 
 struct ImportedModel {

@@ -2,7 +2,9 @@
 // operations the driver calls (tangents, texture-coordinate channels).
 #include <cmath>
 #include <gtest/gtest.h>
+
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include "host/mesh_builder.h"
@@ -129,6 +131,36 @@ TEST(MeshBuilder, WithoutTheWireTheMeshHasNoEdgesNorWireColoursButAllElse) {
     EXPECT_EQ(m->LineCount(), whole->LineCount());
     EXPECT_EQ(m->Record()->normalEntryCount, whole->Record()->normalEntryCount);
     ASSERT_NE(m->Record()->faceNormals, nullptr);
+}
+
+TEST(MeshBuilder, WithoutLinesThePolygonsAreKeptOpenAndFaceTheSameCorners) {
+    const auto build = [](bool lines) {
+        MeshBuilder b;
+        if (!lines)
+            b.LeaveOutLines();
+        b.AddVertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}});
+        b.AddPolygon({0, 1, 2, 3});
+        b.AddTriangles({1, 4, 2});
+        b.AddLine({0, 4});
+        return b.OutlinePolygons().Build();
+    };
+    Ref<Mesh> whole = build(true), m = build(false);
+    ASSERT_TRUE(whole && m);
+    EXPECT_EQ(m->LineCount(), 0u);
+    EXPECT_EQ(m->Record()->lineCount, 0u);
+    EXPECT_EQ(whole->LineCount(), 2u);
+    ASSERT_EQ(m->FaceCount(), whole->FaceCount());
+    for (uint32_t f = 0; f < m->FaceCount(); ++f)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(m->FaceVertex(f, c), whole->FaceVertex(f, c)) << f << " " << c;
+    EXPECT_EQ(m->Record()->polygonVertices[1][0], 1u) << "no repeated corner between polygons";
+    EXPECT_EQ(m->Record()->polygonVertices[1] - m->Record()->polygonVertices[0], 4);
+    EXPECT_EQ(m->EdgeCount(), whole->EdgeCount());
+
+    MeshBuilder late;
+    late.AddVertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    late.AddTriangles({0, 1, 2});
+    EXPECT_THROW(late.LeaveOutLines(), std::logic_error);
 }
 
 TEST(MeshBuilder, CubeHasTwelveFacesEighteenEdgesAndNoBorder) {
