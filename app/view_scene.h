@@ -37,6 +37,12 @@ public:
 
     host::Scene* GetScene() const { return scene_.get(); }
     host::Mesh* GetMesh() const { return model_.mesh.get(); }
+    // The mesh handed over, for a caller done painting it; the content has
+    // none after.
+    host::Ref<host::Mesh> TakeMesh() {
+        runs_.clear();
+        return std::move(model_.mesh);
+    }
     const host::ImportedModel& Model() const { return model_; }
     host::Picture* Background() const { return background_.get(); }
     const std::string& Name() const { return name_; }
