@@ -300,6 +300,38 @@ TEST(MeshBuilder, ChannelsComeThroughPosition99) {
     }
 }
 
+// A mesh large enough to share its building with a second core: every
+// corner names its vertex's entry, every entry its vertex's normal.
+TEST(MeshBuilder, EntriesOfALargeSmoothMeshAreItsVertices) {
+    constexpr int kColumns = 300, kRows = 200; // 120,000 faces
+    std::vector<POINT3D> positions;
+    for (int j = 0; j <= kRows; ++j)
+        for (int i = 0; i <= kColumns; ++i) {
+            const float x = float(i) / 75.0f, y = float(j) / 100.0f;
+            positions.push_back({x, y, 0.01f * std::sin(7.0f * x) * std::cos(5.0f * y)});
+        }
+    std::vector<uint32_t> triangles;
+    for (int j = 0; j < kRows; ++j)
+        for (int i = 0; i < kColumns; ++i) {
+            const uint32_t a = uint32_t(j * (kColumns + 1) + i), b = a + kColumns + 1;
+            triangles.insert(triangles.end(), {a, a + 1, b + 1, a, b + 1, b});
+        }
+    MeshBuilder builder;
+    builder.AddVertices(positions).AddTriangles(triangles);
+    Ref<Mesh> large = builder.Build();
+    ASSERT_TRUE(large);
+    const TOBJ3D* r = large->Record();
+    ASSERT_EQ(r->normalEntryCount, large->VertexCount());
+    for (uint32_t v = 0; v < large->VertexCount(); ++v) {
+        ASSERT_EQ(r->normalEntries[v].vertex, v);
+        ASSERT_EQ(r->normalEntries[v].normal, &r->normalEntries[0].normal[v]);
+        ASSERT_GT(r->normalEntries[v].normal->z, 0.9f) << v;
+    }
+    for (uint32_t f = 0; f < large->FaceCount(); ++f)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(large->Face(f).normal[c], large->FaceVertex(f, c)) << f << " " << c;
+}
+
 TEST(MeshBuilder, NormalEntriesFollowTheNormalMode) {
     // Smooth: one entry per vertex, reached from the faces' normal indices.
     Ref<Mesh> plane = host::shapes::Plane(2, 2, 2, 2).Build();
