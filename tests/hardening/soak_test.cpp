@@ -156,10 +156,11 @@ TEST_F(Soak, TenThousandFramesOfFiveMaterialsKeepMemoryAndLeaveNoNames) {
             << "resident set grew by " << grown << " of " << warm << " bytes over "
             << kFrames - kWarmUp << " frames";
         constexpr long kFramesBetween = kFrames - kWarmUp - kHeapWindow;
-        // The smallest block the heap hands out is 32 bytes: a block lost
-        // every frame grows it by 32 a frame. Under load the GL driver makes
-        // a few more of its own once (10 KB seen in a loaded suite).
-        EXPECT_LT(heapGrown, 8 * kFramesBetween)
+        // A byte a frame, and the blocks a loaded GL driver makes once (10 KB
+        // seen in a loaded suite): a 32-byte block lost every tenth frame is
+        // past it.
+        constexpr long kOnceBlocks = 16 * 1024;
+        EXPECT_LT(heapGrown, kFramesBetween + kOnceBlocks)
             << "heap grew by " << heapGrown << " bytes over " << kFramesBetween << " frames";
     }
     const Names after = LiveNames();
