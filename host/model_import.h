@@ -57,7 +57,7 @@ struct ImportOptions {
     ImportBudget budget;
     // The paints the mesh serves besides the solid one: a frame painted
     // once solid goes without the arrays only wires and lines read (0.2 s
-    // and 94 MB at 4M triangles).
+    // and 96 MB at 4M triangles).
     MeshPaints paints;
 };
 
