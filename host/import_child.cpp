@@ -10,6 +10,7 @@
 #include <new>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,7 +97,12 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
 
 // In the child: never returns.
 [[noreturn]] void BeChild(const ImportBudget& budget, const ChildWork& work, int fd,
-                          ChildProgress* progress) {
+                          ChildProgress* progress, pid_t viewer) {
+    // The import goes with the viewer: a viewer killed (a batch's render at
+    // its time limit) leaves no import running. It may have gone already.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != viewer)
+        _exit(kRefused);
     if (AddressSpaceLimitWorks())
         Limit(RLIMIT_AS, InheritedAddressSpace() + (rlim_t(budget.megabytes) << 20));
     Limit(RLIMIT_CPU, rlim_t(budget.seconds) + 1);
@@ -281,6 +287,7 @@ bool IsolatedChild::Start(const ImportBudget& budget, const ChildWork& work, std
         return false;
     }
     deadline_ = Now() + double(budget.seconds);
+    const pid_t viewer = getpid();
     const pid_t child = fork();
     if (child < 0) {
         *error = std::string("cannot start the import (") + std::strerror(errno) + ")";
@@ -288,7 +295,7 @@ bool IsolatedChild::Start(const ImportBudget& budget, const ChildWork& work, std
         return false;
     }
     if (child == 0)
-        BeChild(budget, work, fd_, shared_);
+        BeChild(budget, work, fd_, shared_, viewer);
     pid_ = child;
     return true;
 }

@@ -67,7 +67,8 @@ private:
 // descriptor it is given and returns true; or returns false with a reason,
 // which is then Finish's error. A crash, abort, time-out or exhausted memory
 // of the child is the error too, saying which and the option that raises the
-// limit. A child not waited for is killed with this object.
+// limit. A child not waited for is killed with this object; it also ends
+// when the thread that started it does (or the whole viewer).
 class IsolatedChild {
 public:
     IsolatedChild() = default;

@@ -4,7 +4,12 @@
 
 #include <cerrno>
 #include <cmath>
+#include <fstream>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "host/model_import.h"
 #include "tests/app/run_q5view.h"
@@ -165,6 +170,62 @@ TEST(PendingImport, DroppedUntakenItsChildIsStoppedAndAFileNotReadIsTheReason) {
     EXPECT_FALSE(folder.Finish(&model, &error));
     EXPECT_EQ(error, "is a directory, not a model file");
     EXPECT_TRUE(NoChildLeft());
+}
+
+// The children of this process, running or ended (reparented ones too).
+std::vector<pid_t> Children() {
+    std::vector<pid_t> pids;
+    std::ifstream list("/proc/self/task/" + std::to_string(gettid()) + "/children");
+    for (pid_t pid = 0; list >> pid;)
+        pids.push_back(pid);
+    return pids;
+}
+
+TEST(PendingImport, AViewerKilledWhileItsImportRunsLeavesNoImportRunning) {
+    q5test::TempDir dir;
+    // A truncated binary PLY on which the importer loops until its time limit.
+    const std::string loop = dir.Write(
+        "loop.ply",
+        std::string("ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n")
+            .substr(0, 44));
+    // Orphans come to this process: the import child, if it outlives its viewer.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t viewer = fork();
+    ASSERT_GE(viewer, 0);
+    if (viewer == 0) {
+        host::ImportOptions options;
+        options.budget.seconds = 60;
+        host::PendingImport pending(loop, options);
+        const char started = 1;
+        if (write(ready[1], &started, 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char started = 0;
+    ASSERT_EQ(read(ready[0], &started, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(Children().size(), 1u) << "the viewer alone is this process's child";
+    kill(viewer, SIGKILL);
+    // Everything this test started ends within a few seconds, not at the
+    // import's time limit.
+    bool allEnded = false;
+    for (int tries = 0; tries < 500 && !allEnded; ++tries) {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        allEnded = NoChildLeft();
+        if (!allEnded)
+            usleep(10000);
+    }
+    EXPECT_TRUE(allEnded) << "an import outlived its viewer";
+    for (pid_t left : Children())
+        kill(left, SIGKILL);
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 } // namespace
