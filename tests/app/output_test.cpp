@@ -150,13 +150,8 @@ TEST(Output, ALoadOnATerminalShowsOneUpdatingLine) {
         SCOPED_TRACE(quiet);
         const std::string command = "script -qec \"" + q5test::Q5View() + " " + model + quiet +
                                     " --size 16x16 --out " + dir.Path("f.png") + "\" /dev/null";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
         std::string output;
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        ASSERT_EQ(pclose(pipe), 0) << output;
+        ASSERT_EQ(q5test::RunCommand(command, &output), 0) << output;
         const bool shown = quiet[0] == 0;
         EXPECT_EQ(output.find("\rloading " + model + " 100%") != std::string::npos, shown)
             << output;

@@ -186,13 +186,8 @@ TEST(Q5View, UsesTheDisplayGivenWithGtksOption) {
     ASSERT_NE(display, nullptr);
     const std::string command = "env -u DISPLAY " + Q5View() + " --display=" + display +
                                 " --verbose --size 32x32 --out " + out.path + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    EXPECT_EQ(pclose(pipe), 0) << output;
+    EXPECT_EQ(q5test::RunCommand(command, &output), 0) << output;
     EXPECT_EQ(output.find("own Xvfb"), std::string::npos) << output;
     std::string error;
     EXPECT_TRUE(host::Picture::Load(out.path, &error)) << error;
