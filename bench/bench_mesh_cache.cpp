@@ -90,6 +90,20 @@ host::Mesh& PlaneOf(PaintRig& rig, int grid) {
     return rig.Plane(grid, rig.MaterialOf(bench::kUntextured));
 }
 
+// The row's lit plane, painted `paints` times with the cache off, untimed:
+// the material's cache, and GL's own working memory.
+host::Mesh& PaintedPlane(PaintRig& rig, const Row& row, int paints) {
+    rig.SetLights(1);
+    host::Mesh& mesh = PlaneOf(rig, row.grid);
+    rig.SetCache(false);
+    for (int i = 0; i < paints; ++i) {
+        rig.Frame(row.width);
+        rig.Paint(mesh);
+        rig.EndFrame();
+    }
+    return mesh;
+}
+
 // The driver's cache mode: 0 off, 1 validated every paint, 2 static meshes.
 void PaintFrames(benchmark::State& state, int mode) {
     PaintRig& rig = PaintRig::The();
@@ -175,12 +189,7 @@ void DrawBareVbo(Q5GL& gl, const BareVbo& vbo) {
 void BM_CachedFrame_Bare(benchmark::State& state) {
     PaintRig& rig = PaintRig::The();
     const Row row = RowOf(state);
-    rig.SetLights(1);
-    host::Mesh& mesh = PlaneOf(rig, row.grid);
-    rig.SetCache(false);
-    rig.Frame(row.width);
-    rig.Paint(mesh); // untimed: the material's cache
-    rig.EndFrame();
+    host::Mesh& mesh = PaintedPlane(rig, row, 1);
     const BareVbo vbo = MakeBareVbo(*rig.gl, mesh.Record(), mesh.FaceCount());
     for (auto _ : state) {
         rig.Frame(row.width);
@@ -205,12 +214,7 @@ void Change(host::Mesh& mesh, int frame) {
 void ChangingFrames(benchmark::State& state, int mode) {
     PaintRig& rig = PaintRig::The();
     const Row row = RowOf(state);
-    rig.SetLights(1);
-    host::Mesh& mesh = PlaneOf(rig, row.grid);
-    rig.SetCache(false);
-    rig.Frame(row.width);
-    rig.Paint(mesh); // untimed: the material's cache
-    rig.EndFrame();
+    host::Mesh& mesh = PaintedPlane(rig, row, 1);
     rig.gl->SetParam(Q5GL::kParamMeshCache, uint32_t(mode), Q5_VALUE_UNSIGNED);
     int frame = 0;
     auto paint = [&] {
@@ -244,14 +248,7 @@ void BM_ChangingMesh_Cached(benchmark::State& state) { ChangingFrames(state, 1);
 void BM_MeshBuild_Cached(benchmark::State& state) {
     PaintRig& rig = PaintRig::The();
     const Row row = RowOf(state);
-    rig.SetLights(1);
-    host::Mesh& mesh = PlaneOf(rig, row.grid);
-    rig.SetCache(false);
-    for (int i = 0; i < 2; ++i) { // the material, GL's own working memory
-        rig.Frame(row.width);
-        rig.Paint(mesh);
-        rig.EndFrame();
-    }
+    host::Mesh& mesh = PaintedPlane(rig, row, 2);
     if (!kFixedMmapThreshold || ResidentBytes() < 0) {
         state.SkipWithError("no fixed mmap threshold or no resident size");
         return;
