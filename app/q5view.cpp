@@ -21,17 +21,17 @@
 
 namespace {
 
+bool RendersFrames(const q5view::Options& options) {
+    return !options.infoOnly && !options.outputPath.empty();
+}
+
 int Run(const q5view::Options& options, host::PluginModule& module, host::Services& services,
         std::unique_ptr<q5view::SceneContent> firstFrame) {
     if (options.infoOnly)
         return q5view::PrintInfo(module, services);
-    if (!options.outputPath.empty())
+    if (RendersFrames(options))
         return q5view::RenderFrames(options, module, services, std::move(firstFrame));
     return q5view::RunWindow(options, module, services);
-}
-
-bool RendersFrames(const q5view::Options& options) {
-    return !options.infoOnly && !options.outputPath.empty();
 }
 
 // The configuration is kept between runs, as a host keeps it. A file that
