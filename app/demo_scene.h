@@ -4,7 +4,7 @@
 // so that the diffuse, bump, specular and reflection maps all show.
 #pragma once
 
-#include "host/model_import.h"
+#include "host/import/model_import.h"
 
 namespace q5view {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <sys/stat.h>
 
-#include "host/model_import.h"
+#include "host/import/model_import.h"
 
 namespace q5view {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geometry/point3d.h"
-#include "host/model_import.h"
+#include "host/import/model_import.h"
 
 namespace q5view {
 

@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "app/batch.h"
-#include "app/batch_mode.h"
+#include "app/batch/batch.h"
+#include "app/batch/batch_mode.h"
 #include "app/options.h"
 #include "app/view_window.h"
 #include "app/viewer.h"
-#include "host/plugin_module.h"
-#include "host/private_xserver.h"
+#include "host/platform/plugin_module.h"
+#include "host/platform/private_xserver.h"
 #include "host/services.h"
 #include "plugin/q5_driver.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/mesh.h"
-#include "host/model_import.h"
+#include "host/import/model_import.h"
 #include "host/ref.h"
 
 namespace q5view {

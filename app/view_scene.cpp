@@ -9,7 +9,7 @@
 #include "app/demo_scene.h"
 #include "host/light.h"
 #include "host/services.h"
-#include "host/texture_lookup.h"
+#include "host/import/texture_lookup.h"
 #include "host/vec_math.h"
 
 namespace q5view {

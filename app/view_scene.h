@@ -9,7 +9,7 @@
 
 #include "app/options.h"
 #include "host/camera.h"
-#include "host/model_import.h"
+#include "host/import/model_import.h"
 #include "host/picture.h"
 #include "host/scene.h"
 #include "host/viewport.h"

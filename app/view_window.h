@@ -21,7 +21,7 @@
 #include "app/options.h"
 #include "app/view_scene.h"
 #include "host/context.h"
-#include "host/plugin_module.h"
+#include "host/platform/plugin_module.h"
 #include "host/services.h"
 
 namespace q5view {

@@ -11,7 +11,7 @@
 #include "app/output_path.h"
 #include "app/view_scene.h"
 #include "host/picture.h"
-#include "host/work_beside.h"
+#include "host/platform/work_beside.h"
 #include "plugin/q5_driver.h"
 #include "plugin/records/mesh.h"
 

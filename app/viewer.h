@@ -8,7 +8,7 @@
 
 #include "app/options.h"
 #include "app/view_scene.h"
-#include "host/plugin_module.h"
+#include "host/platform/plugin_module.h"
 #include "host/services.h"
 
 class DRIVER3D;

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "host/mesh.h"
-#include "host/model_import.h"
+#include "host/import/model_import.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "host/mesh.h"
-#include "host/model_import.h"
+#include "host/import/model_import.h"
 
 namespace {
 

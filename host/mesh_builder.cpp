@@ -8,7 +8,7 @@
 
 #include "host/open_edges.h"
 #include "host/vec_math.h"
-#include "host/work_beside.h"
+#include "host/platform/work_beside.h"
 
 namespace host {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "host/atomic_file.h"
-#include "host/file_kind.h"
+#include "host/platform/atomic_file.h"
+#include "host/platform/file_kind.h"
 #include "host/picture.h"
 #include "host/services.h"
 

@@ -11,7 +11,7 @@
 #include "host/guarded.h"
 #include "host/host_list.h"
 #include "host/host_stream.h"
-#include "host/plugin_module.h"
+#include "host/platform/plugin_module.h"
 #include "host/slot_table.h"
 #include "host/software_driver.h"
 

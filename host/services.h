@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/config_store.h"
+#include "host/platform/config_store.h"
 #include "host/messages.h"
 #include "plugin/host_services.h"
 

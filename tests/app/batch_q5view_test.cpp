@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/batch.h"
+#include "app/batch/batch.h"
 #include "app/options.h"
 #include "host/picture.h"
 #include "tests/app/run_q5view.h"

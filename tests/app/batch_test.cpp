@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <utime.h>
 
-#include "app/batch.h"
+#include "app/batch/batch.h"
 #include "app/render_report.h"
 #include "tests/app/run_q5view.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "host/plugin_module.h"
+#include "host/platform/plugin_module.h"
 #include "tests/app/run_q5view.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/atomic_file.h"
-#include "host/config_store.h"
+#include "host/platform/atomic_file.h"
+#include "host/platform/config_store.h"
 #include "host/picture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"

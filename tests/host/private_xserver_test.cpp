@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "host/private_xserver.h"
+#include "host/platform/private_xserver.h"
 
 namespace {
 

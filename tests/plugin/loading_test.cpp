@@ -2,7 +2,7 @@
 // the interface version it speaks.
 #include <gtest/gtest.h>
 
-#include "host/plugin_module.h"
+#include "host/platform/plugin_module.h"
 #include "host/services.h"
 #include "tests/support/plugin_fixture.h"
 

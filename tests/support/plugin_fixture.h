@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "host/plugin_module.h"
+#include "host/platform/plugin_module.h"
 #include "host/services.h"
 
 class DRIVER3D;

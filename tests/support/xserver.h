@@ -1,7 +1,7 @@
 // The tests' private X servers are the reference host's.
 #pragma once
 
-#include "host/private_xserver.h"
+#include "host/platform/private_xserver.h"
 
 namespace q5test {
 using PrivateXServer = host::PrivateXServer;

@@ -1,0 +1,88 @@
+#include "app/batch/batch_mode.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/batch/batch.h"
+#include "app/viewer.h"
+#include "host/platform/private_xserver.h"
+
+namespace q5view {
+namespace {
+
+// Thumbnails are looked at small, often beside many others: a plain grey
+// that neither a light nor a dark model disappears into.
+constexpr uint32_t kThumbnailTop = 0x00505050;
+constexpr uint32_t kThumbnailBottom = 0x00808080;
+
+bool Refuse(const char* what, std::string* error) {
+    *error = what;
+    return false;
+}
+
+} // namespace
+
+int RunBatchMode(const Options& options, const RenderOne& renderOne) {
+    if (!options.outputPath.empty() || options.thumbnailSize != 0 || options.infoOnly) {
+        std::fprintf(stderr, "q5view: --batch writes into --out-dir: it takes no --out, "
+                             "--thumbnail or --info\n");
+        return kExitBadInput;
+    }
+    // The renders share one X server: without a DISPLAY the batch starts it
+    // before the first render process (each would otherwise start its own).
+    std::unique_ptr<host::PrivateXServer> server;
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == 0) {
+        server = host::PrivateXServer::Start({}, "1280x1024x24");
+        if (server == nullptr) {
+            std::fprintf(stderr, "q5view: no DISPLAY and no Xvfb could be started\n");
+            return kExitNoDriver;
+        }
+        setenv("DISPLAY", server->Display().c_str(), 1);
+    }
+    // Mesa's software rasteriser starts a thread per core in every context:
+    // with a render per core that is cores x cores threads fighting over the
+    // cores. One each, unless the user said otherwise.
+    if (options.jobs != 1)
+        setenv("LP_NUM_THREADS", "1", 0);
+    BatchOptions batch;
+    batch.inputs = options.modelPaths;
+    batch.outDir = options.outDir;
+    batch.width = options.width;
+    batch.height = options.height;
+    batch.jobs = options.jobs;
+    batch.force = options.force;
+    batch.timeLimit = options.batchTimeLimit;
+    batch.render = [&options, &renderOne](const std::string& source, const std::string& picture,
+                                          const std::string& report) {
+        Options one = options;
+        one.batch = false;
+        one.modelPaths = {source};
+        one.outputPath = picture;
+        one.reportPath = report;
+        one.verbosity = Verbosity::kQuiet;
+        one.confine = true;
+        one.saveConfiguration = false;
+        return renderOne(one);
+    };
+    return RunBatch(batch);
+}
+
+bool PrepareThumbnail(Options* options, std::string* error) {
+    if (options->modelPaths.size() != 2)
+        return Refuse("--thumbnail SIZE INPUT OUTPUT takes one model and one output file", error);
+    if (!options->outputPath.empty() || options->batch || options->infoOnly)
+        return Refuse("--thumbnail names its output itself: no --out, --batch or --info", error);
+    options->outputPath = options->modelPaths[1];
+    options->modelPaths.resize(1);
+    options->width = options->height = options->thumbnailSize;
+    options->verbosity = Verbosity::kQuiet;
+    options->confine = true;
+    options->saveConfiguration = false;
+    options->colour = kThumbnailTop;
+    options->gradient = kThumbnailBottom;
+    return true;
+}
+
+} // namespace q5view

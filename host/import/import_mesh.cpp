@@ -1,0 +1,321 @@
+#include "host/import/import_mesh.h"
+
+#include <algorithm>
+#include <assimp/scene.h>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "host/import/face_orientation.h"
+#include "host/import/import_child.h"
+#include "host/mesh_builder.h"
+#include "host/vec_math.h"
+#include "host/platform/work_beside.h"
+
+namespace host {
+namespace {
+
+struct Placed {
+    const aiMesh* mesh;
+    aiMatrix4x4 transform;
+};
+
+// Every mesh a node places, with its transform, walking the node tree
+// without recursion (a file may nest its nodes thousands deep).
+bool PlacedMeshes(const aiScene& scene, const ImportBudget& budget, std::vector<Placed>* placed,
+                  std::string* error) {
+    std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene.mRootNode, aiMatrix4x4()}};
+    uint64_t triangles = 0;
+    while (!pending.empty()) {
+        const aiNode* node = pending.back().first;
+        const aiMatrix4x4 transform = pending.back().second * node->mTransformation;
+        pending.pop_back();
+        for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+            if (node->mMeshes[i] >= scene.mNumMeshes)
+                continue;
+            const aiMesh* mesh = scene.mMeshes[node->mMeshes[i]];
+            triangles += mesh->mNumFaces;
+            placed->push_back({mesh, transform});
+            if (placed->size() > budget.instances) {
+                *error = "more than " + std::to_string(budget.instances) +
+                         " placed meshes (--max-instances raises the budget)";
+                return false;
+            }
+            if (triangles > budget.triangles) {
+                *error = "more than " + std::to_string(budget.triangles) +
+                         " faces (--max-triangles raises the budget)";
+                return false;
+            }
+        }
+        // Children in reverse, so that they come out in the file's order.
+        for (unsigned i = node->mNumChildren; i-- > 0;)
+            pending.push_back({node->mChildren[i], transform});
+    }
+    return true;
+}
+
+class Collector {
+public:
+    Collector(char up, MeshArrays* arrays) : up_(up), arrays_(*arrays) {}
+
+    void Reserve(const std::vector<Placed>& placed) {
+        std::size_t vertices = 0, faces = 0;
+        for (const Placed& p : placed) {
+            vertices += p.mesh->mNumVertices;
+            faces += p.mesh->mNumFaces;
+            allNormals_ = allNormals_ && p.mesh->HasNormals();
+            allColours_ = allColours_ && p.mesh->HasVertexColors(0);
+            for (int c = 0; c < kMaxUvChannels; ++c)
+                if (p.mesh->HasTextureCoords(unsigned(c)))
+                    anyUvs_ |= 1u << c;
+        }
+        arrays_.positions.reserve(vertices);
+        if (allNormals_)
+            arrays_.normals.reserve(vertices);
+        if (allColours_)
+            arrays_.colours.reserve(vertices);
+        for (int c = 0; c < kMaxUvChannels; ++c)
+            if (anyUvs_ & (1u << c))
+                arrays_.uvs[c].reserve(vertices);
+        arrays_.triangles.reserve(3 * faces);
+    }
+
+    void Add(const Placed& placed, uint32_t materials) {
+        const aiMesh& mesh = *placed.mesh;
+        const uint32_t base = uint32_t(arrays_.positions.size());
+        AddVertices(mesh, placed.transform);
+        MeshRun run{0, 0, mesh.mMaterialIndex < materials ? mesh.mMaterialIndex : 0, 0};
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            const aiFace& face = mesh.mFaces[f];
+            if (!Valid(face, mesh.mNumVertices))
+                continue;
+            if (face.mNumIndices == 3) {
+                AddTriangle(base, face.mIndices);
+                ++run.triangles;
+            } else if (face.mNumIndices == 2) {
+                arrays_.lines.insert(arrays_.lines.end(),
+                                     {base + face.mIndices[0], base + face.mIndices[1]});
+                ++run.lines;
+            }
+        }
+        for (int c = 0; c < kMaxUvChannels; ++c)
+            if (mesh.HasTextureCoords(unsigned(c)))
+                run.channels |= 1u << c;
+        arrays_.runs.push_back(run);
+    }
+
+private:
+    POINT3D ToWorld(const aiVector3D& v) const {
+        if (up_ == 'z')
+            return {v.x, v.y, v.z};
+        return {v.x, -v.z, v.y};
+    }
+
+    void AddVertices(const aiMesh& mesh, const aiMatrix4x4& transform) {
+        const aiMatrix3x3 normalTransform = aiMatrix3x3(transform).Inverse().Transpose();
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+            arrays_.positions.push_back(ToWorld(transform * mesh.mVertices[v]));
+        if (allNormals_)
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+                arrays_.normals.push_back(Normalized(ToWorld(normalTransform * mesh.mNormals[v])));
+        if (allColours_)
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+                const aiColor4D& c = mesh.mColors[0][v];
+                arrays_.colours.push_back({c.r, c.g, c.b});
+            }
+        for (int c = 0; c < kMaxUvChannels; ++c) {
+            if (!(anyUvs_ & (1u << c)))
+                continue;
+            const aiVector3D* coords = mesh.mTextureCoords[c];
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+                arrays_.uvs[c].push_back(coords ? Uv{coords[v].x, coords[v].y} : Uv{0, 0});
+        }
+    }
+
+    // In the order its stored normals say: files get the winding wrong more
+    // often than the normals.
+    void AddTriangle(uint32_t base, const unsigned* local) {
+        uint32_t v[3] = {base + local[0], base + local[1], base + local[2]};
+        if (allNormals_) {
+            const std::vector<POINT3D>& n = arrays_.normals;
+            const std::vector<POINT3D>& p = arrays_.positions;
+            if (WoundAgainst(p[v[0]], p[v[1]], p[v[2]],
+                             host::Add(host::Add(n[v[0]], n[v[1]]), n[v[2]])))
+                std::swap(v[1], v[2]);
+        }
+        arrays_.triangles.insert(arrays_.triangles.end(), v, v + 3);
+    }
+
+    static bool Valid(const aiFace& face, unsigned vertexCount) {
+        for (unsigned i = 0; i < face.mNumIndices; ++i)
+            if (face.mIndices[i] >= vertexCount)
+                return false;
+        return true;
+    }
+
+    const char up_;
+    MeshArrays& arrays_;
+    bool allNormals_ = true, allColours_ = true;
+    unsigned anyUvs_ = 0;
+};
+
+// Channel c's coordinate indices by polygon where only some runs have it.
+std::vector<std::vector<uint32_t>> PartialChannel(const MeshArrays& arrays,
+                                                  ArrayView<uint32_t> triangles, int c) {
+    std::vector<std::vector<uint32_t>> perPolygon;
+    perPolygon.reserve(triangles.size() / 3);
+    std::size_t t = 0;
+    for (const MeshRun& run : arrays.runs)
+        for (uint32_t k = 0; k < run.triangles; ++k, ++t) {
+            if (run.channels & (1u << c))
+                perPolygon.push_back(
+                    {triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2]});
+            else
+                perPolygon.emplace_back();
+        }
+    return perPolygon;
+}
+
+void SetChannels(MeshArrays& arrays, ArrayView<uint32_t> triangles, MeshBuilder& builder) {
+    for (int c = 0; c < kMaxUvChannels; ++c) {
+        if (arrays.uvs[c].empty())
+            continue;
+        bool everyRun = true;
+        for (const MeshRun& run : arrays.runs)
+            everyRun = everyRun && (run.triangles == 0 || (run.channels & (1u << c)));
+        if (everyRun)
+            builder.SetVertexUvs(c, std::move(arrays.uvs[c]));
+        else
+            builder.SetCornerUvs(c, arrays.uvs[c], PartialChannel(arrays, triangles, c));
+    }
+}
+
+void SetMaterials(const MeshArrays& arrays, const std::vector<Ref<Material>>& materials,
+                  MeshBuilder& builder) {
+    uint32_t polygon = 0;
+    for (const MeshRun& run : arrays.runs) {
+        if (run.material != 0 && run.material < materials.size())
+            for (uint32_t k = 0; k < run.triangles; ++k)
+                builder.SetPolygonMaterial(polygon + k, materials[run.material].get());
+        polygon += run.triangles;
+    }
+}
+
+void AddLines(const MeshArrays& arrays, const std::vector<Ref<Material>>& materials,
+              MeshBuilder& builder) {
+    std::size_t l = 0;
+    for (const MeshRun& run : arrays.runs)
+        for (uint32_t k = 0; k < run.lines; ++k, ++l) {
+            const uint32_t line = builder.AddLine({arrays.lines[2 * l], arrays.lines[2 * l + 1]});
+            if (run.material != 0 && run.material < materials.size())
+                builder.SetLineMaterial(line, materials[run.material].get());
+        }
+}
+
+} // namespace
+
+bool CollectMeshArrays(const aiScene& scene, char up, const ImportBudget& budget,
+                       MeshArrays* arrays, std::string* error) {
+    std::vector<Placed> placed;
+    if (!PlacedMeshes(scene, budget, &placed, error))
+        return false;
+    Collector collector(up, arrays);
+    collector.Reserve(placed);
+    for (const Placed& p : placed)
+        collector.Add(p, scene.mNumMaterials);
+    return true;
+}
+
+bool WriteMeshArrays(int fd, const MeshArrays& arrays) {
+    bool ok = WriteSection(fd, arrays.positions) && WriteSection(fd, arrays.normals) &&
+              WriteSection(fd, arrays.colours);
+    for (const std::vector<Uv>& uvs : arrays.uvs)
+        ok = ok && WriteSection(fd, uvs);
+    return ok && WriteSection(fd, arrays.triangles) && WriteSection(fd, arrays.lines) &&
+           WriteSection(fd, arrays.runs);
+}
+
+// Only what the builder would refuse late or read out of bounds is checked:
+// indices are checked when the mesh is built.
+bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays, ArrayView<POINT3D>* positions,
+                    ArrayView<uint32_t>* triangles) {
+    bool ok = reader.Next(&arrays->positions, positions) && reader.Next(&arrays->normals) &&
+              reader.Next(&arrays->colours);
+    for (std::vector<Uv>& uvs : arrays->uvs)
+        ok = ok && reader.Next(&uvs);
+    ok = ok && reader.Next(triangles) && reader.Next(&arrays->lines) && reader.Next(&arrays->runs);
+    uint64_t triangleCount = 0, lines = 0;
+    for (const MeshRun& run : arrays->runs) {
+        triangleCount += run.triangles;
+        lines += run.lines;
+    }
+    return ok && 3 * triangleCount == triangles->size() && 2 * lines == arrays->lines.size();
+}
+
+Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, ArrayView<POINT3D> positions,
+                            ArrayView<uint32_t> triangles,
+                            const std::vector<Ref<Material>>& materials, std::string* error,
+                            bool* twoSided, MeshPaints paints) {
+    // The sides are decided beside the build, from the arrays in their
+    // other place, which the builder neither reads nor changes.
+    WorkBeside sides;
+    if (twoSided != nullptr)
+        sides.Start(
+            [twoSided, positions, triangles] { *twoSided = NeedsBothSides(positions, triangles); });
+    MeshBuilder builder;
+    if (!paints.lines) // before the polygons, which are then kept shorter
+        builder.LeaveOutLines();
+    builder.SetDefaultMaterial(materials[0].get());
+    builder.AddVertices(std::move(arrays.positions));
+    builder.AddTriangles(triangles.data(), triangles.size());
+    SetMaterials(arrays, materials, builder);
+    if (!paints.wire)
+        builder.LeaveOutWire();
+    // The viewer paints points by vertex, never the normal entries as
+    // shading points (5.5 B a triangle of a smooth triangle mesh).
+    builder.LeaveOutShadingPoints();
+    if (paints.lines && arrays.lines.empty())
+        builder.OutlinePolygons();
+    else if (paints.lines)
+        AddLines(arrays, materials, builder);
+    if (!arrays.normals.empty())
+        builder.SetVertexNormals(std::move(arrays.normals));
+    if (!arrays.colours.empty())
+        builder.SetVertexColours(std::move(arrays.colours));
+    SetChannels(arrays, triangles, builder);
+    Ref<Mesh> mesh = std::move(builder).Build();
+    sides.Join();
+    if (!mesh)
+        *error = "inconsistent mesh: " + builder.Error();
+    return mesh;
+}
+
+bool MeshBounds(const Mesh& mesh, POINT3D* centre, float* radius, std::string* error) {
+    const POINT3D* positions = mesh.Record()->vertices;
+    const uint32_t count = mesh.VertexCount();
+    for (uint32_t v = 0; v < count; ++v) {
+        const POINT3D& p = positions[v];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            *error = "corrupt model (a vertex position is not a finite number)";
+            return false;
+        }
+    }
+    POINT3D lo = positions[0], hi = positions[0];
+    for (uint32_t v = 0; v < count; ++v) {
+        const POINT3D& p = positions[v];
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    *centre = Scale(Add(lo, hi), 0.5f);
+    float far = 0.0f;
+    for (uint32_t v = 0; v < count; ++v)
+        far = std::max(far, Length(Sub(positions[v], *centre)));
+    if (!std::isfinite(far)) {
+        *error = "the model is too large to view (its size overflows)";
+        return false;
+    }
+    *radius = far > 0.0f ? far : 1.0f;
+    return true;
+}
+
+} // namespace host
