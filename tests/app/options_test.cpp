@@ -128,3 +128,25 @@ TEST(Options, TheReadmeAndHelpNameEveryOptionAndEveryKey) {
 }
 
 } // namespace
+
+// The README says what the bootstrap installs, by package name: a package
+// added to the bootstrap must be named there too.
+TEST(Readme, NamesEveryPackageTheBootstrapInstalls) {
+    auto read = [](const std::string& path) {
+        std::ifstream in(std::string(Q5_SOURCE_DIR) + path);
+        EXPECT_TRUE(in) << path;
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string readme = read("/README.md");
+    const std::string bootstrap = read("/scripts/bootstrap.sh");
+    const std::string start = "PACKAGES=\"";
+    const std::size_t from = bootstrap.find(start);
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = bootstrap.find('"', from + start.size());
+    ASSERT_NE(to, std::string::npos);
+    std::istringstream packages(bootstrap.substr(from + start.size(), to - from - start.size()));
+    int named = 0;
+    for (std::string package; packages >> package; ++named)
+        EXPECT_NE(readme.find("`" + package + "`"), std::string::npos) << package;
+    EXPECT_GT(named, 0);
+}
