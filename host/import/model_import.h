@@ -7,8 +7,9 @@
 // emissive -> 7, ambient occlusion and light maps -> 10. A tangent-space
 // normal map is the bump map (kind 1) marked as a ready normal map, its
 // amount the file's normal scale; a bump picture that looks like one (see
-// normal_map_guess.h) is read so too. Physically based materials go through
-// material_mapping.h, texture names through texture_lookup.h.
+// normal_map_guess.h) is read so too. The materials are converted in
+// material_conversion.h, physically based ones through material_mapping.h,
+// texture names through texture_lookup.h.
 //
 // Each triangle is wound to face the way its normals say (an STL's stored
 // facet normals are more reliable than its vertex order). A model without
@@ -45,7 +46,7 @@ struct ImportOptions {
     // Folders searched for textures after the model's own (texture_lookup.h).
     std::vector<std::string> texturePath;
     // Every file the model names (materials, buffers, textures) must lie in
-    // the model's folder tree (host/path_policy.h). For models q5view did not
+    // the model's folder tree (path_policy.h). For models q5view did not
     // choose itself; off, relative and absolute paths are followed as
     // viewers do. Either way only regular files are read.
     bool confine = false;

@@ -1,0 +1,277 @@
+#include "host/import/material_conversion.h"
+
+#include <algorithm>
+#include <assimp/GltfMaterial.h>
+#include <assimp/ObjMaterial.h>
+#include <assimp/scene.h>
+#include <cstring>
+#include <glib.h>
+
+#include "host/import/material_mapping.h"
+#include "host/import/model_source.h"
+#include "host/import/normal_map_guess.h"
+#include "host/import/texture_lookup.h"
+#include "host/services.h"
+
+namespace host {
+namespace {
+
+// The file's texture types by the driver's map kind they become.
+struct MapSource {
+    aiTextureType type;
+    int kind;
+};
+const MapSource kMapSources[] = {
+    {aiTextureType_DIFFUSE, kMapDiffuse},
+    {aiTextureType_BASE_COLOR, kMapDiffuse},
+    {aiTextureType_HEIGHT, kMapBump},
+    {aiTextureType_OPACITY, kMapOpacity},
+    {aiTextureType_REFLECTION, kMapReflection},
+    {aiTextureType_SPECULAR, kMapSpecular},
+    {aiTextureType_AMBIENT, kMapAmbient},
+    {aiTextureType_EMISSIVE, kMapEmission},
+    {aiTextureType_AMBIENT_OCCLUSION, kMapOcclusion},
+    {aiTextureType_LIGHTMAP, kMapOcclusion},
+};
+
+// assimp's 3DS stand-in material for faces without one, and the grey of
+// assimp's stand-in for the other formats.
+constexpr char k3dsStandInMaterial[] = "%%%DEFAULT";
+constexpr float kStandInGrey = 0.6f;
+
+// Highest exponent the driver's lookup table takes; files give up to 1000.
+constexpr float kMaxShininess = 128.0f;
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A texture as the user knows it: assimp names the pictures kept inside the
+// file "*0", "*1"...
+std::string ShownName(const std::string& file) {
+    if (file.size() > 1 && file[0] == '*')
+        return "embedded picture " + file.substr(1);
+    return AbbreviatedName(file);
+}
+
+// glTF gives its colour factors as linear values.
+bool LinearColours(const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    return g_ascii_strcasecmp(extension.c_str(), "gltf") == 0 ||
+           g_ascii_strcasecmp(extension.c_str(), "glb") == 0;
+}
+
+// Whether a bump picture is read as a ready normal map.
+bool ReadAsNormalMap(const Picture& picture, ImportOptions::BumpReading reading) {
+    switch (reading) {
+    case ImportOptions::BumpReading::kHeights:
+        return false;
+    case ImportOptions::BumpReading::kNormals:
+        return true;
+    case ImportOptions::BumpReading::kGuess:
+        break;
+    }
+    return LooksLikeNormalMap(picture);
+}
+
+// A texture kept inside the file: compressed (PNG, JPEG... in mWidth bytes)
+// or raw texels.
+Ref<Picture> EmbeddedPicture(const aiTexture& texture, std::string* error) {
+    if (texture.mHeight != 0) {
+        if (uint64_t(texture.mWidth) * texture.mHeight > uint64_t(Picture::kMaxDecodePixels)) {
+            *error = "picture too large to use";
+            return nullptr;
+        }
+        const int width = int(texture.mWidth), height = int(texture.mHeight);
+        std::vector<Colour8> pixels(std::size_t(width) * std::size_t(height));
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const aiTexel& t = texture.pcData[i];
+            pixels[i] = {t.r, t.g, t.b, t.a};
+        }
+        return Picture::FromPixels(width, height, 32, pixels);
+    }
+    return Picture::Decode(reinterpret_cast<const uint8_t*>(texture.pcData), texture.mWidth,
+                           "embedded picture", error);
+}
+
+// glTF's normal scale, an MTL's -bm; 1 as authored.
+float BumpAmount(const aiMaterial& m, aiTextureType type) {
+    float amount = 1.0f;
+    if (m.Get(AI_MATKEY_GLTF_TEXTURE_SCALE(type, 0), amount) != aiReturn_SUCCESS)
+        m.Get(_AI_MATKEY_OBJ_BUMPMULT_BASE, type, 0, amount);
+    return amount;
+}
+
+} // namespace
+
+MaterialConverter::MaterialConverter(const aiScene& scene, const std::string& path,
+                                     bool filesBeside, const ImportOptions& options,
+                                     ImportedModel* model)
+    : scene_(scene), directory_(DirectoryOf(path)), filesBeside_(filesBeside),
+      linear_(LinearColours(path)), options_(options), policy_(PolicyFor(path, options)),
+      model_(*model) {}
+
+void MaterialConverter::Convert() {
+    for (unsigned i = 0; i < scene_.mNumMaterials; ++i)
+        model_.materials.push_back(MakeMaterial(*scene_.mMaterials[i]));
+    if (model_.materials.empty()) {
+        model_.materials.push_back(Material::Create());
+        model_.reflection.push_back(-1.0f);
+    }
+}
+
+Ref<Material> MaterialConverter::MakeMaterial(const aiMaterial& m) {
+    Ref<Material> material = Material::Create();
+    aiColor3D c;
+    // assimp's 3DS reader gives faces without a material a stand-in of
+    // its own, "%%%DEFAULT", in a dark 0.3 grey: such a model shows the
+    // light grey of the stand-in assimp makes for other formats
+    // (AI_DEFAULT_MATERIAL_NAME, 0.6), as peers show it.
+    aiString name;
+    if (m.Get(AI_MATKEY_NAME, name) == aiReturn_SUCCESS &&
+        std::strcmp(name.C_Str(), k3dsStandInMaterial) == 0) {
+        material->SetDiffuse({kStandInGrey, kStandInGrey, kStandInGrey});
+        material->SetAmbient({kStandInGrey, kStandInGrey, kStandInGrey});
+    } else if (m.Get(AI_MATKEY_COLOR_DIFFUSE, c) == aiReturn_SUCCESS) {
+        material->SetDiffuse({c.r, c.g, c.b});
+        material->SetAmbient({c.r, c.g, c.b});
+    }
+    if (m.Get(AI_MATKEY_COLOR_AMBIENT, c) == aiReturn_SUCCESS && (c.r + c.g + c.b) > 0.0f)
+        material->SetAmbient({c.r, c.g, c.b});
+    if (m.Get(AI_MATKEY_COLOR_SPECULAR, c) == aiReturn_SUCCESS)
+        material->SetSpecular({c.r, c.g, c.b});
+    if (m.Get(AI_MATKEY_COLOR_EMISSIVE, c) == aiReturn_SUCCESS)
+        material->SetEmissive({c.r, c.g, c.b});
+    float value = 0.0f;
+    if (m.Get(AI_MATKEY_SHININESS, value) == aiReturn_SUCCESS && value > 0.0f)
+        material->SetShininess(std::min(value, kMaxShininess));
+    if (m.Get(AI_MATKEY_SHININESS_STRENGTH, value) == aiReturn_SUCCESS && value >= 0.0f)
+        material->SetSpecularLevel(value);
+    if (m.Get(AI_MATKEY_OPACITY, value) == aiReturn_SUCCESS)
+        material->SetOpacity(std::clamp(value, 0.0f, 1.0f));
+    int twoSided = 0;
+    if (m.Get(AI_MATKEY_TWOSIDED, twoSided) == aiReturn_SUCCESS)
+        material->SetTwoSided(twoSided != 0);
+    float reflection = -1.0f;
+    const bool physical = ApplyPhysicallyBased(m, linear_, material.get(), &reflection);
+    model_.reflection.push_back(reflection);
+
+    // A tangent-space normal map comes first: it is the bump map when a
+    // file gives both.
+    AddNormalMap(m, *material);
+    for (const MapSource& source : kMapSources)
+        if (material->MapPicture(source.kind) == nullptr)
+            AddMap(m, source.type, source.kind, physical, *material);
+    return material;
+}
+
+// The file's texture of `type`, with its coordinate channel; null when
+// there is none or it cannot be read.
+Ref<Picture> MaterialConverter::MapPictureOf(const aiMaterial& m, aiTextureType type,
+                                             unsigned* channel) {
+    aiString file;
+    if (m.GetTextureCount(type) == 0 ||
+        m.GetTexture(type, 0, &file, nullptr, channel) != aiReturn_SUCCESS)
+        return {};
+    *channel = std::min(*channel, unsigned(kMaxUvChannels - 1));
+    return LoadPicture(CleanTextureName(file.C_Str()));
+}
+
+void MaterialConverter::AddMap(const aiMaterial& m, aiTextureType type, int kind, bool physical,
+                               Material& material) {
+    unsigned channel = 0;
+    Ref<Picture> picture = MapPictureOf(m, type, &channel);
+    if (!picture)
+        return;
+    if (kind == kMapBump && ReadAsNormalMap(*picture, options_.bumpReading)) {
+        SetNormalMap(*picture, BumpAmount(m, type), channel, material);
+        return;
+    }
+    if (kind == kMapDiffuse && (picture->Flags() & TPicture::kHasAlpha))
+        picture->SetFlags(picture->Flags() | TPicture::kAlphaIsTransparency);
+    // A physically based base colour or emission is the factor times the
+    // texel (glTF's emissive factor is 0 unless the file gives one).
+    const bool timesFactor = kind == kMapDiffuse || kind == kMapEmission;
+    const uint32_t flags = timesFactor && physical ? uint32_t(MAP3D::kMultiplyColour) : 0u;
+    float amount = 1.0f;
+    if (kind == kMapOcclusion)
+        m.Get(AI_MATKEY_GLTF_TEXTURE_STRENGTH(type, 0), amount);
+    material.SetMap(kind, picture.get(), amount, flags);
+    material.SetChannel(kind, uint16_t(channel));
+}
+
+void MaterialConverter::AddNormalMap(const aiMaterial& m, Material& material) {
+    unsigned channel = 0;
+    Ref<Picture> picture = MapPictureOf(m, aiTextureType_NORMALS, &channel);
+    if (picture)
+        SetNormalMap(*picture, BumpAmount(m, aiTextureType_NORMALS), channel, material);
+}
+
+void MaterialConverter::SetNormalMap(Picture& picture, float amount, unsigned channel,
+                                     Material& material) {
+    const uint32_t flags = uint32_t(MAP3D::kReadyNormalMap) |
+                           (options_.normalGreenDown ? uint32_t(MAP3D::kNormalGreenDown) : 0u);
+    material.SetMap(kMapBump, &picture, amount, flags);
+    material.SetChannel(kMapBump, uint16_t(channel));
+}
+
+Ref<Picture> MaterialConverter::LoadPicture(const std::string& file) {
+    auto known = pictures_.find(file);
+    if (known != pictures_.end())
+        return known->second;
+    std::string error;
+    Ref<Picture> picture;
+    if (const aiTexture* embedded = scene_.GetEmbeddedTexture(file.c_str())) {
+        picture = EmbeddedPicture(*embedded, &error);
+    } else if (!filesBeside_) {
+        error = "not embedded in the model";
+    } else {
+        picture = LoadPictureFile(file, &error);
+    }
+    if (picture)
+        picture->SetName(FromUtf8(file));
+    else
+        Warn("texture " + ShownName(file) + ": " + error);
+    pictures_[file] = picture;
+    return picture;
+}
+
+Ref<Picture> MaterialConverter::LoadPictureFile(const std::string& file, std::string* error) {
+    // Confined, the search passes over candidates outside the model's
+    // folder; the policy then checks the file it found as it is opened.
+    TextureSearch search{directory_, options_.texturePath,
+                         options_.confine ? directory_ : std::string()};
+    TextureFound found;
+    if (!FindTexture(file, search, &found, error))
+        return {};
+    std::string opened;
+    if (*error = policy_.WhyRefused(found.path, &opened); !error->empty())
+        return {};
+    if (found.by != TextureFoundBy::kAsWritten)
+        model_.notes.push_back("texture " + file + ": using " + found.path);
+    return Picture::Load(opened, error);
+}
+
+// Each distinct warning once.
+void MaterialConverter::Warn(const std::string& warning) {
+    if (std::find(model_.problems.begin(), model_.problems.end(), warning) == model_.problems.end())
+        model_.problems.push_back(warning);
+}
+
+void MaterialConverter::WarnIfAllTransparent(const MeshArrays& arrays) {
+    bool anyTriangles = false;
+    for (const MeshRun& run : arrays.runs) {
+        if (run.triangles == 0)
+            continue;
+        anyTriangles = true;
+        const uint32_t m = run.material < model_.materials.size() ? run.material : 0;
+        if (model_.materials[m]->Record()->opacity > 0.0f)
+            return;
+    }
+    if (anyTriangles)
+        Warn("every material is fully transparent (opacity 0): nothing shows");
+}
+
+} // namespace host
