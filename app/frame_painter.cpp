@@ -22,7 +22,7 @@ bool Cancelled(const DRIVER3D* driver) {
 FrameResult Answer(int32_t answer, const char* operation) {
     FrameResult result;
     result.status = answer;
-    if (answer == -4 || answer == 0)
+    if (answer == Q5_NOT_OFFERED || answer == Q5_NOT_DONE)
         result.failedOperation = operation;
     return result;
 }
@@ -117,7 +117,7 @@ std::string FailureText(const FrameResult& result, PaintMode mode) {
     const std::string what = std::string(ModeName(mode)) + " painting ";
     const std::string answer =
         " (" + result.failedOperation + " answers " + std::to_string(result.status) + ")";
-    if (result.status == -4)
+    if (result.status == Q5_NOT_OFFERED)
         return what + "is not offered by this driver" + answer;
     return what + "drew nothing" + answer;
 }

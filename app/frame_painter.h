@@ -34,11 +34,12 @@ struct FrameRequest {
 };
 
 struct FrameResult {
-    // 1 painted, -1 stopped by the progress check (cancelled), -4 the mode's
-    // operation is not offered by the driver, 0 the driver painted nothing.
-    int32_t status = 1;
+    // Q5_DONE painted, Q5_STOPPED stopped by the progress check (cancelled),
+    // Q5_NOT_OFFERED the mode's operation is not offered by the driver,
+    // Q5_NOT_DONE the driver painted nothing.
+    int32_t status = Q5_DONE;
     double milliseconds = 0;
-    std::string failedOperation; // the operation that answered -4 or 0
+    std::string failedOperation; // the operation that answered Q5_NOT_OFFERED or Q5_NOT_DONE
 };
 
 // The overlay's lines are this many pixels apart.
@@ -49,7 +50,7 @@ constexpr int kOverlayLineHeight = 15;
 constexpr uint32_t kFacesPerPiece = 8192;
 
 // "wire painting is not offered by this driver (PaintWired answers -4)" and
-// the like, for a result whose status is -4 or 0.
+// the like, for a result whose status is Q5_NOT_OFFERED or Q5_NOT_DONE.
 std::string FailureText(const FrameResult& result, PaintMode mode);
 
 // `progress` is called with the painted share (0..1) between pieces.

@@ -12,20 +12,15 @@
 #include "app/view_scene.h"
 #include "host/picture.h"
 #include "host/platform/work_beside.h"
+#include "plugin/q5_constants.h"
 #include "plugin/q5_driver.h"
 #include "plugin/records/mesh.h"
 
 namespace q5view {
 namespace {
 
-const char kDriverName[] = "viewport_OPENGL";
 // The exported selection helper, as its C++ name is mangled.
 const char kChooseDriverSymbol[] = "_Z12ChooseDriverPP8DRIVER3DPKc";
-// The OpenGL driver's own parameter: keep solid meshes as GL buffers. Value
-// 2: the meshes are static (the model never changes once loaded), so the
-// driver does not hash them on every paint.
-constexpr int32_t kParamMeshCache = 1100;
-constexpr uint32_t kMeshCacheStatic = 2;
 
 std::string Narrow(const wchar_t* text) { return host::ToUtf8(text != nullptr ? text : L""); }
 
@@ -70,7 +65,7 @@ void PrintLimit(const char* label, GLenum name) {
     std::printf("  %-28s %d\n", label, value);
 }
 
-const char* Offered(int32_t answer) { return answer == -4 ? "not offered" : "offered"; }
+const char* Offered(int32_t answer) { return answer == Q5_NOT_OFFERED ? "not offered" : "offered"; }
 
 } // namespace
 
@@ -103,10 +98,10 @@ int WarningStatus(const Options& options, bool warned) {
 void PrintIdentity(host::PluginModule& module, host::Services& services, DRIVER3D* driver) {
     wchar_t text[512] = {0};
     std::printf("interface      %ld\n",
-                long(module.Call(host::PluginModule::kInterfaceVersion, nullptr, nullptr)));
-    module.Call(host::PluginModule::kVersionText, text, nullptr);
+                long(module.Call(Q5_ENTRY_INTERFACE_VERSION, nullptr, nullptr)));
+    module.Call(Q5_ENTRY_VERSION_TEXT, text, nullptr);
     std::printf("version        %s\n", Narrow(text).c_str());
-    module.Call(host::PluginModule::kDescriptionText, text, nullptr);
+    module.Call(Q5_ENTRY_DESCRIPTION_TEXT, text, nullptr);
     std::printf("description    %s\n", Narrow(text).c_str());
     for (const auto& r : services.Registrations())
         std::printf("registered     %s (kind %d, \"%s\")\n", r.name.c_str(), r.kind,
@@ -173,10 +168,10 @@ DRIVER3D* ChooseOpenGLDriver(host::PluginModule& module, host::Services& service
     auto choose = reinterpret_cast<Choose>(module.Symbol(kChooseDriverSymbol));
     DRIVER3D* driver = nullptr;
     if (choose == nullptr)
-        driver = services.CreateDriver(kDriverName);
-    else if (!choose(&driver, kDriverName))
+        driver = services.CreateDriver(Q5_DRIVER_NAME);
+    else if (!choose(&driver, Q5_DRIVER_NAME))
         driver = nullptr;
-    if (driver == nullptr || std::strcmp(driver->GetInterfaceName(), kDriverName) != 0) {
+    if (driver == nullptr || std::strcmp(driver->GetInterfaceName(), Q5_DRIVER_NAME) != 0) {
         std::fprintf(stderr, "q5view: the OpenGL driver could not be chosen\n");
         if (driver != nullptr)
             driver->Release();
@@ -188,7 +183,10 @@ DRIVER3D* ChooseOpenGLDriver(host::PluginModule& module, host::Services& service
 bool AttachDriver(DRIVER3D* driver, GtkWidget* widget, q5_VIEWPORT* viewport, DRIVER3D* share,
                   bool meshCache) {
     if (driver->Attach(widget, viewport, share, 0) == 1) {
-        driver->SetParam(kParamMeshCache, meshCache ? kMeshCacheStatic : 0, Q5_VALUE_UNSIGNED);
+        // The model never changes once loaded: the driver need not hash its
+        // meshes on every paint.
+        driver->SetParam(Q5_PARAM_MESH_CACHE, meshCache ? Q5_MESH_CACHE_STATIC : Q5_MESH_CACHE_OFF,
+                         Q5_VALUE_UNSIGNED);
         return true;
     }
     std::fprintf(stderr, "q5view: no OpenGL context could be made for the window "
@@ -356,7 +354,7 @@ int RenderModelFrame(const Options& options, const std::string& modelPath,
         const long triangles = mesh != nullptr ? long(mesh->FaceCount()) : 0;
         host::WorkBeside release;
         release.Start([painted = content.TakeMesh()]() mutable { painted.Reset(); });
-        if (result.status == -4 || result.status == 0) {
+        if (result.status == Q5_NOT_OFFERED || result.status == Q5_NOT_DONE) {
             std::fprintf(stderr, "q5view: %s\n", FailureText(result, options.mode).c_str());
             status = kExitNoDriver;
         } else if (frame->Save(outputPath, &error)) {

@@ -110,7 +110,7 @@ void PaintFrames(benchmark::State& state, int mode) {
     const Row row = RowOf(state);
     rig.SetLights(1);
     host::Mesh& mesh = PlaneOf(rig, row.grid);
-    rig.gl->SetParam(Q5GL::kParamMeshCache, uint32_t(mode), Q5_VALUE_UNSIGNED);
+    rig.gl->SetParam(Q5_PARAM_MESH_CACHE, uint32_t(mode), Q5_VALUE_UNSIGNED);
     for (int i = 0; i < 2; ++i) { // untimed: the material, the buffers
         rig.Frame(row.width);
         rig.Paint(mesh);
@@ -215,7 +215,7 @@ void ChangingFrames(benchmark::State& state, int mode) {
     PaintRig& rig = PaintRig::The();
     const Row row = RowOf(state);
     host::Mesh& mesh = PaintedPlane(rig, row, 1);
-    rig.gl->SetParam(Q5GL::kParamMeshCache, uint32_t(mode), Q5_VALUE_UNSIGNED);
+    rig.gl->SetParam(Q5_PARAM_MESH_CACHE, uint32_t(mode), Q5_VALUE_UNSIGNED);
     int frame = 0;
     auto paint = [&] {
         Change(mesh, ++frame);

@@ -90,7 +90,7 @@ public:
                 host::DirectionalLight({0.3f * std::cos(a), 0.3f * std::sin(a), -1}, {c, c, c}));
         }
     }
-    void SetCache(bool on) { gl->SetParam(Q5GL::kParamMeshCache, on ? 1 : 0, Q5_VALUE_UNSIGNED); }
+    void SetCache(bool on) { gl->SetParam(Q5_PARAM_MESH_CACHE, on ? 1 : 0, Q5_VALUE_UNSIGNED); }
 
     // Clear (the default state, projection, view and lights) and an object
     // with the identity matrix, at 640 x 480 or 1 x 1.

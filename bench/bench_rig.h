@@ -11,6 +11,7 @@
 #include "host/scene.h"
 #include "host/services.h"
 #include "host/viewport.h"
+#include "plugin/q5_constants.h"
 
 extern "C" intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param);
 
@@ -28,10 +29,10 @@ inline Q5GL* StartDriver(host::Services& services, q5_VIEWPORT* viewport, int wi
         return nullptr;
     services.GetMessages().SetEcho(false);
     // The services object stands for the host's module handle too.
-    Q5DLLFunc(0x1001, reinterpret_cast<wchar_t*>(services.Api()), &services);
-    char name[] = "viewport_OPENGL";
+    Q5DLLFunc(Q5_ENTRY_REGISTER, reinterpret_cast<wchar_t*>(services.Api()), &services);
+    char name[] = Q5_DRIVER_NAME;
     auto* gl = static_cast<Q5GL*>(reinterpret_cast<q5_DRIVER*>(
-        Q5DLLFunc(0x10002, reinterpret_cast<wchar_t*>(name), nullptr)));
+        Q5DLLFunc(Q5_ENTRY_CREATE_DRIVER, reinterpret_cast<wchar_t*>(name), nullptr)));
     *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWidget* area = gtk_drawing_area_new();
     gtk_widget_set_size_request(area, width, height);

@@ -94,19 +94,16 @@ public:
         kExtMultitexture = 1u << 27,
         kExtTextureEnvCombine = 1u << 26,
     };
-    static constexpr int32_t kInterfaceVersion = 145;
-    // SetParam/GetParam code of the static-mesh cache (value non-zero: on),
-    // and the configuration key that switches it on at attachment ("1").
-    static constexpr int32_t kParamMeshCache = 1100;
-    // Values of kParamMeshCache.
-    static constexpr uint32_t kMeshCacheOff = 0;
-    static constexpr uint32_t kMeshCacheValidated = 1; // hashed on every paint
-    static constexpr uint32_t kMeshCacheStatic = 2;    // checked when the host says
-    // Under kMeshCacheStatic: the object at this address (every object: 0)
-    // changed since its last paint.
-    static constexpr int32_t kParamMeshChanged = 1101;
-    // Megabytes the cache's buffers may hold together.
-    static constexpr int32_t kParamMeshCacheCap = 1102;
+    static constexpr int32_t kInterfaceVersion = Q5_INTERFACE_VERSION;
+    // The driver's own parameters and their values (plugin/q5_constants.h),
+    // and the configuration key that switches the mesh cache on at
+    // attachment ("1").
+    static constexpr int32_t kParamMeshCache = Q5_PARAM_MESH_CACHE;
+    static constexpr uint32_t kMeshCacheOff = Q5_MESH_CACHE_OFF;
+    static constexpr uint32_t kMeshCacheValidated = Q5_MESH_CACHE_VALIDATED;
+    static constexpr uint32_t kMeshCacheStatic = Q5_MESH_CACHE_STATIC;
+    static constexpr int32_t kParamMeshChanged = Q5_PARAM_MESH_CHANGED;
+    static constexpr int32_t kParamMeshCacheCap = Q5_PARAM_MESH_CACHE_CAP;
     static constexpr uint32_t kDefaultMeshCacheCapMB = 512;
     static constexpr const char* kMeshCacheKey = "Render\\OpenGLMeshCache";
 

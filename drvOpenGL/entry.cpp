@@ -5,16 +5,10 @@
 
 #include "drvOpenGL/Q5GL.h"
 #include "plugin/module.h"
+#include "plugin/q5_constants.h"
 #include "common/q5_export.h"
 
 namespace {
-constexpr uint32_t kRegister = 0x1001;
-constexpr uint32_t kInterfaceVersion = 0x1010;
-constexpr uint32_t kVersionText = 0x1020;
-constexpr uint32_t kDescriptionText = 0x1021;
-constexpr uint32_t kCreateDriver = 0x10002;
-
-constexpr intptr_t kRegistered = 5;
 constexpr int32_t kDriverKind = 16;
 constexpr int32_t kDescriptionString = 1;
 const wchar_t kDisplayName[] = L"OpenGL";
@@ -29,7 +23,7 @@ intptr_t RegisterModule(q5_API* services, void* module) {
     q5::api = services;
     q5::q5_language = q5::api->LanguageOf(q5::hInstance);
     q5::api->RegisterDriver(q5::hInstance, q5::driver_name, kDriverKind, kDisplayName);
-    return kRegistered;
+    return Q5_ENTRY_REGISTERED;
 }
 
 intptr_t CopyDescription(wchar_t* buffer) {
@@ -55,15 +49,15 @@ intptr_t CreateDriver(const char* name) {
 
 extern "C" Q5_EXPORT intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param) {
     switch (command) {
-    case kRegister:
+    case Q5_ENTRY_REGISTER:
         return RegisterModule(reinterpret_cast<q5_API*>(buffer), param);
-    case kInterfaceVersion:
-        return Q5GL::kInterfaceVersion;
-    case kVersionText:
+    case Q5_ENTRY_INTERFACE_VERSION:
+        return Q5_INTERFACE_VERSION;
+    case Q5_ENTRY_VERSION_TEXT:
         return CopyVersion(buffer);
-    case kDescriptionText:
+    case Q5_ENTRY_DESCRIPTION_TEXT:
         return CopyDescription(buffer);
-    case kCreateDriver:
+    case Q5_ENTRY_CREATE_DRIVER:
         return CreateDriver(reinterpret_cast<const char*>(buffer));
     default:
         return 0;

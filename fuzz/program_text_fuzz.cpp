@@ -27,6 +27,7 @@
 #include "host/scene.h"
 #include "host/services.h"
 #include "host/viewport.h"
+#include "plugin/q5_constants.h"
 
 #include <gtk/gtk.h>
 
@@ -34,8 +35,6 @@ extern "C" intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param);
 
 namespace {
 
-constexpr uint32_t kRegister = 0x1001;
-constexpr uint32_t kCreateDriver = 0x10002;
 constexpr int kWindowSize = 16;
 constexpr int kMaxLights = 12;
 
@@ -96,10 +95,10 @@ struct Rig {
             gtk_main_iteration_do(FALSE);
 
         services.GetMessages().SetEcho(false);
-        Q5DLLFunc(kRegister, reinterpret_cast<wchar_t*>(services.Api()), this);
-        char name[] = "viewport_OPENGL";
+        Q5DLLFunc(Q5_ENTRY_REGISTER, reinterpret_cast<wchar_t*>(services.Api()), this);
+        char name[] = Q5_DRIVER_NAME;
         gl = static_cast<Q5GL*>(reinterpret_cast<q5_DRIVER*>(
-            Q5DLLFunc(kCreateDriver, reinterpret_cast<wchar_t*>(name), nullptr)));
+            Q5DLLFunc(Q5_ENTRY_CREATE_DRIVER, reinterpret_cast<wchar_t*>(name), nullptr)));
         FUZZ_CHECK(gl != nullptr);
         FUZZ_CHECK(gl->Attach(area, viewport->Record(), nullptr, 0) == 1);
         FUZZ_CHECK(gl->mExtFlags & Q5GL::kExtFragmentProgram);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "host/services.h"
+#include "plugin/diagnostics.h"
+#include "plugin/q5_constants.h"
 
 class DRIVER3D;
 
@@ -19,8 +21,8 @@ namespace host {
 
 struct StandInProfile {
     std::string name;
-    int32_t version = 145;
-    int32_t layout[3] = {312, 812, 336}; // GetCaps(18), (19), (20)
+    int32_t version = Q5_INTERFACE_VERSION;
+    int32_t layout[3] = {kLayoutCheck18, kLayoutCheck19, kLayoutCheck20}; // GetCaps(18), (19), (20)
 };
 
 // What the host's software driver answers.

@@ -12,8 +12,6 @@ struct TSCENE3D;
 
 // The host's software driver: used when no name is given and as the fallback.
 constexpr const char kSoftwareDriverName[] = "Corvane (Z Buffer)";
-// The interface version a usable driver answers.
-constexpr int32_t kDriverInterfaceVersion = 145;
 // Layout-check answers of a correctly built driver to GetCaps(18), (19), (20).
 constexpr int32_t kLayoutCheck18 = 312;
 constexpr int32_t kLayoutCheck19 = 812;

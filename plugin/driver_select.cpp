@@ -6,6 +6,7 @@
 #include "plugin/diagnostics.h"
 #include "plugin/module.h"
 #include "plugin/portability.h"
+#include "plugin/q5_constants.h"
 #include "plugin/q5_driver.h"
 #include "plugin/records/scene.h"
 
@@ -52,7 +53,7 @@ bool _ChooseDriver(DRIVER3D** slot, const char* name, int depth) {
 
     bool versionWrong = false;
     if (DRIVER3D* driver = q5::api != nullptr ? q5::api->CreateDriver(name) : nullptr) {
-        if (driver->GetInterfaceVersion() == kDriverInterfaceVersion) {
+        if (driver->GetInterfaceVersion() == Q5_INTERFACE_VERSION) {
             // A badly built driver is reported, and kept.
             if (!IsProperlyCompiled(driver))
                 q5Error("Driver (%s) was not properly compiled.\nPlease recompile it, using "

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "plugin/q5_constants.h"
+
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkDrawable GdkDrawable;
 
@@ -26,12 +28,3 @@ enum DNOTIFY : int32_t { DNOTIFY_SCENE_DONE = 1 };
 
 // How the value argument of SetParam/GetParam is to be read.
 enum q5_VALUETYPE : int32_t { Q5_VALUE_UNSIGNED = 2, Q5_VALUE_FLOAT_ADDRESS = 3 };
-
-// Status values of the driver interface.
-enum : int32_t {
-    Q5_DONE = 1,
-    Q5_NOT_DONE = 0,
-    Q5_STOPPED = -1,
-    Q5_NOT_OFFERED = -4,
-    Q5_NO_CONTEXT = -8,
-};

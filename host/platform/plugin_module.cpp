@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "host/services.h"
-#include "plugin/diagnostics.h"
+#include "plugin/q5_constants.h"
 
 namespace host {
 
@@ -19,12 +19,12 @@ const char kPluginFile[] = "drvOpenGL.so";
 // differently: past its loading and this answer, none of its code runs. It
 // is closed unregistered.
 bool SpeaksThisInterface(PluginModule& module, std::string* error) {
-    const intptr_t version = module.Call(PluginModule::kInterfaceVersion, nullptr, nullptr);
-    if (version == kDriverInterfaceVersion)
+    const intptr_t version = module.Call(Q5_ENTRY_INTERFACE_VERSION, nullptr, nullptr);
+    if (version == Q5_INTERFACE_VERSION)
         return true;
     if (error != nullptr)
         *error = "the plug-in answers interface version " + std::to_string(version) +
-                 ", this host speaks " + std::to_string(kDriverInterfaceVersion) +
+                 ", this host speaks " + std::to_string(Q5_INTERFACE_VERSION) +
                  " (rebuild the plug-in for this host)";
     return false;
 }
@@ -76,12 +76,12 @@ intptr_t PluginModule::Register(Services& services) {
         services_ = &services;
         services.AddModule(this);
     }
-    return Call(kRegister, reinterpret_cast<wchar_t*>(services.Api()), this);
+    return Call(Q5_ENTRY_REGISTER, reinterpret_cast<wchar_t*>(services.Api()), this);
 }
 
 DRIVER3D* PluginModule::Create(const char* name) {
     return reinterpret_cast<DRIVER3D*>(
-        Call(kCreateDriver, reinterpret_cast<wchar_t*>(const_cast<char*>(name)), nullptr));
+        Call(Q5_ENTRY_CREATE_DRIVER, reinterpret_cast<wchar_t*>(const_cast<char*>(name)), nullptr));
 }
 
 void* PluginModule::Symbol(const char* name) const { return dlsym(handle_, name); }

@@ -1,4 +1,5 @@
-// A loaded driver plug-in: opened with dlopen, entered through Q5DLLFunc.
+// A loaded driver plug-in: opened with dlopen, entered through Q5DLLFunc
+// with the commands of plugin/q5_constants.h.
 #pragma once
 
 #include <cstdint>
@@ -15,17 +16,11 @@ class PluginModule {
 public:
     using EntryFunction = intptr_t (*)(uint32_t command, wchar_t* buffer, void* param);
 
-    static constexpr uint32_t kRegister = 0x1001;
-    static constexpr uint32_t kInterfaceVersion = 0x1010;
-    static constexpr uint32_t kVersionText = 0x1020;
-    static constexpr uint32_t kDescriptionText = 0x1021;
-    static constexpr uint32_t kCreateDriver = 0x10002;
-
     // Opens the library and finds its entry; does not register it. Null, with
     // the reason in `error`, when either fails.
     static std::unique_ptr<PluginModule> Open(const std::string& path, std::string* error);
     // Opens, checks that the entry answers the interface version this host
-    // speaks (kDriverInterfaceVersion) and registers with `services` (the
+    // speaks (Q5_INTERFACE_VERSION) and registers with `services` (the
     // module handle passed is this object). A plug-in of another version is
     // closed unregistered, with the reason in `error`.
     static std::unique_ptr<PluginModule> Load(const std::string& path, Services& services,

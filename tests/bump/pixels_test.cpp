@@ -167,7 +167,7 @@ TEST_P(BumpCornerColours, ModulateEveryLightPass) {
     ASSERT_NE(mesh.get(), nullptr) << b.Error();
     for (const ProgramLight& light : c.lights)
         scene->AddLight(PointRecord(light));
-    ASSERT_EQ(driver->SetParam(Q5GL::kParamMeshCache, c.meshCache ? 1 : 0, Q5_VALUE_UNSIGNED), 1);
+    ASSERT_EQ(driver->SetParam(Q5_PARAM_MESH_CACHE, c.meshCache ? 1 : 0, Q5_VALUE_UNSIGNED), 1);
 
     // A cached range is drawn from its buffers when they are built and when
     // they are kept.

@@ -14,6 +14,7 @@
 #include "host/scene.h"
 #include "host/services.h"
 #include "host/viewport.h"
+#include "plugin/q5_constants.h"
 #include "tests/frame/frame_fixture.h"
 
 extern "C" intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param);
@@ -29,10 +30,10 @@ protected:
         window = std::make_unique<q5test::TestWindow>(64, 48);
         scene = host::Scene::Create();
         UseCamera(1.0, 1000.0);
-        Q5DLLFunc(0x1001, reinterpret_cast<wchar_t*>(services.Api()), nullptr);
-        char name[] = "viewport_OPENGL";
+        Q5DLLFunc(Q5_ENTRY_REGISTER, reinterpret_cast<wchar_t*>(services.Api()), nullptr);
+        char name[] = Q5_DRIVER_NAME;
         gl = static_cast<Q5GL*>(reinterpret_cast<q5_DRIVER*>(
-            Q5DLLFunc(0x10002, reinterpret_cast<wchar_t*>(name), nullptr)));
+            Q5DLLFunc(Q5_ENTRY_CREATE_DRIVER, reinterpret_cast<wchar_t*>(name), nullptr)));
         ASSERT_NE(gl, nullptr);
         ASSERT_EQ(gl->Attach(window->area(), viewport->Record(), nullptr, 0), 1);
         gl->RenderPhase(RPHASE_BEGIN);

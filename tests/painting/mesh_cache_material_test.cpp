@@ -56,7 +56,7 @@ TEST_F(MeshCacheMaterial, ADeletedMaterialTakesItsRangesBuffers) {
     ASSERT_TRUE(mesh) << b.Error();
     const RENDER_SPEC spec = host::MakeRenderSpec(0, mesh->FaceCount());
 
-    ASSERT_EQ(gl().SetParam(Q5GL::kParamMeshCache, 1, Q5_VALUE_UNSIGNED), 1);
+    ASSERT_EQ(gl().SetParam(Q5_PARAM_MESH_CACHE, 1, Q5_VALUE_UNSIGNED), 1);
     EXPECT_EQ(gl().PaintSolid(mesh->Record(), &spec), 1);
     EXPECT_EQ(LiveBuffers(), 4) << "two buffers for each range";
     gl().OnMaterialDelete(red->Record());

@@ -21,7 +21,7 @@ namespace {
 using host::Colour8;
 using Frame = std::vector<uint8_t>;
 
-constexpr int32_t kCacheParam = Q5GL::kParamMeshCache;
+constexpr int32_t kCacheParam = Q5_PARAM_MESH_CACHE;
 
 host::Ref<host::Picture> CubeChain() {
     return host::Picture::CubeFaces(8, {{{200, 0, 0, 255},
@@ -431,13 +431,13 @@ class ByteCap : public MeshCache, public ::testing::WithParamInterface<CapCase> 
 
 TEST_P(ByteCap, BoundsTheBuffersKept) {
     const CapCase& c = GetParam();
-    EXPECT_EQ(driver->GetParam(Q5GL::kParamMeshCacheCap, 0, Q5_VALUE_UNSIGNED), 512) << "default";
+    EXPECT_EQ(driver->GetParam(Q5_PARAM_MESH_CACHE_CAP, 0, Q5_VALUE_UNSIGNED), 512) << "default";
     host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
     host::Ref<host::Mesh> first = PlaneMesh(*material, 150, 150);
     host::Ref<host::Mesh> second = PlaneMesh(*material, 150, 150);
     AddFrontLight();
-    ASSERT_EQ(driver->SetParam(Q5GL::kParamMeshCacheCap, c.megabytes, Q5_VALUE_UNSIGNED), 1);
-    EXPECT_EQ(driver->GetParam(Q5GL::kParamMeshCacheCap, 0, Q5_VALUE_UNSIGNED),
+    ASSERT_EQ(driver->SetParam(Q5_PARAM_MESH_CACHE_CAP, c.megabytes, Q5_VALUE_UNSIGNED), 1);
+    EXPECT_EQ(driver->GetParam(Q5_PARAM_MESH_CACHE_CAP, 0, Q5_VALUE_UNSIGNED),
               int32_t(c.megabytes));
     const Frame immediate = PaintFrame(*first, false);
     const Frame cached = PaintFrame(*first, true);
@@ -519,7 +519,7 @@ TEST_P(StaticMeshes, AreCheckedWhenTheHostSaysTheyChanged) {
     const Frame changed = PaintFrame(*twin, false);
     ASSERT_FALSE(SameFrame(before, changed, width)) << "the change shows";
 
-    ASSERT_EQ(driver->SetParam(kCacheParam, Q5GL::kMeshCacheStatic, Q5_VALUE_UNSIGNED), 1);
+    ASSERT_EQ(driver->SetParam(kCacheParam, Q5_MESH_CACHE_STATIC, Q5_VALUE_UNSIGNED), 1);
     EXPECT_EQ(driver->GetParam(kCacheParam, 0, Q5_VALUE_UNSIGNED), 2);
     auto paintStatic = [&] {
         StartFrame(0x203040);
@@ -531,7 +531,7 @@ TEST_P(StaticMeshes, AreCheckedWhenTheHostSaysTheyChanged) {
     change(*mesh);
     if (c.notify) {
         const uintptr_t object = c.everyObject ? 0 : reinterpret_cast<uintptr_t>(mesh->Record());
-        EXPECT_EQ(driver->SetParam(Q5GL::kParamMeshChanged, object, Q5_VALUE_UNSIGNED), 1);
+        EXPECT_EQ(driver->SetParam(Q5_PARAM_MESH_CHANGED, object, Q5_VALUE_UNSIGNED), 1);
     }
     EXPECT_TRUE(SameFrame(c.notify ? changed : before, paintStatic(), width))
         << (c.notify ? "drawn on the paint after the notice" : "not hashed: the kept buffers");

@@ -106,7 +106,7 @@ TEST_P(StateAfterPaint, IsTheStateBeforeIt) {
                                      .Build();
     ASSERT_TRUE(mesh);
     Q5GL& gl = *static_cast<Q5GL*>(driver);
-    ASSERT_EQ(driver->SetParam(Q5GL::kParamMeshCache, c.cached ? 1 : 0, Q5_VALUE_UNSIGNED), 1);
+    ASSERT_EQ(driver->SetParam(Q5_PARAM_MESH_CACHE, c.cached ? 1 : 0, Q5_VALUE_UNSIGNED), 1);
     std::optional<HostArrays> hostArrays;
     if (c.cached)
         hostArrays.emplace(gl);

@@ -2,12 +2,21 @@
 #include <cwchar>
 #include <gtest/gtest.h>
 
+#include "plugin/q5_constants.h"
 #include "plugin/q5_driver.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
 
 using host::PluginModule;
+
+// The entry's numbers are the interface: hosts and plug-ins built before any
+// change to plugin/q5_constants.h still send and answer these.
+static_assert(Q5_ENTRY_REGISTER == 0x1001 && Q5_ENTRY_INTERFACE_VERSION == 0x1010 &&
+              Q5_ENTRY_VERSION_TEXT == 0x1020 && Q5_ENTRY_DESCRIPTION_TEXT == 0x1021 &&
+              Q5_ENTRY_CREATE_DRIVER == 0x10002);
+static_assert(Q5_PARAM_MESH_CACHE == 1100 && Q5_PARAM_MESH_CHANGED == 1101 &&
+              Q5_PARAM_MESH_CACHE_CAP == 1102 && Q5_NOT_OFFERED == -4);
 
 std::unique_ptr<PluginModule> OpenUnregistered() {
     std::string error;
@@ -20,18 +29,18 @@ TEST(Entry, InterfaceVersionIs145BeforeAndAfterRegistration) {
     host::Services services; // outlives the module registered with it
     services.GetMessages().SetEcho(false);
     auto module = OpenUnregistered();
-    EXPECT_EQ(module->Call(PluginModule::kInterfaceVersion, nullptr, nullptr), 145);
+    EXPECT_EQ(module->Call(Q5_ENTRY_INTERFACE_VERSION, nullptr, nullptr), 145);
     module->Register(services);
-    EXPECT_EQ(module->Call(PluginModule::kInterfaceVersion, nullptr, nullptr), 145);
+    EXPECT_EQ(module->Call(Q5_ENTRY_INTERFACE_VERSION, nullptr, nullptr), 145);
 }
 
 TEST(Entry, RegisterReturns5AndRegistersTheDriverWithTheHost) {
     auto module = OpenUnregistered();
     host::Services services;
     services.GetMessages().SetEcho(false);
-    EXPECT_EQ(module->Call(PluginModule::kRegister, reinterpret_cast<wchar_t*>(services.Api()),
-                           module.get()),
-              5);
+    EXPECT_EQ(
+        module->Call(Q5_ENTRY_REGISTER, reinterpret_cast<wchar_t*>(services.Api()), module.get()),
+        5);
     ASSERT_EQ(services.Registrations().size(), 1u);
     const auto& r = services.Registrations()[0];
     EXPECT_EQ(r.module, module.get()); // the handle passed with the command
@@ -47,11 +56,11 @@ TEST(Entry, RegistrationKeepsTheServicesObjectForLaterCalls) {
     host::Services first, second;
     first.GetMessages().SetEcho(false);
     second.GetMessages().SetEcho(false);
-    module->Call(PluginModule::kRegister, reinterpret_cast<wchar_t*>(first.Api()), module.get());
+    module->Call(Q5_ENTRY_REGISTER, reinterpret_cast<wchar_t*>(first.Api()), module.get());
     DRIVER3D* a = module->Create("viewport_OPENGL");
     ASSERT_NE(a, nullptr);
     a->errorProc("to the first host");
-    module->Call(PluginModule::kRegister, reinterpret_cast<wchar_t*>(second.Api()), module.get());
+    module->Call(Q5_ENTRY_REGISTER, reinterpret_cast<wchar_t*>(second.Api()), module.get());
     a->errorProc("to the second host");
     EXPECT_EQ(first.GetMessages().Texts(0), std::vector<std::string>{"to the first host"});
     EXPECT_EQ(second.GetMessages().Texts(0), std::vector<std::string>{"to the second host"});
@@ -63,7 +72,7 @@ TEST(Entry, VersionTextIsWrittenWithItsTerminatorOnly) {
     auto module = OpenUnregistered();
     wchar_t buffer[8];
     std::wmemset(buffer, L'#', 8);
-    EXPECT_EQ(module->Call(PluginModule::kVersionText, buffer, nullptr), 1);
+    EXPECT_EQ(module->Call(Q5_ENTRY_VERSION_TEXT, buffer, nullptr), 1);
     EXPECT_EQ(std::wstring(buffer), L"8.1.6");
     EXPECT_EQ(buffer[6], L'#') << "wrote past the terminator";
 }
@@ -71,7 +80,7 @@ TEST(Entry, VersionTextIsWrittenWithItsTerminatorOnly) {
 TEST(Entry, DescriptionIsTheHostsString1) {
     q5test::LoadedPlugin plugin;
     wchar_t buffer[256];
-    EXPECT_EQ(plugin.module().Call(PluginModule::kDescriptionText, buffer, nullptr), 1);
+    EXPECT_EQ(plugin.module().Call(Q5_ENTRY_DESCRIPTION_TEXT, buffer, nullptr), 1);
     EXPECT_EQ(std::wstring(buffer), plugin.services().String(plugin.services().Language(), 1));
 }
 
@@ -111,11 +120,11 @@ TEST(Entry, CommandsBeforeRegistrationOrWithoutABufferAnswer0) {
         uint32_t command;
         wchar_t* buffer;
     } unregistered[] = {
-        {"create", PluginModule::kCreateDriver, nameBuffer},
-        {"description", PluginModule::kDescriptionText, buffer},
-        {"register without services", PluginModule::kRegister, nullptr},
-        {"create after that", PluginModule::kCreateDriver, nameBuffer},
-        {"version without a buffer", PluginModule::kVersionText, nullptr},
+        {"create", Q5_ENTRY_CREATE_DRIVER, nameBuffer},
+        {"description", Q5_ENTRY_DESCRIPTION_TEXT, buffer},
+        {"register without services", Q5_ENTRY_REGISTER, nullptr},
+        {"create after that", Q5_ENTRY_CREATE_DRIVER, nameBuffer},
+        {"version without a buffer", Q5_ENTRY_VERSION_TEXT, nullptr},
     };
     for (const Case& c : unregistered)
         EXPECT_EQ(module->Call(c.command, c.buffer, module.get()), 0) << c.what;
@@ -123,8 +132,8 @@ TEST(Entry, CommandsBeforeRegistrationOrWithoutABufferAnswer0) {
 
     module->Register(services);
     const Case registered[] = {
-        {"create without a name", PluginModule::kCreateDriver, nullptr},
-        {"description without a buffer", PluginModule::kDescriptionText, nullptr},
+        {"create without a name", Q5_ENTRY_CREATE_DRIVER, nullptr},
+        {"description without a buffer", Q5_ENTRY_DESCRIPTION_TEXT, nullptr},
     };
     for (const Case& c : registered)
         EXPECT_EQ(module->Call(c.command, c.buffer, nullptr), 0) << c.what;

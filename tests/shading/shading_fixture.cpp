@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/shading/shading_fixture.h"
+#include "plugin/q5_constants.h"
 
 #include <GL/glx.h>
 
@@ -10,7 +11,6 @@ extern "C" intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param);
 namespace shadetest {
 
 namespace {
-constexpr uint32_t kCreateDriver = 0x10002;
 constexpr int kSecondWindowSize = 32;
 
 template <typename Fn> Fn Lookup(const char* name) {
@@ -51,9 +51,9 @@ void ShadingTest::TearDown() {
 
 Q5GL* ShadingTest::NewView(Q5GL* share) {
     View view{std::make_unique<q5test::TestWindow>(kSecondWindowSize, kSecondWindowSize), nullptr};
-    char name[] = "viewport_OPENGL";
+    char name[] = Q5_DRIVER_NAME;
     view.driver = reinterpret_cast<Q5GL*>(
-        Q5DLLFunc(kCreateDriver, reinterpret_cast<wchar_t*>(name), nullptr));
+        Q5DLLFunc(Q5_ENTRY_CREATE_DRIVER, reinterpret_cast<wchar_t*>(name), nullptr));
     EXPECT_NE(view.driver, nullptr);
     if (view.driver == nullptr)
         return nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/q5_constants.h"
+
 namespace q5test {
 
 std::string PluginPath() { return Q5_TEST_PLUGIN_PATH; }
@@ -17,7 +19,7 @@ LoadedPlugin::LoadedPlugin() {
 LoadedPlugin::~LoadedPlugin() = default;
 
 DRIVER3D* LoadedPlugin::NewDriver() {
-    DRIVER3D* driver = module_ ? module_->Create("viewport_OPENGL") : nullptr;
+    DRIVER3D* driver = module_ ? module_->Create(Q5_DRIVER_NAME) : nullptr;
     if (driver == nullptr)
         ADD_FAILURE() << "the plug-in did not create viewport_OPENGL";
     return driver;

@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "plugin/q5_constants.h"
+
 __attribute__((constructor)) static void LeaveMark(void) {
     const char* mark = getenv("Q5_STAND_IN_MARK");
     FILE* file = mark != NULL && mark[0] != 0 ? fopen(mark, "w") : NULL;
@@ -18,7 +20,7 @@ __attribute__((visibility("default"))) intptr_t Q5DLLFunc(uint32_t command, wcha
                                                           void* param) {
     (void)buffer;
     (void)param;
-    if (command == 0x1010)
+    if (command == Q5_ENTRY_INTERFACE_VERSION)
         return STAND_IN_VERSION;
-    return command == 0x1001 ? 5 : 0;
+    return command == Q5_ENTRY_REGISTER ? Q5_ENTRY_REGISTERED : 0;
 }

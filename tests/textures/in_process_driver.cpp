@@ -2,22 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "tests/textures/in_process_driver.h"
+#include "plugin/q5_constants.h"
 
 extern "C" intptr_t Q5DLLFunc(uint32_t command, wchar_t* buffer, void* param);
 
 namespace q5test {
 
-namespace {
-constexpr uint32_t kRegister = 0x1001;
-constexpr uint32_t kCreateDriver = 0x10002;
-} // namespace
-
 InProcessDriver::InProcessDriver() {
     services_.GetMessages().SetEcho(false);
-    Q5DLLFunc(kRegister, reinterpret_cast<wchar_t*>(services_.Api()), this);
-    char name[] = "viewport_OPENGL";
-    auto* driver =
-        reinterpret_cast<q5_DRIVER*>(Q5DLLFunc(kCreateDriver, reinterpret_cast<wchar_t*>(name), 0));
+    Q5DLLFunc(Q5_ENTRY_REGISTER, reinterpret_cast<wchar_t*>(services_.Api()), this);
+    char name[] = Q5_DRIVER_NAME;
+    auto* driver = reinterpret_cast<q5_DRIVER*>(
+        Q5DLLFunc(Q5_ENTRY_CREATE_DRIVER, reinterpret_cast<wchar_t*>(name), 0));
     gl_ = static_cast<Q5GL*>(driver);
     if (gl_ == nullptr)
         ADD_FAILURE() << "the in-process entry did not create viewport_OPENGL";
