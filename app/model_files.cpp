@@ -1,51 +1,20 @@
 #include "app/model_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <set>
 #include <sys/stat.h>
 
 #include "host/import/model_import.h"
+#include "host/platform/paths.h"
 
 namespace q5view {
 namespace {
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// "*.obj;*.3ds;..." as the set {".obj", ".3ds", ...}.
-std::set<std::string> ModelExtensions() {
-    std::set<std::string> extensions;
-    const std::string list = host::ImportableExtensions();
-    std::size_t start = 0;
-    while (start < list.size()) {
-        std::size_t end = list.find(';', start);
-        if (end == std::string::npos)
-            end = list.size();
-        const std::string pattern = list.substr(start, end - start);
-        if (pattern.size() > 1 && pattern[0] == '*')
-            extensions.insert(Lower(pattern.substr(1)));
-        start = end + 1;
-    }
-    return extensions;
-}
-
 bool IsRegularFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -63,24 +32,12 @@ std::string Canonical(const std::string& path) {
 } // namespace
 
 std::vector<std::string> ModelFilesIn(const std::string& folder) {
-    static const std::set<std::string> kExtensions = ModelExtensions();
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return names;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        const std::size_t dot = name.find_last_of('.');
-        if (dot == std::string::npos || dot == 0 || !kExtensions.count(Lower(name.substr(dot))))
-            continue;
-        if (IsRegularFile(Join(folder, name)))
-            names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
+    static const std::set<std::string> kExtensions =
+        host::ExtensionSet(host::ImportableExtensions());
     std::vector<std::string> paths;
-    for (const std::string& name : names)
-        paths.push_back(Join(folder, name));
+    for (const std::string& name : host::FolderEntries(folder))
+        if (host::HasExtensionIn(name, kExtensions) && IsRegularFile(Join(folder, name)))
+            paths.push_back(Join(folder, name));
     return paths;
 }
 
@@ -119,7 +76,7 @@ void ModelFiles::ListFolder() {
     std::set<std::string> given;
     for (const std::string& path : paths_)
         given.insert(Canonical(path));
-    for (const std::string& path : ModelFilesIn(FolderOf(paths_[0])))
+    for (const std::string& path : ModelFilesIn(host::FolderOf(paths_[0])))
         if (given.insert(Canonical(path)).second)
             paths_.push_back(path);
 }

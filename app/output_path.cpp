@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "host/platform/paths.h"
+
 namespace q5view {
 namespace {
 
@@ -16,8 +18,7 @@ bool IsFolder(const std::string& path) {
 } // namespace
 
 std::string ModelBaseName(const std::string& modelPath) {
-    const std::size_t slash = modelPath.find_last_of('/');
-    std::string name = slash == std::string::npos ? modelPath : modelPath.substr(slash + 1);
+    std::string name = host::NameOf(modelPath);
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0)
         name.resize(dot);

@@ -10,6 +10,7 @@
 #include "host/light.h"
 #include "host/services.h"
 #include "host/import/texture_lookup.h"
+#include "host/platform/paths.h"
 #include "host/vec_math.h"
 
 namespace q5view {
@@ -22,11 +23,6 @@ constexpr float kEnvironmentAmount = 0.4f; // --env on a material without a refl
 constexpr float kSpotOuter = 40.0f * float(kPi) / 180.0f;
 constexpr float kSpotInner = 30.0f * float(kPi) / 180.0f;
 const POINT3D kWorldUp{0, 0, 1};
-
-std::string BaseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool IsDirectory(const std::string& path) {
     struct stat info {};
@@ -84,7 +80,7 @@ bool SceneContent::FinishLoad(const Options& options, std::string* error,
             *error = path_ + ": " + reason;
             return false;
         }
-        name_ = BaseName(path_);
+        name_ = host::NameOf(path_);
     } else if (!options.empty) {
         MakeDemoModel(&model_);
         name_ = "demo scene";

@@ -6,27 +6,12 @@
 
 #include "host/platform/atomic_file.h"
 #include "host/platform/file_kind.h"
+#include "host/platform/paths.h"
 #include "host/picture.h"
 #include "host/services.h"
 
 namespace host {
 namespace {
-
-std::string Extension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
-
-std::string BaseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 const char* PixbufType(const std::string& extension) {
     if (extension == "png")
@@ -145,7 +130,7 @@ Ref<Picture> Picture::Load(const std::string& path, std::string* error, int bits
     Ref<Picture> picture = FromPixbuf(pixbuf, error, bits);
     g_object_unref(pixbuf);
     if (picture)
-        picture->SetName(FromUtf8(BaseName(path)));
+        picture->SetName(FromUtf8(NameOf(path)));
     else if (error != nullptr)
         *error += " in " + path;
     return picture;
@@ -202,7 +187,7 @@ Ref<Picture> Picture::FromPixbuf(GdkPixbuf* pixbuf, std::string* error, int bits
 }
 
 bool Picture::Save(const std::string& path, std::string* error) const {
-    const char* type = PixbufType(Extension(path));
+    const char* type = PixbufType(ExtensionOf(path));
     if (type == nullptr) {
         if (error != nullptr)
             *error = "unknown image type for " + path;

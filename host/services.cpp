@@ -11,9 +11,11 @@
 #include "host/guarded.h"
 #include "host/host_list.h"
 #include "host/host_stream.h"
+#include "host/platform/paths.h"
 #include "host/platform/plugin_module.h"
 #include "host/slot_table.h"
 #include "host/software_driver.h"
+#include "text/utf8.h"
 
 namespace host {
 namespace {
@@ -255,37 +257,24 @@ void Services::PlaneThroughPoints(const POINT3D& p0, const POINT3D& p1, const PO
 
 std::string ToUtf8(const std::wstring& text) {
     std::string out;
-    for (wchar_t wc : text) {
-        const uint32_t c = uint32_t(wc);
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | ((c >> 18) & 0x07));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    out.reserve(text.size());
+    unsigned char bytes[6];
+    for (const wchar_t c : text)
+        out.append(reinterpret_cast<const char*>(bytes),
+                   std::size_t(EncodeUTF8Char(int(c), bytes)));
     return out;
 }
 
+// Past the end is the string's terminator, where a sequence cut short stops.
 std::wstring FromUtf8(const std::string& text) {
     std::wstring out;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-        uint32_t c = extra == 0 ? b : extra == 1 ? b & 0x1F : extra == 2 ? b & 0x0F : b & 0x07;
-        ++i;
-        for (; extra > 0 && i < text.size(); --extra, ++i)
-            c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-        out += wchar_t(c);
+    out.reserve(text.size());
+    const auto* at = reinterpret_cast<const unsigned char*>(text.c_str());
+    const auto* end = at + text.size();
+    while (at < end) {
+        unsigned code = 0;
+        at += DecodeUTF8Char(at, &code);
+        out += wchar_t(code);
     }
     return out;
 }
@@ -296,8 +285,7 @@ std::string ExecutableFolder() {
     if (n <= 0)
         return "";
     path[n] = 0;
-    std::string folder(path);
-    return folder.substr(0, folder.rfind('/') + 1);
+    return FolderPrefixOf(path);
 }
 
 } // namespace host

@@ -99,7 +99,8 @@ private:
     int creations_ = 0;
 };
 
-// Wide text to UTF-8 and back (independent of the C locale).
+// Wide text to UTF-8 and back, independent of the C locale, through the
+// text library's codec (text/utf8.h).
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& text);
 

@@ -19,6 +19,7 @@
 #include "app/batch/batch.h"
 #include "app/render_report.h"
 #include "host/import/model_import.h"
+#include "host/platform/paths.h"
 
 namespace q5view {
 namespace {
@@ -30,11 +31,6 @@ double SecondsSince(Clock::time_point start) {
 }
 
 bool MakeFolders(const std::string& path) { return g_mkdir_with_parents(path.c_str(), 0755) == 0; }
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
 
 std::time_t ModifiedAt(const std::string& path, long* nanoseconds) {
     struct stat info {};
@@ -155,7 +151,7 @@ private:
         job->report = scratch_ + "/" + std::to_string(i) + ".json";
         BatchEntry& entry = entries_[i];
         entry.source = sources_[i].relative;
-        if (!MakeFolders(FolderOf(PicturePath(i)))) {
+        if (!MakeFolders(host::FolderOf(PicturePath(i)))) {
             Fail(i, "cannot make the folder for " + PicturePath(i), 2, 0.0);
             return false;
         }

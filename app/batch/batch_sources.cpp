@@ -1,62 +1,16 @@
 // Finding the model files of a batch.
-#include <algorithm>
-#include <cctype>
-#include <dirent.h>
 #include <set>
 #include <sys/stat.h>
 
 #include "app/batch/batch.h"
+#include "host/platform/paths.h"
 
 namespace q5view {
 namespace {
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-// "*.obj;*.3DS" -> {".obj", ".3ds"}
-std::set<std::string> ExtensionSet(const std::string& list) {
-    std::set<std::string> set;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(';', start);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string item = list.substr(start, end - start);
-        if (item.rfind("*", 0) == 0)
-            item.erase(0, 1);
-        if (!item.empty())
-            set.insert(Lower(item));
-        start = end + 1;
-    }
-    return set;
-}
-
-bool HasExtension(const std::string& name, const std::set<std::string>& extensions) {
-    const std::size_t dot = name.find_last_of('.');
-    return dot != std::string::npos && dot != 0 && extensions.count(Lower(name.substr(dot))) != 0;
-}
-
-std::vector<std::string> SortedNames(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* stream = opendir(dir.c_str());
-    if (stream == nullptr)
-        return names;
-    while (const dirent* entry = readdir(stream)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(stream);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void Walk(const std::string& dir, const std::string& relative,
           const std::set<std::string>& extensions, std::vector<BatchSource>* found) {
-    for (const std::string& name : SortedNames(dir)) {
+    for (const std::string& name : host::FolderEntries(dir)) {
         const std::string path = dir + "/" + name;
         const std::string rel = relative.empty() ? name : relative + "/" + name;
         struct stat info {};
@@ -69,7 +23,7 @@ void Walk(const std::string& dir, const std::string& relative,
         }
         if (S_ISLNK(info.st_mode) && (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)))
             continue;
-        if (S_ISREG(info.st_mode) && HasExtension(name, extensions))
+        if (S_ISREG(info.st_mode) && host::HasExtensionIn(name, extensions))
             found->push_back({path, rel});
     }
 }
@@ -84,10 +38,8 @@ std::string OutputName(const std::string& given) {
     const bool climbs = path == ".." || path.rfind("../", 0) == 0 ||
                         path.find("/../") != std::string::npos ||
                         (path.size() >= 3 && path.compare(path.size() - 3, 3, "/..") == 0);
-    if (path.empty() || path[0] == '/' || climbs) {
-        const std::size_t slash = given.find_last_of('/');
-        return slash == std::string::npos ? given : given.substr(slash + 1);
-    }
+    if (path.empty() || path[0] == '/' || climbs)
+        return host::NameOf(given);
     return path;
 }
 
@@ -102,7 +54,7 @@ std::string WithoutTrailingSlashes(std::string path) {
 std::vector<BatchSource> FindModelFiles(const std::vector<std::string>& inputs,
                                         const std::string& extensions,
                                         std::vector<std::string>* problems) {
-    const std::set<std::string> known = ExtensionSet(extensions);
+    const std::set<std::string> known = host::ExtensionSet(extensions);
     std::vector<BatchSource> found;
     for (const std::string& given : inputs) {
         const std::string input = WithoutTrailingSlashes(given);

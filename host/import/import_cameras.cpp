@@ -3,24 +3,11 @@
 #include <assimp/scene.h>
 #include <cmath>
 
+#include "host/import/scene_space.h"
 #include "host/vec_math.h"
 
 namespace host {
 namespace {
-
-POINT3D ToWorld(const aiVector3D& v, char up) {
-    if (up == 'z')
-        return {v.x, v.y, v.z};
-    return {v.x, -v.z, v.y};
-}
-
-aiMatrix4x4 NodeTransform(const aiScene& scene, const aiString& name) {
-    const aiNode* node = scene.mRootNode->FindNode(name);
-    aiMatrix4x4 transform;
-    for (; node != nullptr; node = node->mParent)
-        transform = node->mTransformation * transform;
-    return transform;
-}
 
 // The camera's position in its node's frame. assimp's glTF 2 reader also
 // copies the node's translation into it, which the node's transform then
@@ -41,20 +28,21 @@ std::vector<ImportedCamera> ImportCameras(const aiScene& scene, char up) {
         return cameras;
     for (unsigned i = 0; i < scene.mNumCameras; ++i) {
         const aiCamera& c = *scene.mCameras[i];
-        if (scene.mRootNode->FindNode(c.mName) == nullptr)
+        const aiNode* found = scene.mRootNode->FindNode(c.mName);
+        if (found == nullptr)
             continue;
-        const aiNode& node = *scene.mRootNode->FindNode(c.mName);
-        const aiMatrix4x4 transform = NodeTransform(scene, c.mName);
+        const aiNode& node = *found;
+        const aiMatrix4x4 transform = NodeToWorld(&node);
         const aiMatrix3x3 turn(transform);
         ImportedCamera camera;
         camera.name = c.mName.C_Str();
-        const POINT3D eye = ToWorld(transform * OwnPosition(c, node), up);
-        const POINT3D direction = ToWorld(turn * c.mLookAt, up);
+        const POINT3D eye = ToHostWorld(transform * OwnPosition(c, node), up);
+        const POINT3D direction = ToHostWorld(turn * c.mLookAt, up);
         if (Length(direction) == 0.0f || !std::isfinite(Length(direction)))
             continue;
         camera.eye = eye;
         camera.target = Add(eye, Normalized(direction));
-        const POINT3D cameraUp = ToWorld(turn * c.mUp, up);
+        const POINT3D cameraUp = ToHostWorld(turn * c.mUp, up);
         camera.up = Length(cameraUp) > 0.0f ? Normalized(cameraUp) : POINT3D{0, 0, 1};
         if (c.mHorizontalFOV > 0.0f && c.mHorizontalFOV < 3.1f)
             camera.halfFieldOfView = c.mHorizontalFOV;

@@ -21,7 +21,7 @@ struct ImportedCamera {
 };
 
 // Every camera of `scene` in file order, through its node's transform;
-// `up` is the file's up axis as for the model ('y': (x, y, z) -> (x, -z, y)).
+// `up` is the file's up axis as for the model (scene_space.h).
 // A camera without a node, or whose direction is zero, is left out.
 std::vector<ImportedCamera> ImportCameras(const aiScene& scene, char up);
 

@@ -12,6 +12,8 @@
 #include "host/import/import_progress_handler.h"
 #include "host/import/importer_setup.h"
 #include "host/import/policy_file_system.h"
+#include "host/import/scene_space.h"
+#include "host/platform/paths.h"
 
 namespace host {
 namespace {
@@ -19,14 +21,6 @@ namespace {
 // The imported scene is never freed in the child (millions of small blocks
 // just before it exits); it stays reachable until then.
 const aiScene* gImported = nullptr;
-
-// The transform from a node's space to the file's world.
-aiMatrix4x4 WorldTransform(const aiNode* node) {
-    aiMatrix4x4 transform;
-    for (; node != nullptr; node = node->mParent)
-        transform = node->mTransformation * transform;
-    return transform;
-}
 
 // A child of `root` for each named node of a light or camera, with that
 // node's world transform: the dump keeps where they are without the node
@@ -39,7 +33,7 @@ void PlaceNamedNodes(const aiScene& scene, aiNode& root) {
         if (node == nullptr || !names.insert(name.C_Str()).second)
             return;
         aiNode* copy = new aiNode(name.C_Str());
-        copy->mTransformation = WorldTransform(node);
+        copy->mTransformation = NodeToWorld(node);
         copy->mParent = &root;
         placed.push_back(copy);
     };

@@ -3,36 +3,19 @@
 #include <algorithm>
 #include <assimp/scene.h>
 
+#include "host/import/scene_space.h"
 #include "host/light.h"
 #include "host/vec_math.h"
 
 namespace host {
-namespace {
-
-POINT3D ToWorld(const aiVector3D& v, char up) {
-    if (up == 'z')
-        return {v.x, v.y, v.z};
-    return {v.x, -v.z, v.y};
-}
-
-aiMatrix4x4 NodeTransform(const aiScene& scene, const aiString& name) {
-    const aiNode* node = scene.mRootNode->FindNode(name);
-    aiMatrix4x4 transform;
-    for (; node != nullptr; node = node->mParent)
-        transform = node->mTransformation * transform;
-    return transform;
-}
-
-} // namespace
-
 std::vector<LIGHT3D> ImportLights(const aiScene& scene, char up) {
     std::vector<LIGHT3D> lights;
     for (unsigned i = 0; i < scene.mNumLights; ++i) {
         const aiLight& light = *scene.mLights[i];
-        const aiMatrix4x4 transform = NodeTransform(scene, light.mName);
-        const POINT3D position = ToWorld(transform * light.mPosition, up);
+        const aiMatrix4x4 transform = NodeToWorld(scene.mRootNode->FindNode(light.mName));
+        const POINT3D position = ToHostWorld(transform * light.mPosition, up);
         const POINT3D direction =
-            Normalized(ToWorld(aiMatrix3x3(transform) * light.mDirection, up));
+            Normalized(ToHostWorld(aiMatrix3x3(transform) * light.mDirection, up));
         POINT3D colour{light.mColorDiffuse.r, light.mColorDiffuse.g, light.mColorDiffuse.b};
         const float top = std::max({colour.x, colour.y, colour.z});
         if (top > 1.0f)

@@ -8,6 +8,7 @@
 
 #include "host/import/face_orientation.h"
 #include "host/import/import_child.h"
+#include "host/import/scene_space.h"
 #include "host/mesh_builder.h"
 #include "host/vec_math.h"
 #include "host/platform/work_beside.h"
@@ -105,19 +106,14 @@ public:
     }
 
 private:
-    POINT3D ToWorld(const aiVector3D& v) const {
-        if (up_ == 'z')
-            return {v.x, v.y, v.z};
-        return {v.x, -v.z, v.y};
-    }
-
     void AddVertices(const aiMesh& mesh, const aiMatrix4x4& transform) {
         const aiMatrix3x3 normalTransform = aiMatrix3x3(transform).Inverse().Transpose();
         for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-            arrays_.positions.push_back(ToWorld(transform * mesh.mVertices[v]));
+            arrays_.positions.push_back(ToHostWorld(transform * mesh.mVertices[v], up_));
         if (allNormals_)
             for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-                arrays_.normals.push_back(Normalized(ToWorld(normalTransform * mesh.mNormals[v])));
+                arrays_.normals.push_back(
+                    Normalized(ToHostWorld(normalTransform * mesh.mNormals[v], up_)));
         if (allColours_)
             for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
                 const aiColor4D& c = mesh.mColors[0][v];

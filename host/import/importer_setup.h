@@ -30,7 +30,4 @@ bool NeedsGeneratedNormals(const aiScene& scene);
 bool CheckScene(Assimp::Importer& importer, const aiScene* scene, const std::string& name,
                 bool fromFile, std::string* error);
 
-// The extension of `name` in lower case, without its dot; "" for none.
-std::string ExtensionOf(const std::string& name);
-
 } // namespace host

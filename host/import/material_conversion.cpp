@@ -5,12 +5,12 @@
 #include <assimp/ObjMaterial.h>
 #include <assimp/scene.h>
 #include <cstring>
-#include <glib.h>
 
 #include "host/import/material_mapping.h"
 #include "host/import/model_source.h"
 #include "host/import/normal_map_guess.h"
 #include "host/import/texture_lookup.h"
+#include "host/platform/paths.h"
 #include "host/services.h"
 
 namespace host {
@@ -42,11 +42,6 @@ constexpr float kStandInGrey = 0.6f;
 // Highest exponent the driver's lookup table takes; files give up to 1000.
 constexpr float kMaxShininess = 128.0f;
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // A texture as the user knows it: assimp names the pictures kept inside the
 // file "*0", "*1"...
 std::string ShownName(const std::string& file) {
@@ -57,10 +52,8 @@ std::string ShownName(const std::string& file) {
 
 // glTF gives its colour factors as linear values.
 bool LinearColours(const std::string& name) {
-    const std::size_t dot = name.find_last_of('.');
-    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    return g_ascii_strcasecmp(extension.c_str(), "gltf") == 0 ||
-           g_ascii_strcasecmp(extension.c_str(), "glb") == 0;
+    const std::string extension = ExtensionOf(name);
+    return extension == "gltf" || extension == "glb";
 }
 
 // Whether a bump picture is read as a ready normal map.
@@ -109,7 +102,7 @@ float BumpAmount(const aiMaterial& m, aiTextureType type) {
 MaterialConverter::MaterialConverter(const aiScene& scene, const std::string& path,
                                      bool filesBeside, const ImportOptions& options,
                                      ImportedModel* model)
-    : scene_(scene), directory_(DirectoryOf(path)), filesBeside_(filesBeside),
+    : scene_(scene), directory_(FolderPrefixOf(path)), filesBeside_(filesBeside),
       linear_(LinearColours(path)), options_(options), policy_(PolicyFor(path, options)),
       model_(*model) {}
 

@@ -33,8 +33,8 @@
 namespace host {
 
 struct ImportOptions {
-    // The file's up axis; the host's world is z-up. 'y' turns the model a
-    // quarter turn about x, (x, y, z) -> (x, -z, y).
+    // The file's up axis; the host's world is z-up (ToHostWorld in
+    // scene_space.h).
     char up = 'y';
     // Whether the model is drawn with both sides: decided from its shape
     // (see NeedsBothSides in face_orientation.h), or forced.

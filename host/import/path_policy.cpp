@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/platform/file_kind.h"
+#include "host/platform/paths.h"
 
 namespace host {
 namespace {
@@ -12,13 +13,6 @@ namespace {
 std::string Resolved(const std::string& path) {
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 } // namespace

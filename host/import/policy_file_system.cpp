@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "host/import/texture_lookup.h"
+#include "host/platform/paths.h"
 
 namespace host {
 namespace {
@@ -15,25 +16,11 @@ namespace {
 // and reading it twice would slow the import.
 constexpr off_t kScannedSize = off_t(64) << 20;
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The path without its extension.
-std::string Stem(const std::string& path) {
-    const std::size_t dot = path.find_last_of('.');
-    const std::size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path;
-    return path.substr(0, dot);
-}
-
 } // namespace
 
 PolicyFileSystem::PolicyFileSystem(const std::string& model, const PathPolicy& policy,
                                    std::vector<std::string>* problems)
-    : model_(model), directory_(DirectoryOf(model)), policy_(policy), problems_(*problems) {}
+    : model_(model), directory_(FolderPrefixOf(model)), policy_(policy), problems_(*problems) {}
 
 bool PolicyFileSystem::Exists(const char* file) const {
     return file == model_ || policy_.WhyRefused(file).empty();
@@ -80,7 +67,7 @@ void PolicyFileSystem::NoteUnopened(const std::string& file, const std::string& 
         name.erase(0, directory_.size());
     // Without its named library, the OBJ reader guesses MODEL.mtl; the named
     // one is the problem, not the guess.
-    if (!problems_.empty() && file == Stem(model_) + ".mtl")
+    if (!problems_.empty() && file == WithoutExtension(model_) + ".mtl")
         return;
     Note("file " + name + ": " + why);
 }

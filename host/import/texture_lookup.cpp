@@ -5,11 +5,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include "host/platform/file_kind.h"
+#include "host/platform/paths.h"
 
 namespace host {
 namespace {
@@ -20,11 +20,6 @@ constexpr std::size_t kShownLength = 40;
 
 // Sub-folders where tools put a model's pictures; matched ignoring case.
 const char* const kPictureFolders[] = {"textures", "maps", "images"};
-
-std::string LastComponent(const std::string& name) {
-    const std::size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
 
 // The non-empty pieces of `text` between `separator`s.
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -54,14 +49,10 @@ std::string Joined(const std::string& folder, const std::string& name) {
 std::vector<std::string> EntriesIgnoringCase(const std::string& folder, const std::string& name) {
     if (name == "." || name == "..")
         return {name};
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr)
-        return {};
     std::vector<std::string> matches;
-    while (const dirent* entry = readdir(dir))
-        if (strcasecmp(entry->d_name, name.c_str()) == 0)
-            matches.push_back(entry->d_name);
-    closedir(dir);
+    for (const std::string& entry : FolderEntries(folder.empty() ? "." : folder))
+        if (strcasecmp(entry.c_str(), name.c_str()) == 0)
+            matches.push_back(entry);
     std::sort(matches.begin(), matches.end(), [&](const std::string& a, const std::string& b) {
         return (a == name) != (b == name) ? a == name : a < b;
     });
@@ -140,7 +131,7 @@ public:
         if (!elsewhere && (Try(absolute ? name : base + name, TextureFoundBy::kAsWritten) ||
                            Try(PathIgnoringCase(base, name), TextureFoundBy::kIgnoringCase)))
             return true;
-        const std::string last = LastComponent(name);
+        const std::string last = NameOf(name);
         const std::string beside = search_.modelDirectory;
         if (Try(PathIgnoringCase(beside, last), TextureFoundBy::kBesideModel))
             return true;

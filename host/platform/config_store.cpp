@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "host/platform/atomic_file.h"
+#include "host/platform/paths.h"
 
 namespace host {
 
@@ -44,15 +45,11 @@ bool ConfigStore::Load(const std::string& path) {
 }
 
 bool ConfigStore::Save(const std::string& path, std::string* error) const {
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos) {
-        // Create the folder and its parent (…/.config/q5view) when missing.
-        const std::string folder = path.substr(0, slash);
-        const std::size_t parent = folder.rfind('/');
-        if (parent != std::string::npos)
-            mkdir(folder.substr(0, parent).c_str(), 0700);
-        mkdir(folder.c_str(), 0700);
-    }
+    // Create the folder and its parent (…/.config/q5view) when missing; for
+    // a name without a folder both are ".", which is there.
+    const std::string folder = FolderOf(path);
+    mkdir(FolderOf(folder).c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
     std::string text;
     for (const auto& [key, value] : values_)
         text += key + '=' + value + '\n';

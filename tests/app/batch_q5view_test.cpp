@@ -13,6 +13,7 @@
 #include "app/batch/batch.h"
 #include "app/options.h"
 #include "host/picture.h"
+#include "host/platform/paths.h"
 #include "tests/app/run_q5view.h"
 
 namespace {
@@ -185,7 +186,7 @@ int RunThumbnailer(const std::vector<std::string>& command, std::string* output)
     for (const std::string& a : command)
         line += Quoted(a) + " ";
     // TryExec and Exec name q5view: the built one comes first on the path.
-    const std::string folder = q5test::Q5View().substr(0, q5test::Q5View().find_last_of('/'));
+    const std::string folder = host::FolderOf(q5test::Q5View());
     return q5test::RunCommand(
         "PATH=" + Quoted(folder) + ":\"$PATH\" timeout 60 " + line + " </dev/null 2>&1", output);
 }
@@ -223,7 +224,7 @@ TEST_F(Batch, TheReadmesParallelRecipeRunsOnTheLocalMachine) {
     // The models folder of the recipe is the test's.
     script.replace(script.find("cd models"), 9, "cd " + Quoted(dir_.Path("lib")));
     dir_.Write("recipe.sh", script);
-    const std::string folder = q5test::Q5View().substr(0, q5test::Q5View().find_last_of('/'));
+    const std::string folder = host::FolderOf(q5test::Q5View());
     std::string output;
     // As typed at a prompt: the merge runs after parallel, which reports the
     // job that failed; the merged index holds that failure (exit 1).

@@ -3,8 +3,6 @@
 // it. The target's own checks abort on a broken property.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -12,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "host/platform/paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
@@ -23,13 +23,9 @@ std::vector<std::string> InputFiles() {
     std::stringstream dirs(Q5_FUZZ_INPUTS);
     std::string dir;
     while (std::getline(dirs, dir, ':')) {
-        DIR* d = opendir(dir.c_str());
-        if (d == nullptr)
-            continue;
-        while (const dirent* entry = readdir(d))
-            if (entry->d_name[0] != '.')
-                files.push_back(dir + "/" + entry->d_name);
-        closedir(d);
+        for (const std::string& name : host::FolderEntries(dir))
+            if (name[0] != '.')
+                files.push_back(dir + "/" + name);
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -37,9 +33,7 @@ std::vector<std::string> InputFiles() {
 
 std::string TestName(const testing::TestParamInfo<std::string>& info) {
     const std::string& path = info.param;
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t parent = path.find_last_of('/', slash - 1);
-    std::string name = path.substr(parent + 1);
+    std::string name = host::NameOf(host::FolderOf(path)) + "/" + host::NameOf(path);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';

@@ -3,7 +3,6 @@
 // and a kill during the write, and leave no temporary file behind.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 
 #include "host/platform/atomic_file.h"
 #include "host/platform/config_store.h"
+#include "host/platform/paths.h"
 #include "host/picture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
@@ -32,16 +32,7 @@ protected:
         return text.str();
     }
     // The names in the folder: a temporary file left over shows here.
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(Path("").c_str())) {
-            while (dirent* entry = readdir(dir))
-                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                    names.push_back(entry->d_name);
-            closedir(dir);
-        }
-        return names;
-    }
+    std::vector<std::string> Entries() const { return host::FolderEntries(Path("")); }
 
     q5test::TempDir dir_;
 };

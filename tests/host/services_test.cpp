@@ -142,4 +142,13 @@ TEST_F(ServicesTest, UnlistedPositionReportsTheCall) {
     EXPECT_EQ(host::UnlistedCalls()[0].position, 7u);
 }
 
+// One code point of each UTF-8 length, and a 0 inside the text, which
+// neither direction ends at.
+TEST(Utf8, WideTextAndItsBytesConvertBothWays) {
+    const std::wstring wide{L'a', 0xE9, 0x20AC, 0x1F600, 0, L'z'};
+    const std::string bytes("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\0z", 12);
+    EXPECT_EQ(host::ToUtf8(wide), bytes);
+    EXPECT_EQ(host::FromUtf8(bytes), wide);
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "host/platform/paths.h"
+
 namespace q5test {
 
 TempDir::TempDir() {
@@ -20,7 +22,7 @@ TempDir::~TempDir() {
 
 std::string TempDir::Write(const std::string& name, const std::string& text) const {
     const std::string path = Path(name);
-    g_mkdir_with_parents(path.substr(0, path.find_last_of('/')).c_str(), 0755);
+    g_mkdir_with_parents(host::FolderOf(path).c_str(), 0755);
     std::ofstream(path) << text;
     return path;
 }
