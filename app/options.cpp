@@ -354,6 +354,13 @@ constexpr int kFlag = G_OPTION_FLAG_NO_ARG;
 constexpr int kAlias = G_OPTION_FLAG_HIDDEN;
 constexpr GOptionArg kCall = G_OPTION_ARG_CALLBACK;
 
+// The options that raise the import's limits, named again in the messages
+// of an import that passed one.
+constexpr char kMaxImportSeconds[] = "max-import-seconds";
+constexpr char kMaxImportMegabytes[] = "max-import-mb";
+constexpr char kMaxTriangles[] = "max-triangles";
+constexpr char kMaxInstances[] = "max-instances";
+
 const GOptionEntry kEntries[] = {
     {"out", 0, kValue, kCall, Call(Out),
      "render with no window shown, write PNG: a file, a folder or a %n pattern",
@@ -393,13 +400,13 @@ const GOptionEntry kEntries[] = {
      "auto|height|normal"},
     {"normal-y", 0, kValue, kCall, Call(NormalY),
      "the direction of the normal maps' green channel (default: up)", "up|down"},
-    {"max-import-seconds", 0, kValue, kCall, Call(ImportSeconds),
+    {kMaxImportSeconds, 0, kValue, kCall, Call(ImportSeconds),
      "stop an import running longer (default: 60)", "N"},
-    {"max-import-mb", 0, kValue, kCall, Call(ImportMegabytes),
+    {kMaxImportMegabytes, 0, kValue, kCall, Call(ImportMegabytes),
      "stop an import needing more memory (default: 2048)", "N"},
-    {"max-triangles", 0, kValue, kCall, Call(MaxTriangles),
+    {kMaxTriangles, 0, kValue, kCall, Call(MaxTriangles),
      "refuse a model of more faces (default: 20000000)", "N"},
-    {"max-instances", 0, kValue, kCall, Call(MaxInstances),
+    {kMaxInstances, 0, kValue, kCall, Call(MaxInstances),
      "refuse a model placing more meshes, repeats counted (default: 100000)", "N"},
     {"strict", 0, kFlag, kCall, Call(Strict), "exit 2 on any warning (a missing texture...)",
      nullptr},
@@ -531,6 +538,22 @@ const char* ModeName(PaintMode mode) {
 }
 
 const GOptionEntry* OptionEntries() { return kEntries; }
+
+std::string HowToRaise(host::ImportLimit limit) {
+    switch (limit) {
+    case host::ImportLimit::kSeconds:
+        return std::string(" (--") + kMaxImportSeconds + " raises it)";
+    case host::ImportLimit::kMegabytes:
+        return std::string(" (--") + kMaxImportMegabytes + " raises it)";
+    case host::ImportLimit::kTriangles:
+        return std::string(" (--") + kMaxTriangles + " raises the budget)";
+    case host::ImportLimit::kInstances:
+        return std::string(" (--") + kMaxInstances + " raises the budget)";
+    case host::ImportLimit::kNone:
+        break;
+    }
+    return {};
+}
 
 std::string HelpText() {
     Options ignored;

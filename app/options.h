@@ -90,6 +90,10 @@ struct Options {
 // one table that --help is printed from.
 const GOptionEntry* OptionEntries();
 
+// For the message of an import refused for passing `limit`: the option that
+// raises it, as " (--max-triangles raises the budget)"; "" for none.
+std::string HowToRaise(host::ImportLimit limit);
+
 // Parses argv with GOption (GTK's own options included, without opening the
 // display); false with a message in `error` on a bad option. --help and
 // --help-all print the help and end the process.

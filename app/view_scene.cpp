@@ -77,7 +77,7 @@ bool SceneContent::FinishLoad(const Options& options, std::string* error,
         // The child stays with the content until it has ended: its memory
         // is freed meanwhile.
         if (!pending_->Finish(&model_, &reason, std::move(progress))) {
-            *error = path_ + ": " + reason;
+            *error = path_ + ": " + reason + HowToRaise(model_.limitPassed);
             return false;
         }
         name_ = host::NameOf(path_);

@@ -96,7 +96,7 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
 }
 
 // In the child: never returns.
-[[noreturn]] void BeChild(const ImportBudget& budget, const ChildWork& work, int fd,
+[[noreturn]] void BeChild(const ChildLimits& limits, const ChildWork& work, int fd,
                           ChildProgress* progress, pid_t viewer) {
     // The import goes with the viewer: a viewer killed (a batch's render at
     // its time limit) leaves no import running. It may have gone already.
@@ -104,8 +104,8 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
     if (getppid() != viewer)
         _exit(kRefused);
     if (AddressSpaceLimitWorks())
-        Limit(RLIMIT_AS, InheritedAddressSpace() + (rlim_t(budget.megabytes) << 20));
-    Limit(RLIMIT_CPU, rlim_t(budget.seconds) + 1);
+        Limit(RLIMIT_AS, InheritedAddressSpace() + (rlim_t(limits.megabytes) << 20));
+    Limit(RLIMIT_CPU, rlim_t(limits.seconds) + 1);
     Limit(RLIMIT_CORE, 0);
     // The importer grows and frees many arrays: kept in the heap, not
     // mapped and unmapped each time, their pages are not faulted in again
@@ -148,14 +148,13 @@ std::string SignalReason(int signal) {
     }
 }
 
-std::string TimeReason(const ImportBudget& budget) {
-    return "the import took longer than its " + std::to_string(budget.seconds) +
-           " s limit (--max-import-seconds raises it)";
+std::string TimeReason(const ChildLimits& limits) {
+    return "the import took longer than its " + std::to_string(limits.seconds) + " s limit";
 }
 
-std::string MemoryReason(const ImportBudget& budget) {
-    return "the import needs more memory than its " + std::to_string(budget.megabytes) +
-           " MB budget (--max-import-mb raises it)";
+std::string MemoryReason(const ChildLimits& limits) {
+    return "the import needs more memory than its " + std::to_string(limits.megabytes) +
+           " MB budget";
 }
 
 double Now() {
@@ -273,8 +272,8 @@ void IsolatedChild::Close() {
     fd_ = -1;
 }
 
-bool IsolatedChild::Start(const ImportBudget& budget, const ChildWork& work, std::string* error) {
-    budget_ = budget;
+bool IsolatedChild::Start(const ChildLimits& limits, const ChildWork& work, std::string* error) {
+    limits_ = limits;
     fd_ = memfd_create("q5-import", MFD_CLOEXEC);
     void* page = mmap(nullptr, sizeof(ChildProgress), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -286,7 +285,7 @@ bool IsolatedChild::Start(const ImportBudget& budget, const ChildWork& work, std
         Close();
         return false;
     }
-    deadline_ = Now() + double(budget.seconds);
+    deadline_ = Now() + double(limits.seconds);
     const pid_t viewer = getpid();
     const pid_t child = fork();
     if (child < 0) {
@@ -295,7 +294,7 @@ bool IsolatedChild::Start(const ImportBudget& budget, const ChildWork& work, std
         return false;
     }
     if (child == 0)
-        BeChild(budget, work, fd_, shared_, viewer);
+        BeChild(limits, work, fd_, shared_, viewer);
     pid_ = child;
     return true;
 }
@@ -311,21 +310,24 @@ bool IsolatedChild::Finish(const std::function<bool(float)>& progress, SharedByt
     const int status = WaitFor(pid_, deadline_, *shared_, progress, &ending, &reaped);
     if (reaped)
         pid_ = -1;
-    const ImportBudget& budget = budget_;
     bool ok = false;
-    if (ending == Ending::kStopped)
+    limitPassed_ = ChildLimit::kNone;
+    if (ending == Ending::kStopped) {
         *error = "load cancelled";
-    else if (ending == Ending::kTimedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
-        *error = TimeReason(budget);
-    else if (WIFSIGNALED(status))
+    } else if (ending == Ending::kTimedOut ||
+               (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
+        *error = TimeReason(limits_);
+        limitPassed_ = ChildLimit::kTime;
+    } else if (WIFSIGNALED(status)) {
         *error = SignalReason(WTERMSIG(status));
-    else if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemory)
-        *error = MemoryReason(budget);
-    else if (WIFEXITED(status) && WEXITSTATUS(status) == kRefused)
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemory) {
+        *error = MemoryReason(limits_);
+        limitPassed_ = ChildLimit::kMemory;
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == kRefused) {
         *error = TextOf(fd_).empty() ? "the import failed" : TextOf(fd_);
-    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         *error = "the import failed (exit " + std::to_string(WEXITSTATUS(status)) + ")";
-    else {
+    } else {
         *result = SharedBytes();
         ok = MapResult(fd_, &result->data_, &result->size_, error);
     }

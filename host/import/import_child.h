@@ -14,9 +14,17 @@
 #include <vector>
 
 #include "host/array_view.h"
-#include "host/import/import_mesh.h"
 
 namespace host {
+
+// What the child may use; beyond either it is stopped.
+struct ChildLimits {
+    unsigned long long megabytes = 0; // address space, on top of what it inherits
+    unsigned long long seconds = 0;   // run time
+};
+
+// The limit a child passed, when that is why it ended.
+enum class ChildLimit { kNone, kMemory, kTime };
 
 // Shared by the viewer and its import child: the share of the import done,
 // and whether the viewer wants it stopped.
@@ -34,11 +42,16 @@ public:
     // child's memory (0.03 s at 4M triangles).
     void Finished(int exitCode) { exitCode_.store(exitCode); }
     int ExitCode() const { return exitCode_.load(); } // -1 until finished
+    // In the child, before its work returns false: the work's own code for
+    // why (its error says it in words), for the viewer to act on; 0 unset.
+    void SetRefusal(int code) { refusal_.store(code); }
+    int Refusal() const { return refusal_.load(); }
 
 private:
     std::atomic<float> share_{-1.0f};
     std::atomic<bool> stopped_{false};
     std::atomic<int> exitCode_{-1};
+    std::atomic<int> refusal_{0};
 };
 
 using ChildWork = std::function<bool(int fd, ChildProgress& progress, std::string* error)>;
@@ -66,8 +79,8 @@ private:
 // do other work meanwhile. The child writes its result to the file
 // descriptor it is given and returns true; or returns false with a reason,
 // which is then Finish's error. A crash, abort, time-out or exhausted memory
-// of the child is the error too, saying which and the option that raises the
-// limit. A child not waited for is killed with this object; it also ends
+// of the child is the error too, saying which (LimitPassed tells the limits
+// apart). A child not waited for is killed with this object; it also ends
 // when the thread that started it does (or the whole viewer).
 class IsolatedChild {
 public:
@@ -77,16 +90,22 @@ public:
     ~IsolatedChild();
 
     // False with a reason when no child could be started.
-    bool Start(const ImportBudget& budget, const ChildWork& work, std::string* error);
+    bool Start(const ChildLimits& limits, const ChildWork& work, std::string* error);
     // Waits for the child; the shares it reports go to `progress` (when set)
     // meanwhile, and its false stops the child ("load cancelled").
     bool Finish(const std::function<bool(float)>& progress, SharedBytes* result,
                 std::string* error);
+    // After a Finish that failed: the limit the child passed, if that is why;
+    // and the code its work refused with (ChildProgress::SetRefusal), 0 for
+    // none.
+    ChildLimit LimitPassed() const { return limitPassed_; }
+    int Refusal() const { return shared_ != nullptr ? shared_->Refusal() : 0; }
 
 private:
     void Close();
 
-    ImportBudget budget_;
+    ChildLimits limits_;
+    ChildLimit limitPassed_ = ChildLimit::kNone;
     pid_t pid_ = -1;
     int fd_ = -1;
     ChildProgress* shared_ = nullptr;

@@ -107,8 +107,11 @@ bool ReadInChild(const ModelSource& source, const ImportOptions& options, int fd
     if (NeedsGeneratedNormals(*scene))
         scene = importer.ApplyPostProcessing(aiProcess_GenSmoothNormals);
     MeshArrays arrays;
-    if (!CollectMeshArrays(*scene, options.up, options.budget, &arrays, error))
+    ImportLimit passed = ImportLimit::kNone;
+    if (!CollectMeshArrays(*scene, options.up, options.budget, &arrays, error, &passed)) {
+        progress.SetRefusal(int(passed));
         return false;
+    }
     if (arrays.triangles.empty() && arrays.lines.empty()) {
         *error = "the model has no faces";
         return false;

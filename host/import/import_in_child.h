@@ -19,7 +19,8 @@ namespace host {
 
 // In the import child: `source` read and its result written to `fd`; false
 // with the reason in `error` (the file a model needs and could not have, when
-// there is one). The imported scene is never freed: it stays reachable until
+// there is one; a limit of the budget passed is also the refusal in
+// `progress`, as an ImportLimit). The imported scene is never freed: it stays reachable until
 // the child exits.
 bool ReadInChild(const ModelSource& source, const ImportOptions& options, int fd,
                  ChildProgress& progress, std::string* error);

@@ -24,7 +24,7 @@ struct Placed {
 // Every mesh a node places, with its transform, walking the node tree
 // without recursion (a file may nest its nodes thousands deep).
 bool PlacedMeshes(const aiScene& scene, const ImportBudget& budget, std::vector<Placed>* placed,
-                  std::string* error) {
+                  std::string* error, ImportLimit* passed) {
     std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene.mRootNode, aiMatrix4x4()}};
     uint64_t triangles = 0;
     while (!pending.empty()) {
@@ -38,13 +38,13 @@ bool PlacedMeshes(const aiScene& scene, const ImportBudget& budget, std::vector<
             triangles += mesh->mNumFaces;
             placed->push_back({mesh, transform});
             if (placed->size() > budget.instances) {
-                *error = "more than " + std::to_string(budget.instances) +
-                         " placed meshes (--max-instances raises the budget)";
+                *error = "more than " + std::to_string(budget.instances) + " placed meshes";
+                *passed = ImportLimit::kInstances;
                 return false;
             }
             if (triangles > budget.triangles) {
-                *error = "more than " + std::to_string(budget.triangles) +
-                         " faces (--max-triangles raises the budget)";
+                *error = "more than " + std::to_string(budget.triangles) + " faces";
+                *passed = ImportLimit::kTriangles;
                 return false;
             }
         }
@@ -211,9 +211,9 @@ void AddLines(const MeshArrays& arrays, const std::vector<Ref<Material>>& materi
 } // namespace
 
 bool CollectMeshArrays(const aiScene& scene, char up, const ImportBudget& budget,
-                       MeshArrays* arrays, std::string* error) {
+                       MeshArrays* arrays, std::string* error, ImportLimit* passed) {
     std::vector<Placed> placed;
-    if (!PlacedMeshes(scene, budget, &placed, error))
+    if (!PlacedMeshes(scene, budget, &placed, error, passed))
         return false;
     Collector collector(up, arrays);
     collector.Reserve(placed);

@@ -16,13 +16,17 @@ struct aiScene;
 
 namespace host {
 
-// What one import may cost before it is refused.
+// What one import may cost before it is refused. The import child runs
+// under the last two (import_child.h).
 struct ImportBudget {
     unsigned long long triangles = 20000000;
     unsigned long long instances = 100000; // meshes placed by nodes, counting repeats
     unsigned long long megabytes = 2048;   // the import's address space
     unsigned long long seconds = 60;       // the import's run time
 };
+
+// The limit of the budget an import passed, when that is why it was refused.
+enum class ImportLimit { kNone, kTriangles, kInstances, kMegabytes, kSeconds };
 
 // The driver takes channels 0 .. 1 in a pass; the rest are not worth keeping.
 constexpr int kMaxUvChannels = 4;
@@ -46,9 +50,10 @@ struct MeshArrays {
     std::vector<MeshRun> runs;
 };
 
-// False with a reason when the scene's placed meshes exceed the budget.
+// False with a reason when the scene's placed meshes exceed the budget;
+// `passed` says which limit.
 bool CollectMeshArrays(const aiScene& scene, char up, const ImportBudget& budget,
-                       MeshArrays* arrays, std::string* error);
+                       MeshArrays* arrays, std::string* error, ImportLimit* passed);
 
 class SectionReader;
 // The arrays as sections of an import result, and back. Read back, the

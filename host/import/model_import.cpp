@@ -38,14 +38,29 @@ bool StartChild(const ModelSource& source, const ImportOptions& options, Isolate
     const auto work = [&](int fd, ChildProgress& progress, std::string* reason) {
         return ReadInChild(source, options, fd, progress, reason);
     };
-    return child->Start(options.budget, work, error);
+    return child->Start(ChildLimits{options.budget.megabytes, options.budget.seconds}, work, error);
+}
+
+// The limit of the budget a child that failed passed, if that is why.
+ImportLimit LimitPassed(const IsolatedChild& child) {
+    switch (child.LimitPassed()) {
+    case ChildLimit::kMemory:
+        return ImportLimit::kMegabytes;
+    case ChildLimit::kTime:
+        return ImportLimit::kSeconds;
+    case ChildLimit::kNone:
+        break;
+    }
+    return ImportLimit(child.Refusal()); // CollectMeshArrays's, from the child
 }
 
 bool TakeChild(IsolatedChild& child, const ModelSource& source, const ImportOptions& options,
                ImportedModel* model, std::string* error) {
     SharedBytes result;
-    if (!child.Finish(options.progress, &result, error))
+    if (!child.Finish(options.progress, &result, error)) {
+        model->limitPassed = LimitPassed(child);
         return false;
+    }
     return TakeResult(std::move(result), source, options, model, error);
 }
 

@@ -53,8 +53,9 @@ struct ImportOptions {
     // Told the share loaded now and then; false cancels the load ("load
     // cancelled"). Empty: no reports.
     ImportProgress progress;
-    // Beyond it the import is refused with a reason naming the option that
-    // raises it; the import itself runs in a child process (import_child.h).
+    // Beyond it the import is refused, with a reason saying which limit it
+    // passed (ImportedModel::limitPassed); the import itself runs in a child
+    // process under the memory and time limits (import_child.h).
     ImportBudget budget;
     // The paints the mesh serves besides the solid one: a frame painted
     // once solid goes without the arrays only wires and lines read (0.2 s
@@ -83,6 +84,8 @@ struct ImportedModel {
     std::vector<std::string> problems;
     // Textures found under another name than the one written, one line each.
     std::vector<std::string> notes;
+    // When the import was refused for passing a limit of its budget: which.
+    ImportLimit limitPassed = ImportLimit::kNone;
 };
 
 // False with a one-line reason in `error` (without the file name) when the

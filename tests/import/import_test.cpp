@@ -109,7 +109,8 @@ TEST(Import, CoordinatesOfOnlySomeMeshesLeaveTheOthersPolygonsWithout) {
     }
 }
 
-TEST(Import, ABudgetBelowTheModelIsRefusedWithTheOptionThatRaisesIt) {
+// The host says which limit was passed; the viewer names its option.
+TEST(Import, ABudgetBelowTheModelIsRefusedSayingWhichLimit) {
     const std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n";
     host::ImportOptions options;
     options.budget.triangles = 1;
@@ -117,11 +118,13 @@ TEST(Import, ABudgetBelowTheModelIsRefusedWithTheOptionThatRaisesIt) {
     std::string error;
     EXPECT_FALSE(
         host::ImportModelFromMemory(obj.data(), obj.size(), "m.obj", options, &model, &error));
-    EXPECT_EQ(error, "more than 1 faces (--max-triangles raises the budget)");
+    EXPECT_EQ(error, "more than 1 faces");
+    EXPECT_EQ(model.limitPassed, host::ImportLimit::kTriangles);
     options.budget.triangles = 2;
     EXPECT_TRUE(
         host::ImportModelFromMemory(obj.data(), obj.size(), "m.obj", options, &model, &error))
         << error;
+    EXPECT_EQ(model.limitPassed, host::ImportLimit::kNone);
 }
 
 // True when this process has no child left, running or ended.
