@@ -6,7 +6,7 @@
 #include <random>
 
 #include "host/picture.h"
-#include "tests/support/picture_resize_reference.h"
+#include "reference/picture_resize.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void BM_ResizedCopy_Plain(benchmark::State& state) {
     const Case c = CaseOf(state);
     const host::Ref<host::Picture> source = Photo(c.from, c.bits);
     for (auto _ : state) {
-        host::Ref<host::Picture> copy = q5test::ReferenceResize(*source, c.to, c.to, c.grey);
+        host::Ref<host::Picture> copy = reference::Resized(*source, c.to, c.to, c.grey);
         benchmark::DoNotOptimize(copy->MemoryRow(0));
     }
     Pixels(state, c);

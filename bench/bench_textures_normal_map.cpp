@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "drvOpenGL/glTxt.h"
-#include "tests/textures/normal_map_plain.h"
+#include "reference/normal_map.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void BM_NormalMap_Plain(benchmark::State& state) {
     const int size = int(state.range(0));
     const std::vector<float>& field = HeightField(size, int(state.range(1)));
     for (auto _ : state) {
-        std::vector<uint8_t> texels = q5test::PlainNormalMap(field.data(), size, size, kScale);
+        std::vector<uint8_t> texels = reference::NormalMap(field.data(), size, size, kScale);
         benchmark::DoNotOptimize(texels.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(size) * size);

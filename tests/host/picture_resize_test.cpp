@@ -7,7 +7,7 @@
 #include <random>
 
 #include "host/picture.h"
-#include "tests/support/picture_resize_reference.h"
+#include "reference/picture_resize.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(PictureResize, EveryByteIsWithinOneOfTheExactFilter) {
                 const Ref<Picture> copy = source->ResizedCopy(
                     r.toWidth, r.toHeight, grey ? TPicture::kGrey : TPicture::kTrueColour);
                 const Ref<Picture> expected =
-                    q5test::ReferenceResize(*source, r.toWidth, r.toHeight, grey);
+                    reference::Resized(*source, r.toWidth, r.toHeight, grey);
                 ASSERT_TRUE(copy);
                 ASSERT_EQ(copy->Bits(), expected->Bits());
                 ASSERT_EQ(copy->Width(), r.toWidth);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "drvOpenGL/glTxt.h"
-#include "tests/textures/normal_map_plain.h"
+#include "reference/normal_map.h"
 
 namespace {
 
@@ -130,8 +130,7 @@ TEST(NormalMap, ReusingEqualNeighboursChangesNoByte) {
         auto* bytes = static_cast<uint8_t*>(
             convertHeightFieldToNormalMap(field.data(), width, height, width, height, 2.5f));
         ASSERT_NE(bytes, nullptr);
-        const std::vector<uint8_t> plain =
-            q5test::PlainNormalMap(field.data(), width, height, 2.5f);
+        const std::vector<uint8_t> plain = reference::NormalMap(field.data(), width, height, 2.5f);
         for (std::size_t i = 0; i < plain.size(); ++i)
             ASSERT_EQ(int(bytes[i]), int(plain[i]))
                 << "pattern " << pattern << " texel " << i / 4 << " byte " << i % 4;

@@ -1,5 +1,5 @@
-// Resized pictures worked out in floats, tap by tap: the reference
-// for the host's resized copy in the tests and its baseline in the benchmark.
+// Resized pictures worked out in floats, tap by tap: the reference for the
+// host's resized copy in its tests and its baseline in its benchmark.
 //
 // Along each axis a destination pixel takes the source pixels its footprint
 // covers, each weighted by the length covered (a box filter), when the
@@ -16,19 +16,19 @@
 
 #include "host/picture.h"
 
-namespace q5test {
+namespace reference {
 
-struct ReferenceTap {
+struct Tap {
     int32_t index;
     float weight;
 };
 
 // For every destination index along one axis, the source taps it reads.
-inline std::vector<std::vector<ReferenceTap>> ReferenceTaps(int32_t source, int32_t destination) {
-    auto taps = std::vector<std::vector<ReferenceTap>>(std::size_t(destination));
+inline std::vector<std::vector<Tap>> Taps(int32_t source, int32_t destination) {
+    auto taps = std::vector<std::vector<Tap>>(std::size_t(destination));
     const double scale = double(source) / double(destination);
     for (int32_t i = 0; i < destination; ++i) {
-        std::vector<ReferenceTap>& t = taps[std::size_t(i)];
+        std::vector<Tap>& t = taps[std::size_t(i)];
         if (scale > 1.0) {
             const double begin = i * scale, end = (i + 1) * scale;
             for (int32_t s = int32_t(std::floor(begin)); s < end && s < source; ++s) {
@@ -51,7 +51,7 @@ inline std::vector<std::vector<ReferenceTap>> ReferenceTaps(int32_t source, int3
 
 // Channels in memory order (blue, green, red, alpha) as floats, rows in
 // memory order.
-inline std::vector<float> ReferenceUnpack(const host::Picture& picture) {
+inline std::vector<float> Unpack(const host::Picture& picture) {
     const int32_t w = picture.Width(), h = picture.Height();
     std::vector<float> out(std::size_t(w) * std::size_t(h) * 4);
     for (int32_t row = 0; row < h; ++row) {
@@ -78,24 +78,24 @@ inline std::vector<float> ReferenceUnpack(const host::Picture& picture) {
     return out;
 }
 
-inline uint8_t ReferenceByte(float v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+inline uint8_t Byte(float v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
 
 // The pixels of a resized copy in mode 1 (true colour, 32 bits for a 32-bit
 // picture) or 5 (grey); only the pixels, not the picture's description.
-inline host::Ref<host::Picture> ReferenceResize(const host::Picture& picture, int32_t width,
-                                                int32_t height, bool grey) {
+inline host::Ref<host::Picture> Resized(const host::Picture& picture, int32_t width, int32_t height,
+                                        bool grey) {
     const int bits = grey ? 8 : (picture.Bits() == 32 ? 32 : 24);
     host::Ref<host::Picture> copy = host::Picture::Create(width, height, bits);
-    const std::vector<float> source = ReferenceUnpack(picture);
-    const auto columns = ReferenceTaps(picture.Width(), width);
-    const auto rows = ReferenceTaps(picture.Height(), height);
+    const std::vector<float> source = Unpack(picture);
+    const auto columns = Taps(picture.Width(), width);
+    const auto rows = Taps(picture.Height(), height);
     const std::size_t w = std::size_t(width), sourceWidth = std::size_t(picture.Width());
 
     // Columns first, into width x source height, then rows.
     std::vector<float> across(w * std::size_t(picture.Height()) * 4, 0.0f);
     for (std::size_t row = 0; row < std::size_t(picture.Height()); ++row)
         for (std::size_t x = 0; x < w; ++x)
-            for (const ReferenceTap& tap : columns[x])
+            for (const Tap& tap : columns[x])
                 for (std::size_t c = 0; c < 4; ++c)
                     across[(row * w + x) * 4 + c] +=
                         tap.weight * source[(row * sourceWidth + std::size_t(tap.index)) * 4 + c];
@@ -104,20 +104,19 @@ inline host::Ref<host::Picture> ReferenceResize(const host::Picture& picture, in
         uint8_t* out = copy->MemoryRow(row);
         for (std::size_t x = 0; x < w; ++x) {
             float v[4] = {0, 0, 0, 0};
-            for (const ReferenceTap& tap : rows[std::size_t(row)])
+            for (const Tap& tap : rows[std::size_t(row)])
                 for (std::size_t c = 0; c < 4; ++c)
                     v[c] += tap.weight * across[(std::size_t(tap.index) * w + x) * 4 + c];
             if (bits == 8) {
-                out[x] =
-                    host::Luminance(ReferenceByte(v[2]), ReferenceByte(v[1]), ReferenceByte(v[0]));
+                out[x] = host::Luminance(Byte(v[2]), Byte(v[1]), Byte(v[0]));
             } else {
                 const std::size_t n = std::size_t(bits) / 8;
                 for (std::size_t c = 0; c < n; ++c)
-                    out[n * x + c] = ReferenceByte(v[c]);
+                    out[n * x + c] = Byte(v[c]);
             }
         }
     }
     return copy;
 }
 
-} // namespace q5test
+} // namespace reference
