@@ -57,19 +57,20 @@ bool Valid(const RotationKey& key, bool cubic) {
 void Normalise(VectorKey&) {}
 void Normalise(RotationKey& key) {
     AnimQuat& q = key.value;
-    const double length = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z +
-                                    double(q.w) * q.w);
+    const double length =
+        std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
     q = {float(q.x / length), float(q.y / length), float(q.z / length), float(q.w / length)};
 }
 
 // What mending one run of keys took.
 struct RunMends {
     bool clipped = false;
-    uint32_t dropped = 0;
+    uint32_t dropped = 0; // not numbers
+    uint32_t outside = 0; // weights past the weights
     bool sorted = false;
     bool interpolation = false;
 
-    bool Any() const { return clipped || dropped != 0 || sorted || interpolation; }
+    bool Any() const { return clipped || dropped != 0 || outside != 0 || sorted || interpolation; }
     std::string Say(const std::string& what) const {
         std::string s = what + ":";
         if (interpolation)
@@ -78,6 +79,9 @@ struct RunMends {
             s += " keys past the end of the keys (cut);";
         if (dropped != 0)
             s += " " + std::to_string(dropped) + " keys not numbers (dropped);";
+        if (outside != 0)
+            s += " " + std::to_string(outside) +
+                 " keys whose weights run past the weights (dropped);";
         if (sorted)
             s += " keys out of order (sorted);";
         s.pop_back();
@@ -162,7 +166,8 @@ private:
                 node.parent = kNoIndex;
             }
             if (!Finite(node.rest)) {
-                Warn("node " + Quoted(node.name) + ": its matrix is not all numbers (identity taken)");
+                Warn("node " + Quoted(node.name) +
+                     ": its matrix is not all numbers (identity taken)");
                 node.rest = Identity();
             }
         }
@@ -321,9 +326,8 @@ private:
         for (uint32_t c = 0; c < d_.channels.size(); ++c) {
             NodeChannel& channel = d_.channels[c];
             const bool known = channel.node < d_.nodes.size();
-            const std::string label =
-                ChannelLabel(channelOwner_[c], "node",
-                             known ? Quoted(d_.nodes[channel.node].name) : "(none)");
+            const std::string label = ChannelLabel(
+                channelOwner_[c], "node", known ? Quoted(d_.nodes[channel.node].name) : "(none)");
             if (!known) {
                 Warn(label + ": names no node (ignored)");
                 channel.node = kNoIndex;
@@ -347,9 +351,9 @@ private:
         for (uint32_t c = 0; c < d_.morphChannels.size(); ++c) {
             MorphChannel& channel = d_.morphChannels[c];
             const bool known = channel.mesh < d_.meshes.size();
-            const std::string label = ChannelLabel(
-                morphOwner_[c], "morph weights of mesh",
-                known ? Quoted(d_.meshes[channel.mesh].name) : "(none)");
+            const std::string label =
+                ChannelLabel(morphOwner_[c], "morph weights of mesh",
+                             known ? Quoted(d_.meshes[channel.mesh].name) : "(none)");
             if (!known) {
                 Warn(label + ": names no mesh (ignored)");
                 channel.mesh = kNoIndex;
@@ -366,10 +370,14 @@ private:
                 targets * (run.interpolation == Interpolation::CubicSpline ? 3 : 1);
             const std::size_t start = keys.size();
             for (uint32_t k = run.first; k < run.first + run.count && targets != 0; ++k) {
-                if (KeyValid(d_.weightKeys[k], stride))
-                    keys.push_back(d_.weightKeys[k]);
-                else
+                const WeightKey& key = d_.weightKeys[k];
+                if (key.first > d_.weightValues.size() ||
+                    stride > d_.weightValues.size() - key.first)
+                    ++mends.outside;
+                else if (!KeyFinite(key, stride))
                     ++mends.dropped;
+                else
+                    keys.push_back(key);
             }
             mends.sorted = SortByTime(keys.begin() + std::ptrdiff_t(start), keys.end());
             run.first = uint32_t(start);
@@ -380,11 +388,10 @@ private:
         d_.weightKeys = std::move(keys);
     }
 
-    bool KeyValid(const WeightKey& key, uint64_t stride) const {
-        if (!std::isfinite(key.time) || key.first > d_.weightValues.size() ||
-            stride > d_.weightValues.size() - key.first)
-            return false;
-        return std::all_of(d_.weightValues.begin() + std::ptrdiff_t(key.first),
+    // The key's weights lie within weightValues.
+    bool KeyFinite(const WeightKey& key, uint64_t stride) const {
+        return std::isfinite(key.time) &&
+               std::all_of(d_.weightValues.begin() + std::ptrdiff_t(key.first),
                            d_.weightValues.begin() + std::ptrdiff_t(key.first + stride),
                            [](float v) { return Finite(v); });
     }
@@ -394,8 +401,8 @@ private:
             if (animation.duration > 0.0 && std::isfinite(animation.duration))
                 continue;
             double last = 0.0;
-            for (uint32_t c = animation.firstChannel; c < animation.firstChannel + animation.channels;
-                 ++c) {
+            for (uint32_t c = animation.firstChannel;
+                 c < animation.firstChannel + animation.channels; ++c) {
                 const NodeChannel& channel = d_.channels[c];
                 last = std::max({last, LastTime(d_.vectorKeys, channel.translation),
                                  LastTime(d_.rotationKeys, channel.rotation),

@@ -83,8 +83,8 @@ void DeformPiece(const MeshFrame& f, const PieceTerms& terms, uint32_t begin, ui
                  POINT3D* positions, POINT3D* normals) {
     const Cofactors rigidCofactors = CofactorsOf(f.rigid.r);
     for (uint32_t v = begin; v < end; ++v) {
-        const Vec p = Blend(f.restPositions, terms.positionBase, terms.positions,
-                            terms.positionCount, v);
+        const Vec p =
+            Blend(f.restPositions, terms.positionBase, terms.positions, terms.positionCount, v);
         const Affine* m = &f.rigid;
         Affine blended;
         if (kSkinned && f.skin->start[v] != f.skin->start[v + 1]) {
@@ -175,7 +175,8 @@ void SetUpMeshFrame(const AnimationData& data, const AnimMesh& mesh, const SkinI
             frame->positionTerms.push_back(
                 {data.targetPositions.data() + target.firstPosition, positions, w});
         if (normals != 0 && frame->restNormals != nullptr)
-            frame->normalTerms.push_back({data.targetNormals.data() + target.firstNormal, normals, w});
+            frame->normalTerms.push_back(
+                {data.targetNormals.data() + target.firstNormal, normals, w});
     }
     SortLongestFirst(&frame->positionTerms);
     SortLongestFirst(&frame->normalTerms);

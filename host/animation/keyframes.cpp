@@ -84,8 +84,7 @@ POINT3D SampleVector(const VectorKey* keys, uint32_t count, Interpolation how, d
             float(r * a.value.z + u * b.value.z)};
 }
 
-AnimQuat SampleRotation(const RotationKey* keys, uint32_t count, Interpolation how,
-                        double time) {
+AnimQuat SampleRotation(const RotationKey* keys, uint32_t count, Interpolation how, double time) {
     const Segment s = FindSegment(keys, count, time);
     const RotationKey& a = keys[s.k];
     if (s.single || how == Interpolation::Step)

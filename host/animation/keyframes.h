@@ -12,8 +12,7 @@ namespace host {
 
 POINT3D SampleVector(const VectorKey* keys, uint32_t count, Interpolation how, double time);
 // Always of unit length.
-AnimQuat SampleRotation(const RotationKey* keys, uint32_t count, Interpolation how,
-                        double time);
+AnimQuat SampleRotation(const RotationKey* keys, uint32_t count, Interpolation how, double time);
 // `targets` weights into out; `values` is the channel's weightValues.
 void SampleWeights(const WeightKey* keys, uint32_t count, const float* values, uint32_t targets,
                    Interpolation how, double time, float* out);

@@ -30,7 +30,8 @@ std::vector<uint32_t> ParentsFirst(const std::vector<AnimNode>& nodes) {
     }
     for (std::size_t at = 0; at < order.size(); ++at) {
         const uint32_t node = order[at];
-        order.insert(order.end(), children.begin() + start[node], children.begin() + start[node + 1]);
+        order.insert(order.end(), children.begin() + start[node],
+                     children.begin() + start[node + 1]);
     }
     return order;
 }
@@ -78,13 +79,15 @@ void PoseEvaluator::SetLocal(const NodeChannel& channel, double ticks, Pose* pos
     const KeyRun& r = channel.rotation;
     const KeyRun& s = channel.scale;
     AFFINEPARTS parts;
-    parts.t = t.count == 0 ? rest.translation
-                           : SampleVector(&data_.vectorKeys[t.first], t.count, t.interpolation, ticks);
+    parts.t = t.count == 0
+                  ? rest.translation
+                  : SampleVector(&data_.vectorKeys[t.first], t.count, t.interpolation, ticks);
     parts.q = GeometryQuat(r.count == 0 ? rest.rotation
                                         : SampleRotation(&data_.rotationKeys[r.first], r.count,
                                                          r.interpolation, ticks));
-    parts.k = s.count == 0 ? rest.scale
-                           : SampleVector(&data_.vectorKeys[s.first], s.count, s.interpolation, ticks);
+    parts.k = s.count == 0
+                  ? rest.scale
+                  : SampleVector(&data_.vectorKeys[s.first], s.count, s.interpolation, ticks);
     parts.f = 1.0f;
     // Scale, then rotation, then translation.
     pose->world[channel.node].AffineCompose(parts);

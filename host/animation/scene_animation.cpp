@@ -115,8 +115,7 @@ std::vector<ChangedVertices> SceneAnimation::Deform(const std::vector<ObjectVert
         total += mesh.vertices;
         changed.push_back({mesh.object, mesh.firstVertex, mesh.firstVertex + mesh.vertices});
     }
-    const unsigned parts =
-        options.cores > 1 && total >= options.splitAbove ? options.cores : 1;
+    const unsigned parts = options.cores > 1 && total >= options.splitAbove ? options.cores : 1;
     if (parts == 1) {
         Run(work, objects);
     } else {
@@ -129,8 +128,9 @@ std::vector<ChangedVertices> SceneAnimation::Deform(const std::vector<ObjectVert
             beside[p - 1].Join();
     }
     // One range per object, covering what was written in it.
-    std::sort(changed.begin(), changed.end(),
-              [](const ChangedVertices& a, const ChangedVertices& b) { return a.object < b.object; });
+    std::sort(
+        changed.begin(), changed.end(),
+        [](const ChangedVertices& a, const ChangedVertices& b) { return a.object < b.object; });
     std::vector<ChangedVertices> merged;
     for (const ChangedVertices& c : changed) {
         if (!merged.empty() && merged.back().object == c.object) {

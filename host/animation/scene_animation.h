@@ -79,8 +79,8 @@ private:
     PoseEvaluator evaluator_;
     std::vector<SkinInfluences> skins_; // by mesh
     Pose pose_;
-    std::vector<MeshFrame> frames_;             // by mesh, set up each Deform
-    std::vector<std::vector<float>> written_;   // by mesh: the inputs last written
+    std::vector<MeshFrame> frames_;           // by mesh, set up each Deform
+    std::vector<std::vector<float>> written_; // by mesh: the inputs last written
     std::vector<float> inputs_;
 };
 
