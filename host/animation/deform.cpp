@@ -10,7 +10,11 @@ struct Vec {
     float x, y, z;
 };
 
-Vec Cross(const float* a, const float* b) {
+// The helpers of the vertex loops are inlined whatever the compiler's
+// guess: called from every variant of the loop, they would otherwise be
+// calls returning records through memory, at twice the loop's cost.
+
+[[gnu::always_inline]] inline Vec Cross(const float* a, const float* b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
@@ -20,7 +24,7 @@ struct Cofactors {
     Vec row[3];
 };
 
-Cofactors CofactorsOf(const float (&r)[3][3]) {
+[[gnu::always_inline]] inline Cofactors CofactorsOf(const float (&r)[3][3]) {
     Cofactors c{{Cross(r[1], r[2]), Cross(r[2], r[0]), Cross(r[0], r[1])}};
     const float det = r[0][0] * c.row[0].x + r[0][1] * c.row[0].y + r[0][2] * c.row[0].z;
     if (det < 0.0f)
@@ -29,14 +33,14 @@ Cofactors CofactorsOf(const float (&r)[3][3]) {
     return c;
 }
 
-POINT3D ApplyPoint(const Affine& m, const Vec& p) {
+[[gnu::always_inline]] inline POINT3D ApplyPoint(const Affine& m, const Vec& p) {
     return {p.x * m.r[0][0] + p.y * m.r[1][0] + p.z * m.r[2][0] + m.t[0],
             p.x * m.r[0][1] + p.y * m.r[1][1] + p.z * m.r[2][1] + m.t[1],
             p.x * m.r[0][2] + p.y * m.r[1][2] + p.z * m.r[2][2] + m.t[2]};
 }
 
 // A normal that the matrix flattens to nothing keeps its direction.
-POINT3D ApplyNormal(const Cofactors& c, const Vec& n) {
+[[gnu::always_inline]] inline POINT3D ApplyNormal(const Cofactors& c, const Vec& n) {
     const float x = n.x * c.row[0].x + n.y * c.row[1].x + n.z * c.row[2].x;
     const float y = n.x * c.row[0].y + n.y * c.row[1].y + n.z * c.row[2].y;
     const float z = n.x * c.row[0].z + n.y * c.row[1].z + n.z * c.row[2].z;
@@ -47,7 +51,7 @@ POINT3D ApplyNormal(const Cofactors& c, const Vec& n) {
     return {x * inverse, y * inverse, z * inverse};
 }
 
-void AddWeighted(Affine* sum, const Affine& m, float w) {
+[[gnu::always_inline]] inline void AddWeighted(Affine* sum, const Affine& m, float w) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
             sum->r[i][j] += w * m.r[i][j];
@@ -65,42 +69,72 @@ struct PieceTerms {
     float normalBase;
 };
 
-Vec Blend(const POINT3D* rest, float base, const MorphTerm* terms, uint32_t count, uint32_t v) {
-    const POINT3D r = rest[v];
-    Vec p{r.x * base, r.y * base, r.z * base};
-    for (uint32_t i = 0; i < count; ++i) {
-        const POINT3D t = terms[i].values[v];
+// Vertices go through in blocks: the morph first, as runs of floats (a
+// POINT3D array is packed floats) that the compiler can vectorise, then the
+// skinning vertex by vertex.
+constexpr uint32_t kBlock = 256;
+
+const float* Floats(const POINT3D* p) { return reinterpret_cast<const float*>(p); }
+
+// out = base x baseWeight + the sum of the terms' weight x values, for the
+// floats of vertices [first, first + count); null when nothing blends, and
+// the rest values are read as they are.
+const float* BlendBlock(const POINT3D* rest, float baseWeight, const MorphTerm* terms,
+                        uint32_t termCount, uint32_t first, uint32_t count, float* out) {
+    const float* base = Floats(rest) + 3 * std::size_t(first);
+    if (termCount == 0)
+        return base;
+    const uint32_t floats = 3 * count;
+    for (uint32_t k = 0; k < floats; ++k)
+        out[k] = base[k] * baseWeight;
+    for (uint32_t i = 0; i < termCount; ++i) {
+        const float* values = Floats(terms[i].values) + 3 * std::size_t(first);
         const float w = terms[i].weight;
-        p.x += w * t.x;
-        p.y += w * t.y;
-        p.z += w * t.z;
+        for (uint32_t k = 0; k < floats; ++k)
+            out[k] += w * values[k];
     }
-    return p;
+    return out;
+}
+
+template <bool kSkinned, bool kNormals>
+void DeformBlock(const MeshFrame& f, const Affine& rigid, const Cofactors& rigidCofactors,
+                 const float* p, const float* n, uint32_t first, uint32_t count, POINT3D* positions,
+                 POINT3D* normals) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t v = first + i;
+        const Vec point{p[3 * i], p[3 * i + 1], p[3 * i + 2]};
+        if (kSkinned && f.skin->start[v] != f.skin->start[v + 1]) {
+            Affine m{};
+            for (uint32_t k = f.skin->start[v]; k < f.skin->start[v + 1]; ++k) {
+                const Influence& influence = f.skin->influences[k];
+                AddWeighted(&m, f.bones[influence.bone], influence.weight);
+            }
+            positions[v] = ApplyPoint(m, point);
+            if (kNormals)
+                normals[v] = ApplyNormal(CofactorsOf(m.r), {n[3 * i], n[3 * i + 1], n[3 * i + 2]});
+            continue;
+        }
+        positions[v] = ApplyPoint(rigid, point);
+        if (kNormals)
+            normals[v] = ApplyNormal(rigidCofactors, {n[3 * i], n[3 * i + 1], n[3 * i + 2]});
+    }
 }
 
 template <bool kSkinned, bool kNormals>
 void DeformPiece(const MeshFrame& f, const PieceTerms& terms, uint32_t begin, uint32_t end,
                  POINT3D* positions, POINT3D* normals) {
-    const Cofactors rigidCofactors = CofactorsOf(f.rigid.r);
-    for (uint32_t v = begin; v < end; ++v) {
-        const Vec p =
-            Blend(f.restPositions, terms.positionBase, terms.positions, terms.positionCount, v);
-        const Affine* m = &f.rigid;
-        Affine blended;
-        if (kSkinned && f.skin->start[v] != f.skin->start[v + 1]) {
-            blended = Affine{};
-            for (uint32_t i = f.skin->start[v]; i < f.skin->start[v + 1]; ++i) {
-                const Influence& influence = f.skin->influences[i];
-                AddWeighted(&blended, f.bones[influence.bone], influence.weight);
-            }
-            m = &blended;
-        }
-        positions[v] = ApplyPoint(*m, p);
-        if (kNormals) {
-            const Vec n =
-                Blend(f.restNormals, terms.normalBase, terms.normals, terms.normalCount, v);
-            normals[v] = ApplyNormal(m == &f.rigid ? rigidCofactors : CofactorsOf(m->r), n);
-        }
+    const Affine rigid = f.rigid;
+    const Cofactors rigidCofactors = CofactorsOf(rigid.r);
+    float blendedPositions[3 * kBlock], blendedNormals[3 * kBlock];
+    for (uint32_t first = begin; first < end; first += kBlock) {
+        const uint32_t count = std::min(kBlock, end - first);
+        const float* p = BlendBlock(f.restPositions, terms.positionBase, terms.positions,
+                                    terms.positionCount, first, count, blendedPositions);
+        const float* n = kNormals ? BlendBlock(f.restNormals, terms.normalBase, terms.normals,
+                                               terms.normalCount, first, count, blendedNormals)
+                                  : nullptr;
+        DeformBlock<kSkinned, kNormals>(f, rigid, rigidCofactors, p, n, first, count, positions,
+                                        normals);
     }
 }
 
