@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "geometry/matrix3d_float.h"
@@ -144,6 +145,16 @@ struct Animation {
     uint32_t firstMorphChannel;
     uint32_t morphChannels;
 };
+
+// Each record travels as the bytes it is.
+static_assert(
+    std::is_trivially_copyable_v<AnimNode> && std::is_trivially_copyable_v<AnimMesh> &&
+        std::is_trivially_copyable_v<Bone> && std::is_trivially_copyable_v<VertexWeight> &&
+        std::is_trivially_copyable_v<MorphTarget> && std::is_trivially_copyable_v<Animation> &&
+        std::is_trivially_copyable_v<NodeChannel> && std::is_trivially_copyable_v<VectorKey> &&
+        std::is_trivially_copyable_v<RotationKey> && std::is_trivially_copyable_v<MorphChannel> &&
+        std::is_trivially_copyable_v<WeightKey>,
+    "animation records are plain");
 
 struct AnimationData {
     std::vector<char> names;

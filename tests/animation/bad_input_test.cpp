@@ -17,19 +17,11 @@
 namespace {
 
 using namespace host;
+using animtest::Near;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr float kTol = 2e-6f;
-
-::testing::AssertionResult Near(const POINT3D& got, const POINT3D& want, float tol) {
-    if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol &&
-        std::fabs(got.z - want.z) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x << ", "
-           << want.y << ", " << want.z << ")";
-}
+using animtest::kTol;
 
 // Where the spin node takes (1, 0, 0) at `seconds`.
 POINT3D SpunX(SceneAnimation& scene, double seconds) {

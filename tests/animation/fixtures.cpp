@@ -1,11 +1,21 @@
 #include "tests/animation/fixtures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace animtest {
 
 using namespace host;
+
+::testing::AssertionResult Near(const POINT3D& got, const POINT3D& want, float tol) {
+    if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol &&
+        std::fabs(got.z - want.z) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x << ", "
+           << want.y << ", " << want.z << ")";
+}
 
 matrix3d Identity() { return Translation(0, 0, 0); }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "host/animation/animation_data.h"
@@ -11,6 +12,11 @@
 namespace animtest {
 
 constexpr float kHalfSqrt2 = 0.70710678f; // sin 45 deg = cos 45 deg
+// Poses in single precision, worked out to 7 digits.
+constexpr float kTol = 2e-6f;
+
+// Each component of got within tol of want's.
+::testing::AssertionResult Near(const POINT3D& got, const POINT3D& want, float tol);
 
 matrix3d Identity();
 matrix3d Translation(float x, float y, float z);

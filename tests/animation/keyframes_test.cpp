@@ -16,15 +16,7 @@
 namespace {
 
 using namespace host;
-
-::testing::AssertionResult Near(const POINT3D& got, const POINT3D& want, float tol) {
-    if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol &&
-        std::fabs(got.z - want.z) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x << ", "
-           << want.y << ", " << want.z << ")";
-}
+using animtest::Near;
 
 // Where the spin node's world matrix takes (1, 0, 0).
 POINT3D SpunX(Interpolation how, double seconds) {

@@ -16,17 +16,9 @@
 namespace {
 
 using namespace host;
+using animtest::Near;
 
-::testing::AssertionResult Near(const POINT3D& got, const POINT3D& want, float tol) {
-    if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol &&
-        std::fabs(got.z - want.z) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x << ", "
-           << want.y << ", " << want.z << ")";
-}
-
-constexpr float kTol = 2e-6f;
+using animtest::kTol;
 
 struct ArmCase {
     const char* name;
