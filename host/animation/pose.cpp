@@ -44,15 +44,24 @@ QUAT GeometryQuat(const AnimQuat& q) { return QUAT(-q.x, -q.y, -q.z, q.w); }
 PoseEvaluator::PoseEvaluator(const AnimationData& data) : data_(data) {
     order_ = ParentsFirst(data.nodes);
     rest_.reserve(data.nodes.size());
-    parts_.reserve(data.nodes.size());
-    for (const AnimNode& node : data.nodes) {
+    for (const AnimNode& node : data.nodes)
         rest_.emplace_back(&node.rest.m[0][0], 16);
+    // The rest matrix in parts, for the nodes whose channels leave a part
+    // to it (decomposing is not free, and most nodes have no channel).
+    parts_.resize(data.nodes.size());
+    std::vector<bool> decomposed(data.nodes.size(), false);
+    for (const NodeChannel& channel : data.channels) {
+        if (channel.node == kNoIndex || decomposed[channel.node] ||
+            (channel.translation.count != 0 && channel.rotation.count != 0 &&
+             channel.scale.count != 0))
+            continue;
+        decomposed[channel.node] = true;
         AFFINEPARTS parts;
-        rest_.back().AffineDecompose(parts);
+        rest_[channel.node].AffineDecompose(parts);
         const float sign = parts.f < 0.0f ? -1.0f : 1.0f;
-        parts_.push_back({parts.t,
-                          {-parts.q.x, -parts.q.y, -parts.q.z, parts.q.w},
-                          {sign * parts.k.x, sign * parts.k.y, sign * parts.k.z}});
+        parts_[channel.node] = {parts.t,
+                                {-parts.q.x, -parts.q.y, -parts.q.z, parts.q.w},
+                                {sign * parts.k.x, sign * parts.k.y, sign * parts.k.z}};
     }
     weightStart_.reserve(data.meshes.size());
     for (const AnimMesh& mesh : data.meshes) {
