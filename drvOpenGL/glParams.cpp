@@ -32,6 +32,23 @@ constexpr uint32_t kHostOptionBit = 1u << 22;
 // happens to be, so every other use reads the low half only.
 uint32_t UnsignedValue(uintptr_t value) { return uint32_t(value); }
 
+// The object a change notice names, as its type says: an address (type 3)
+// fills the register; an unsigned (type 2) is 32 bits and names no object
+// but 0, every object, where addresses are wider. False for anything else.
+bool ChangedObject(uintptr_t value, q5_VALUETYPE type, const TOBJ3D*& object) {
+    if (type == Q5_VALUE_FLOAT_ADDRESS) {
+        object = reinterpret_cast<const TOBJ3D*>(value);
+        return true;
+    }
+    if (type != Q5_VALUE_UNSIGNED)
+        return false;
+    const uint32_t number = UnsignedValue(value);
+    if (number != 0 && sizeof(uintptr_t) > sizeof(uint32_t))
+        return false;
+    object = reinterpret_cast<const TOBJ3D*>(uintptr_t(number));
+    return true;
+}
+
 } // namespace
 
 int32_t Q5GL::RenderPhase(RPHASE phase) {
@@ -94,10 +111,13 @@ int32_t Q5GL::SetParam(int32_t code, uintptr_t value, q5_VALUETYPE type) {
             return 0;
         SetMeshCache(number);
         return 1;
-    case kParamMeshChanged:
-        // An address: the whole register.
-        NoteMeshChanged(reinterpret_cast<const TOBJ3D*>(value));
+    case kParamMeshChanged: {
+        const TOBJ3D* object = nullptr;
+        if (!ChangedObject(value, type, object))
+            return 0;
+        NoteMeshChanged(object);
         return 1;
+    }
     case kParamMeshCacheCap:
         SetMeshCacheCap(number);
         return 1;

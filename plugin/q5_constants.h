@@ -36,8 +36,9 @@ enum {
     /* The static-mesh cache: solid meshes kept as GL buffers; one of the
      * Q5_MESH_CACHE values. */
     Q5_PARAM_MESH_CACHE = 1100,
-    /* Under Q5_MESH_CACHE_STATIC: the object at this address (every object:
-     * 0) changed since its last paint. */
+    /* Under Q5_MESH_CACHE_STATIC: the object at this address (value type 3,
+     * the whole register; every object: 0, of type 2 or 3) changed since
+     * its last paint. An unsigned (type 2) is 32 bits: no address. */
     Q5_PARAM_MESH_CHANGED = 1101,
     /* Megabytes the cache's buffers may hold together. */
     Q5_PARAM_MESH_CACHE_CAP = 1102,

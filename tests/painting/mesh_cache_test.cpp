@@ -493,11 +493,16 @@ TEST_F(MeshCache, AChangingMeshIsDrawnImmediatelyUntilItSettles) {
 }
 
 // The static-mesh contract (1100 value 2): built ranges are not hashed
-// again until the host names their object (1101) or every object (0).
+// again until the host names their object (1101) or every object (0). The
+// notice's value is read as its type says: an address (3) fills the
+// register, an unsigned (2) is its low 32 bits, too narrow for an address.
 struct StaticCase {
+    enum Value { kNoNotice, kObject, kZero, kZeroUnderStaleUpperHalf };
     const char* name;
-    bool notify;
-    bool everyObject;
+    Value value;
+    q5_VALUETYPE type;
+    int32_t result; // of the notice
+    bool drawnChanged;
 };
 
 void PrintTo(const StaticCase& c, std::ostream* out) { *out << c.name; }
@@ -506,6 +511,9 @@ class StaticMeshes : public MeshCache, public ::testing::WithParamInterface<Stat
 
 TEST_P(StaticMeshes, AreCheckedWhenTheHostSaysTheyChanged) {
     const StaticCase& c = GetParam();
+    if (sizeof(uintptr_t) < 8 && c.type == Q5_VALUE_UNSIGNED && c.value != StaticCase::kZero &&
+        c.value != StaticCase::kNoNotice)
+        GTEST_SKIP() << "an unsigned is as wide as an address on this build";
     host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
     host::Ref<host::Mesh> mesh = PlaneMesh(*material, 16, 16);
     host::Ref<host::Mesh> twin = PlaneMesh(*material, 16, 16);
@@ -529,19 +537,40 @@ TEST_P(StaticMeshes, AreCheckedWhenTheHostSaysTheyChanged) {
     EXPECT_TRUE(SameFrame(before, paintStatic(), width)) << "built";
     EXPECT_EQ(LiveBuffers(), 2);
     change(*mesh);
-    if (c.notify) {
-        const uintptr_t object = c.everyObject ? 0 : reinterpret_cast<uintptr_t>(mesh->Record());
-        EXPECT_EQ(driver->SetParam(Q5_PARAM_MESH_CHANGED, object, Q5_VALUE_UNSIGNED), 1);
+    const uintptr_t object = reinterpret_cast<uintptr_t>(mesh->Record());
+    switch (c.value) {
+    case StaticCase::kNoNotice:
+        break;
+    case StaticCase::kObject:
+        EXPECT_EQ(driver->SetParam(Q5_PARAM_MESH_CHANGED, object, c.type), c.result);
+        break;
+    case StaticCase::kZero:
+        EXPECT_EQ(driver->SetParam(Q5_PARAM_MESH_CHANGED, 0, c.type), c.result);
+        break;
+    case StaticCase::kZeroUnderStaleUpperHalf:
+        EXPECT_EQ(driver->SetParam(Q5_PARAM_MESH_CHANGED, uintptr_t(0xDEADBEEF00000000ull), c.type),
+                  c.result);
+        break;
     }
-    EXPECT_TRUE(SameFrame(c.notify ? changed : before, paintStatic(), width))
-        << (c.notify ? "drawn on the paint after the notice" : "not hashed: the kept buffers");
+    EXPECT_TRUE(SameFrame(c.drawnChanged ? changed : before, paintStatic(), width))
+        << (c.drawnChanged ? "drawn on the paint after the notice"
+                           : "not hashed: the kept buffers");
     EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
 }
 
+constexpr q5_VALUETYPE kAddress = Q5_VALUE_FLOAT_ADDRESS;
+constexpr q5_VALUETYPE kUnsigned = Q5_VALUE_UNSIGNED;
+
 const StaticCase kStaticCases[] = {
-    {"WithoutNotice", false, false},
-    {"ObjectNamed", true, false},
-    {"EveryObject", true, true},
+    {"WithoutNotice", StaticCase::kNoNotice, kUnsigned, 0, false},
+    {"ObjectAddress", StaticCase::kObject, kAddress, 1, true},
+    {"EveryObjectAsAddress", StaticCase::kZero, kAddress, 1, true},
+    {"EveryObjectAsUnsigned", StaticCase::kZero, kUnsigned, 1, true},
+    // A host passing a 32-bit 0 leaves the register's upper half as it was.
+    {"EveryObjectUnderAStaleUpperHalf", StaticCase::kZeroUnderStaleUpperHalf, kUnsigned, 1, true},
+    // An unsigned cannot carry a 64-bit address: refused, nothing noted.
+    {"AddressAsUnsignedIsRefused", StaticCase::kObject, kUnsigned, 0, false},
+    {"AnotherTypeIsRefused", StaticCase::kZero, q5_VALUETYPE(1), 0, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Notices, StaticMeshes, ::testing::ValuesIn(kStaticCases),
