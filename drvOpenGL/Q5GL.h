@@ -237,7 +237,8 @@ public:
     void* CreateNormalMap(q5_PICTURE* heightField, float amount);
     // A bump map flagged MAP3D::kReadyNormalMap: its picture's colours into
     // the bound texture, in the layout CreateNormalMap gives.
-    void UploadReadyNormalMap(TPicture* picture, const TEXTURE_DATA& record, const MAP3D& map);
+    void UploadReadyNormalMap(TPicture* picture, const TEXTURE_DATA& record, const MAP3D& map,
+                              float amount);
 
     // --- solid painting (glPassPlan.cpp, glPassSetup.cpp, glPassDraw.cpp, glPaintSolid.cpp) ---
     int32_t PaintSolid(TOBJ3D* object, const RENDER_SPEC* spec) override;

@@ -432,7 +432,7 @@ void Q5GL::BindTexture(MATERIAL3D* material, int32_t kind) {
 
     if (slot == kSlotHeightField) {
         MATERIAL_DATA* cache = material->driverCache;
-        const float amount = material->maps[kind].amount;
+        const float amount = NormalMapAmount(material->maps[kind].amount);
         if (cache == nullptr) {
             // Normal maps live in the material's cache; without one there is
             // nothing to bind.
@@ -446,7 +446,7 @@ void Q5GL::BindTexture(MATERIAL3D* material, int32_t kind) {
             glBindTexture(GL_TEXTURE_2D, cache->normalTexture);
             cache->normalBumpAmount = amount;
             if (material->maps[kind].flags & MAP3D::kReadyNormalMap) {
-                UploadReadyNormalMap(picture, *record, material->maps[kind]);
+                UploadReadyNormalMap(picture, *record, material->maps[kind], amount);
             } else if (TPicture* field = record->heightField) {
                 void* pixels = CreateNormalMap(field, amount);
                 picture->texWidth = field->width;

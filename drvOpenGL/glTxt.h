@@ -38,6 +38,13 @@ struct TEXTURE_DATA {
 // The flat normal (0, 0, 1) as one BGRA texel.
 constexpr uint8_t kFlatNormalTexel[4] = {255, 128, 128, 255};
 
+// The bump amount a material's normal map is made with: its map's amount, or
+// 0 (flat) for one that is not finite, as a NaN shininess or line width
+// falls back to a neutral value. Scaled into texel bytes a NaN or an
+// infinity would be undefined, and a NaN never equals the amount a map was
+// made with, which would make the map again on every bind.
+float NormalMapAmount(float amount);
+
 // Turns a height field (0..255 per texel, rows wrapWidth floats apart) into
 // width x height BGRA normal-map texels. Neighbours wrap: the right one of the
 // last column is column 0, the upper one of the last row is row 0. Null when

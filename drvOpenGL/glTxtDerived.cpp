@@ -54,6 +54,8 @@ void ScaledTexel(uint8_t* out, float x, float y, float z, float amount) {
 
 } // namespace
 
+float NormalMapAmount(float amount) { return std::isfinite(amount) ? amount : 0.0f; }
+
 void* convertHeightFieldToNormalMap(const float* heights, int width, int height, int wrapWidth,
                                     int wrapHeight, float scale) {
     if (width <= 0 || height <= 0 || wrapWidth <= 0 || wrapHeight <= 0)
@@ -260,7 +262,8 @@ void* Q5GL::CreateNormalMap(q5_PICTURE* heightField, float amount) {
 
 // The texture takes the height field's size (the legal size of the load),
 // or the picture's own for a picture loaded directly, which has none.
-void Q5GL::UploadReadyNormalMap(TPicture* picture, const TEXTURE_DATA& record, const MAP3D& map) {
+void Q5GL::UploadReadyNormalMap(TPicture* picture, const TEXTURE_DATA& record, const MAP3D& map,
+                                float amount) {
     const TPicture* field = record.heightField;
     const int32_t width = field != nullptr ? field->width : picture->width;
     const int32_t height = field != nullptr ? field->height : picture->height;
@@ -275,7 +278,7 @@ void Q5GL::UploadReadyNormalMap(TPicture* picture, const TEXTURE_DATA& record, c
     if (source != nullptr && (source->BitCount() == 24 || source->BitCount() == 32)) {
         const int pixelBytes = source->BitCount() / 8;
         texels = RemapReadyNormalMap(source->bits, width, height, pixelBytes,
-                                     PaddedRow(width, pixelBytes), map.amount,
+                                     PaddedRow(width, pixelBytes), amount,
                                      (map.flags & MAP3D::kNormalGreenDown) != 0);
     }
     if (copy != nullptr)

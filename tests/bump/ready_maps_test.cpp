@@ -3,11 +3,13 @@
 // rule says, along the coordinates' own directions; a ready map made from
 // the normal map the driver derives from a height field paints what that
 // height field paints; the amount and the green convention are read again
-// when they change.
+// when they change; an amount that is not finite draws either kind flat.
 #include "tests/bump/bump_paint.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -212,6 +214,49 @@ TEST_F(ReadyMaps, TheAmountAndTheGreenFlagAreReadAgainWhenTheyChange) {
                 << "amount " << step.amount << " flags " << step.flags << " channel " << k << ": "
                 << int(texel[k]) << " for " << int(step.texel[k]);
         NextFrame();
+    }
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
+}
+
+// A bump amount that is not finite counts as 0, as a NaN shininess counts
+// as 0: a height field and a ready map both give the flat normal map, lit
+// as a plane without bumps, and the map is made once, not on every paint.
+TEST_F(ReadyMaps, AnAmountThatIsNotFiniteDrawsFlat) {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInfinity = std::numeric_limits<float>::infinity();
+    const ProgramLight light = PointAt({2.0, -1.5, 3.0});
+    scene->AddLight(PointRecord(light));
+    for (const bool ready : {false, true}) {
+        for (const float amount : {kNaN, kInfinity, -kInfinity}) {
+            SCOPED_TRACE(std::string(ready ? "ready map" : "height field") + ", amount " +
+                         std::to_string(amount));
+            host::Ref<host::Material> m =
+                ready ? ReadyMaterial(Uniform({200, 90, 232}), amount, 0)
+                      : BumpMaterial(HeightField(16, [](int x, int) { return uint8_t(12 * x); }),
+                                     amount);
+            m->SetSpecular({0, 0, 0});
+            host::Ref<host::Mesh> mesh = Plane(*m, 1);
+            for (int paint = 0; paint < 2; ++paint) {
+                StartFrame();
+                ASSERT_EQ(PaintAll(*mesh), 1);
+                int w = 0, h = 0;
+                const std::vector<uint8_t> held = NormalTexture(*m, &w, &h);
+                ASSERT_EQ(held.size(), 16u * 16u * 4u);
+                for (std::size_t i = 0; i < held.size(); i += 4)
+                    ASSERT_EQ((std::array<int, 3>{held[i], held[i + 1], held[i + 2]}),
+                              (std::array<int, 3>{kFlatTexel[0], kFlatTexel[1], kFlatTexel[2]}))
+                        << "texel " << i / 4;
+                EXPECT_EQ(m->Record()->driverCache->normalBumpAmount, 0.0f)
+                    << "made for amount 0, so the next bind keeps it";
+                for (const auto& probe : {std::array<int, 2>{30, 22}, {20, 14}, {42, 34}}) {
+                    const Vec3 p = WorldOf(probe[0], probe[1]);
+                    const Rgba expected = ToRgba(
+                        BumpFragment(Interpolated(*mesh, p, light), kFlatTexel, Unlit(), true));
+                    EXPECT_TRUE(q5test::PixelMatches(probe[0], probe[1], expected));
+                }
+                NextFrame();
+            }
+        }
     }
     EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
 }
