@@ -19,6 +19,9 @@ inline void* VTableEntry(const void* object, int position) {
     return entry;
 }
 
+// R and Args must be the very types the host's function was defined with:
+// a call through a pointer of another function type is undefined (clang's
+// -fsanitize=function stops on it), even where the registers would agree.
 template <typename R, typename... Args>
 inline R CallSlot(const void* object, int position, Args... args) {
     using Fn = R (*)(const void*, Args...);

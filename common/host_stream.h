@@ -23,7 +23,7 @@ struct q5_STREAM {
         kReadFloat = 55,
     };
 
-    void Release() { q5::CallSlot<void>(this, kRelease); }
+    int32_t Release() { return q5::CallSlot<int32_t>(this, kRelease); }
     int32_t Size() { return q5::CallSlot<int32_t>(this, kSize); }
     void Read(void* buffer, int32_t bytes) { q5::CallSlot<void>(this, kRead, buffer, bytes); }
     void Write(const void* buffer, int32_t bytes) {

@@ -18,7 +18,7 @@ struct q5_LIST {
     void* Item(uint32_t index) const { return q5::CallSlot<void*>(this, kItem, index); }
     void Append(void* element) { q5::CallSlot<void>(this, kAppend, element); }
     void Remove(void* element) { q5::CallSlot<void>(this, kRemove, element); }
-    void Release() { q5::CallSlot<void>(this, kRelease); }
+    int32_t Release() { return q5::CallSlot<int32_t>(this, kRelease); }
 
     q5_LIST() = delete; // only ever reached through host pointers
 };

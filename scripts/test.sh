@@ -1,15 +1,17 @@
 #!/bin/sh
 # Builds everything and runs the whole test suite on a private Xvfb.
 #   scripts/test.sh [--sanitize] [ctest arguments...]
-# --sanitize builds with ASan and UBSan into build-asan/ (or $BUILD_DIR) and
-# runs the suite there; any report fails the test that caused it.
+# --sanitize builds with clang, ASan and UBSan into build-asan/ (or
+# $BUILD_DIR) and runs the suite there; any report fails the test that caused
+# it. clang, because its UBSan also checks that a call through a function
+# pointer has the function's own type (the host's slots); gcc's does not.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = "--sanitize" ]; then
     shift
     build=${BUILD_DIR:-$root/build-asan}
-    BUILD_DIR=$build CMAKE_OPTIONS="-DQ5_SANITIZE=ON -DQ5_BUILD_BENCH=OFF" \
-        "$root/scripts/build.sh"
+    BUILD_DIR=$build CMAKE_OPTIONS="-DQ5_SANITIZE=ON -DQ5_BUILD_BENCH=OFF \
+-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++" "$root/scripts/build.sh"
     # Leaks of the system's own libraries are suppressed by name; a report
     # from any of the project's code fails its test.
     # Mesa unloads its driver before the leak report, which leaves the

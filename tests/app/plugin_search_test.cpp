@@ -7,6 +7,7 @@
 
 #include "host/platform/plugin_module.h"
 #include "tests/app/run_q5view.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int RunWithoutProc(const std::string& folder, const std::string& arguments, std:
 }
 
 TEST(PluginSearch, NoPluginOfTheCurrentFolderRunsUnlessNamed) {
-#if defined(__SANITIZE_ADDRESS__)
+#if Q5_TEST_UNDER_ASAN
     GTEST_SKIP() << "the sanitizers' runtime needs /proc";
 #endif
     if (RunCommand("unshare --mount --propagation private sh -c 'mount -t tmpfs none /proc'") != 0)

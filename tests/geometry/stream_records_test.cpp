@@ -243,13 +243,14 @@ struct RefusingStream {
     struct Tag {
         static constexpr const char kName[] = "refusing stream";
     };
-    static int32_t Refuse(const void*, const void*, int32_t, int32_t) { return 0x100; }
+    static int32_t RefuseRead(const void*, void*, int32_t, int32_t) { return 0x100; }
+    static int32_t RefuseWrite(const void*, const void*, int32_t, int32_t) { return 0x100; }
     static void Ignore(const void*, int32_t) {}
     static void IgnoreEnd(const void*) {}
 
     RefusingStream() {
-        table.Set(q5_STREAM::kWriteArray, &Refuse)
-            .Set(q5_STREAM::kReadArray, &Refuse)
+        table.Set(q5_STREAM::kWriteArray, &RefuseWrite)
+            .Set(q5_STREAM::kReadArray, &RefuseRead)
             .Set(q5_STREAM::kBeginChunk, &Ignore)
             .Set(q5_STREAM::kEndChunk, &IgnoreEnd);
         vtable = table.Table();

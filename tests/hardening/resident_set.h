@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "tests/support/sanitizers.h"
+
 namespace hardening {
 
 // Resident bytes of this process, from /proc/self/statm; 0 when unreadable.
@@ -25,7 +27,7 @@ constexpr long kResidentNoise = 4L << 20;
 
 // AddressSanitizer keeps freed blocks in quarantine, so the resident set of a
 // sanitized build grows by design; leaks there are LeakSanitizer's to find.
-#if defined(__SANITIZE_ADDRESS__)
+#if Q5_TEST_UNDER_ASAN
 constexpr bool kResidentSetMeaningful = false;
 #else
 constexpr bool kResidentSetMeaningful = true;

@@ -131,7 +131,7 @@ TEST(HostStream, CallLogRecordsTheOrderOfOperations) {
 TEST(HostStream, UnlistedPositionIsReportedNotJumpedInto) {
     host::ClearUnlistedCalls();
     q5_STREAM* s = host::HostStream::CreateMemory()->AsStream();
-    q5::CallSlot<void>(s, 30);
+    q5::CallSlot<std::intptr_t>(s, 30); // as the reference host fills the slot
     ASSERT_EQ(host::UnlistedCalls().size(), 1u);
     EXPECT_EQ(host::UnlistedCalls()[0].record, "stream");
     EXPECT_EQ(host::UnlistedCalls()[0].position, 30u);

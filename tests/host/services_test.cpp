@@ -136,7 +136,7 @@ TEST_F(ServicesTest, DriverCreationUsesTheFactoriesForUnknownNames) {
 
 TEST_F(ServicesTest, UnlistedPositionReportsTheCall) {
     host::ClearUnlistedCalls();
-    q5::CallSlot<void>(api, 7);
+    q5::CallSlot<std::intptr_t>(api, 7); // as the reference host fills the slot
     ASSERT_EQ(host::UnlistedCalls().size(), 1u);
     EXPECT_EQ(host::UnlistedCalls()[0].record, "services");
     EXPECT_EQ(host::UnlistedCalls()[0].position, 7u);

@@ -15,6 +15,7 @@
 #include <valgrind/valgrind.h>
 
 #include "host/picture.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -474,7 +475,7 @@ TEST_F(PictureFiles, FailuresAreReported) {
 // into the driver. Run in a child under an address-space limit (which the
 // sanitizers' and valgrind's shadow memory would fill at once).
 TEST(PictureRecord, AResizeBeyondTheMemoryLeftAnswersNull) {
-#if defined(__SANITIZE_ADDRESS__)
+#if Q5_TEST_UNDER_ASAN
     GTEST_SKIP() << "no address-space limit under ASan";
 #endif
     if (RUNNING_ON_VALGRIND)
