@@ -470,11 +470,13 @@ void Q5GL::GenerateProgramForBumpPassReflection(MATERIAL_DATA* md, int n) {
     write("DP4  wPos.z, %s, pos", kWorld[2]);
 
     // The tangent-to-world basis goes out in texture coordinates 1 to 3, one
-    // column (x, y, z) for each of tangent, binormal and normal.
+    // column (x, y, z) for each of attribute 6, attribute 7 and the normal:
+    // the light passes' tangent frame, so the texel's x turns along
+    // attribute 6 here as it does there.
     WriteWorldBasisColumn("vertex.normal", 'z');
     write("MOV     result.texcoord[6],Temp");
-    WriteWorldBasisColumn("vertex.attrib[6]", 'y');
-    WriteWorldBasisColumn("vertex.attrib[7]", 'x');
+    WriteWorldBasisColumn("vertex.attrib[6]", 'x');
+    WriteWorldBasisColumn("vertex.attrib[7]", 'y');
 
     write("PARAM   CamPos = program.env[%d]", p.AddVPparam(VP_CAMERA_POS));
     write("ADD Temp.xyz,CamPos,-wPos");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cwchar>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -398,6 +399,112 @@ const MirrorCase kMirrors[] = {
     {"mirror turned about x, towards -y", {0, 0, 10}, {0, 1, 10}, 0.5},
 };
 INSTANTIATE_TEST_SUITE_P(Cameras, BumpMirror, ::testing::ValuesIn(kMirrors));
+
+// A bumped mirror seen straight from above, its normal map leaning one way:
+// the reflection pass turns the normal through the light passes' tangent
+// frame (texel red along attribute 6, B; green along attribute 7, -A; blue
+// along the normal), so the face the reflected view meets is the one on the
+// side the map leans to, along the coordinates' own directions.
+struct LeanMirrorCase {
+    const char* name;
+    std::function<host::Ref<host::Picture>()> picture;
+    uint32_t flags; // of the bump map; kReadyNormalMap for ready maps
+    float amount;
+    bool mirroredU; // u runs along -x
+    const wchar_t* face;
+};
+
+void PrintTo(const LeanMirrorCase& c, std::ostream* os) { *os << c.name; }
+
+class BumpMirrorLean : public BumpPaint, public ::testing::WithParamInterface<LeanMirrorCase> {
+public:
+    // A ready normal map of one texel value: red x, green y, blue z.
+    static host::Ref<host::Picture> Ready(uint8_t x, uint8_t y, uint8_t z) {
+        return host::Picture::Filled(16, 16, 24, host::Colour8{x, y, z, 255});
+    }
+    static host::Ref<host::Picture> Ramp(const std::function<uint8_t(int, int)>& h) {
+        host::Ref<host::Picture> picture = host::Picture::Create(16, 16, 24);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const uint8_t v = h(x, y);
+                picture->SetPixel(x, y, host::Colour8{v, v, v, 255});
+            }
+        return picture;
+    }
+};
+
+TEST_P(BumpMirrorLean, ReflectsTheFaceOnTheSideTheNormalMapLeansTo) {
+    const LeanMirrorCase& c = GetParam();
+    frame::CameraSpec camera;
+    camera.orthographic = true;
+    camera.eye = {0, 0, 10};
+    camera.up = {0, 1, 10};
+    ASSERT_NO_FATAL_FAILURE(UseCamera(camera));
+    const float amount = 0.5f;
+    host::Ref<host::Material> m = NewMaterial({0, 0, 0});
+    m->SetDiffuse({0, 0, 0}).SetSpecular({0, 0, 0}).SetAmbient({0, 0, 0});
+    m->SetMap(kMapBump, Loaded(c.picture(), kMapBump).get(), c.amount, c.flags);
+    m->SetMap(kMapReflection, Loaded(ColouredCube(), kMapReflection).get(), amount);
+    scene->AddLight(PointRecord(PointAt({0.0, 0.0, 5.0})));
+    host::MeshBuilder b = host::shapes::Plane(8.0f, 8.0f, 1, 1);
+    if (c.mirroredU)
+        b.SetVertexUvs(0, {{1, 0}, {0, 0}, {1, 1}, {0, 1}});
+    b.SetDefaultMaterial(m.get());
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_NE(mesh.get(), nullptr) << b.Error();
+    StartFrame();
+    ASSERT_EQ(PaintAll(*mesh), 1);
+    ASSERT_NE(m->Record()->driverCache, nullptr);
+    ASSERT_EQ(m->Record()->driverCache->numPasses, 2) << "one light pass, one reflection";
+    ASSERT_NE(mesh->Record()->tangents, nullptr);
+
+    // The texel at the centre in the light passes' frame, R = 2 (N.E) / (N.N)
+    // N - E with E towards the camera, and the host's face along R.
+    const auto [x, y] = PixelOf({0, 0, 0});
+    const Vec3 p = WorldOf(x, y);
+    const std::array<uint8_t, 3> texel = NormalTexel(*m, 0.5, 0.5);
+    auto c2 = [](uint8_t v) { return 2.0 * v / 255.0 - 1.0; };
+    const TangentRecord& t = mesh->Record()->tangents[0];
+    const Vec3 n = FromPoint(t.b) * c2(texel[0]) - FromPoint(t.a) * c2(texel[1]) +
+                   Vec3{0, 0, 1} * c2(texel[2]);
+    const Vec3 e = bumptest::Normalized(bumptest::FromPoint(camera.eye) - p);
+    const Vec3 r = n * (2.0 * bumptest::Dot(n, e) / bumptest::Dot(n, n)) - e;
+    const CubeFace& face = FaceAlong(r);
+    EXPECT_EQ(std::wstring(face.name), std::wstring(c.face))
+        << "the lean the map's rule gives, against R = " << r.x << ", " << r.y << ", " << r.z;
+    const Rgba expected{q5test::ToByte(face.colour.r * amount / 255.0),
+                        q5test::ToByte(face.colour.g * amount / 255.0),
+                        q5test::ToByte(face.colour.b * amount / 255.0), 255};
+    EXPECT_TRUE(q5test::PixelMatches(x, y, expected))
+        << "expected the " << std::string(face.name, face.name + std::wcslen(face.name)) << " face";
+    EXPECT_TRUE(DriverErrors().empty()) << ::testing::PrintToString(DriverErrors());
+}
+
+constexpr uint32_t kReadyMap = MAP3D::kReadyNormalMap;
+
+// 200 is +0.569 and 232 +0.820: 35 degrees of lean, so R leans 70 degrees
+// from the normal towards the lean's side. The ramps rise 12 a texel, at
+// amount 2 a lean of 39 degrees away from the rise.
+const LeanMirrorCase kLeanMirrors[] = {
+    {"ReadyTowardsPlusU", [] { return BumpMirrorLean::Ready(200, 128, 232); }, kReadyMap, 1.0f,
+     false, L"posx"},
+    {"ReadyTowardsMinusU", [] { return BumpMirrorLean::Ready(55, 128, 232); }, kReadyMap, 1.0f,
+     false, L"negx"},
+    {"ReadyTowardsPlusV", [] { return BumpMirrorLean::Ready(128, 200, 232); }, kReadyMap, 1.0f,
+     false, L"posy"},
+    {"ReadyTowardsMinusV", [] { return BumpMirrorLean::Ready(128, 55, 232); }, kReadyMap, 1.0f,
+     false, L"negy"},
+    {"ReadyTowardsPlusUMirrored", [] { return BumpMirrorLean::Ready(200, 128, 232); }, kReadyMap,
+     1.0f, true, L"negx"},
+    {"HeightRisingAlongU",
+     [] { return BumpMirrorLean::Ramp([](int x, int) { return uint8_t(12 * x); }); }, 0, 2.0f,
+     false, L"negx"},
+    {"HeightRisingAlongV",
+     [] { return BumpMirrorLean::Ramp([](int, int y) { return uint8_t(12 * (15 - y)); }); }, 0,
+     2.0f, false, L"negy"},
+};
+INSTANTIATE_TEST_SUITE_P(Leans, BumpMirrorLean, ::testing::ValuesIn(kLeanMirrors),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BumpPaint, AMirrorWithoutLightsFallsBackToTheFixedPasses) {
     host::Ref<host::Picture> cube = Loaded(ColouredCube(), kMapReflection);
