@@ -360,9 +360,6 @@ public:
     int32_t _PaintWired2(TOBJ3D* object, unsigned long colour, uint32_t flags, float dx, float dy);
     float GetShift();
     bool HostContinues();
-    // Unit 0 selected and untextured: every primitive starts from it,
-    // whatever an earlier paint or load left on the active unit.
-    void StartPlainPrimitive();
     int32_t PaintLines(TOBJ3D* object) override;
     int32_t PaintVertexes(TOBJ3D* object, unsigned long colour) override;
     int32_t PaintPointed(TOBJ3D* object, unsigned long colour) override;
@@ -460,6 +457,24 @@ private:
     GLXContext previous_;
     Display* previousDisplay_;
     GLXDrawable previousDrawable_;
+};
+
+// A primitive's texture unit for the length of its scope: it draws from a
+// plain unit 0 (StartFromPlainUnit, and 2-D texturing off unless it textures
+// the unit itself), whatever an earlier paint or load left there, and gives
+// the host back the active unit it found. The client active unit is not
+// touched.
+class PrimitiveUnit {
+public:
+    enum Texturing { kUntextured, kTexturedByCaller };
+    PrimitiveUnit(Q5GL& driver, Texturing texturing);
+    ~PrimitiveUnit();
+    PrimitiveUnit(const PrimitiveUnit&) = delete;
+    PrimitiveUnit& operator=(const PrimitiveUnit&) = delete;
+
+private:
+    Q5GL& driver_;
+    GLint last_active_texture_ = GL_TEXTURE0;
 };
 
 // Multiplies the current GL matrix by a (possibly unaligned) MATRIX3D.

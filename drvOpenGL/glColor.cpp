@@ -1,5 +1,5 @@
 // The current colour, the texture-enable mirror of the state flags, and the
-// plain unit that primitives start from.
+// plain unit that primitives draw from.
 #include "drvOpenGL/Q5GL.h"
 
 namespace {
@@ -14,9 +14,17 @@ void Q5GL::DisableTextures() {
     }
 }
 
-void Q5GL::StartPlainPrimitive() {
-    StartFromPlainUnit();
-    DisableTextures();
+PrimitiveUnit::PrimitiveUnit(Q5GL& driver, Texturing texturing) : driver_(driver) {
+    if (driver_.glActiveTexture != nullptr)
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &last_active_texture_);
+    driver_.StartFromPlainUnit();
+    if (texturing == kUntextured)
+        driver_.DisableTextures();
+}
+
+PrimitiveUnit::~PrimitiveUnit() {
+    if (driver_.glActiveTexture != nullptr)
+        driver_.glActiveTexture(GLenum(last_active_texture_));
 }
 
 void Q5GL::SetColor(unsigned long colour) {

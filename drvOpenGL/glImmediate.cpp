@@ -34,7 +34,7 @@ int32_t Q5GL::RenderFace(POINT3D* points, POINT3D* colours, int16_t count, unsig
                          uint8_t) {
     if (points == nullptr)
         return 0;
-    StartPlainPrimitive();
+    const PrimitiveUnit unit(*this, PrimitiveUnit::kUntextured);
     const bool transparent = Transparent(colour);
     const float alpha = BlendFactor(colour);
     const POINT3D faceColour = ColourOf(colour);
@@ -66,7 +66,7 @@ int32_t Q5GL::RenderFace(POINT3D* points, POINT3D* colours, int16_t count, unsig
 int32_t Q5GL::RenderLine(POINT3D* points, int16_t count, unsigned long colour) {
     if (points == nullptr)
         return 0;
-    StartPlainPrimitive();
+    const PrimitiveUnit unit(*this, PrimitiveUnit::kUntextured);
     SetColor(colour);
     // GL drops an odd last point.
     glBegin(GL_LINES);

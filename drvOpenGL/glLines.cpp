@@ -77,7 +77,7 @@ int32_t Q5GL::PaintLines(TOBJ3D* object) {
             last_depth_range, mDepthOffset,
             DepthPull(mDepthOffset, DepthMargin(), camera->nearDistance, camera->farDistance));
     }
-    StartPlainPrimitive();
+    const PrimitiveUnit unit(*this, PrimitiveUnit::kUntextured);
 
     const bool highlighted = (object->displayFlags & TOBJ3D::kHighlighted) != 0 && scene != nullptr;
     const POINT3D highlight = highlighted ? HighlightColour() : kWhite;

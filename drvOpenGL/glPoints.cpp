@@ -41,7 +41,7 @@ void VertexPoints(const TOBJ3D& object) {
 int32_t Q5GL::PaintVertexes(TOBJ3D* object, unsigned long colour) {
     if (object == nullptr)
         return 0;
-    StartPlainPrimitive();
+    const PrimitiveUnit unit(*this, PrimitiveUnit::kUntextured);
     SetColor(colour);
     {
         PointSizeScope size;
@@ -57,7 +57,7 @@ int32_t Q5GL::PaintVertexes(TOBJ3D* object, unsigned long colour) {
 int32_t Q5GL::PaintPointed(TOBJ3D* object, unsigned long colour) {
     if (object == nullptr)
         return 0;
-    StartPlainPrimitive();
+    const PrimitiveUnit unit(*this, PrimitiveUnit::kUntextured);
     SetColor(colour);
     glBegin(GL_POINTS);
     VertexPoints(*object);
@@ -68,7 +68,7 @@ int32_t Q5GL::PaintPointed(TOBJ3D* object, unsigned long colour) {
 int32_t Q5GL::PaintPointed2(TOBJ3D* object) {
     if (object == nullptr)
         return 0;
-    StartPlainPrimitive();
+    const PrimitiveUnit unit(*this, PrimitiveUnit::kUntextured);
     PointSizeScope size;
     const bool highlighted = (object->displayFlags & TOBJ3D::kHighlighted) != 0 && scene != nullptr;
     const POINT3D* colours = object->colours;
@@ -95,7 +95,7 @@ int32_t Q5GL::PaintPointed2(TOBJ3D* object) {
 int32_t Q5GL::PaintShadedPointed(TOBJ3D* object) {
     if (object == nullptr)
         return 0;
-    StartPlainPrimitive();
+    const PrimitiveUnit unit(*this, PrimitiveUnit::kUntextured);
     const NormalEntry* entries = object->normalEntries;
     const NormalEntryColour* colours = object->normalEntryColours;
     const bool complete = entries != nullptr && colours != nullptr && object->vertices != nullptr;
@@ -119,7 +119,7 @@ int32_t Q5GL::PaintColorPoints(TOBJ3D* object, POINT3D* points, int32_t count,
     // Nothing to draw from: not done.
     if (colours == nullptr || points == nullptr)
         return 0;
-    StartPlainPrimitive();
+    const PrimitiveUnit unit(*this, PrimitiveUnit::kUntextured);
     {
         PointSizeScope size;
         glEnable(GL_POINT_SMOOTH);

@@ -2,9 +2,9 @@
 // diffuse map, drawn over the scene without depth testing and, when the
 // picture asks for it, blended by the picture's alpha.
 //
-// Afterwards: the depth test and the blend state as before, unit 0 active
-// with no 2-D texture bound or enabled, the texture matrix the identity with
-// GL_TEXTURE selected, and the next SelectMaterial applies its material
+// Afterwards: the depth test, the blend state and the active texture unit as
+// before, unit 0 with no 2-D texture bound or enabled and its texture matrix
+// the identity, GL_TEXTURE selected, and the next SelectMaterial applies its material
 // again. Texture filters are left alone: the sprite's texture samples as its
 // upload set it.
 #include "drvOpenGL/Q5GL.h"
@@ -14,7 +14,7 @@ int32_t Q5GL::PaintSprite(TSPRITE* sprite) {
     MATERIAL3D* material = sprite != nullptr ? sprite->material : nullptr;
     if (material == nullptr)
         return 0;
-    StartFromPlainUnit();
+    const PrimitiveUnit unit(*this, PrimitiveUnit::kTexturedByCaller);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
 

@@ -79,7 +79,7 @@ void Vertex(const POINT3D& p) { glVertex3f(p.x, p.y, p.z); }
 int32_t Q5GL::PaintWired(TOBJ3D* object, unsigned long colour, uint32_t flags) {
     if (object == nullptr || object->edgeCount == 0 || !WireMesh(*object).Complete())
         return 0;
-    StartPlainPrimitive();
+    const PrimitiveUnit unit(*this, PrimitiveUnit::kUntextured);
     GLfloat last_line_width = 1.0f;
     if (flags & kWireWide) {
         glGetFloatv(GL_LINE_WIDTH, &last_line_width);

@@ -1,8 +1,12 @@
-// Primitives start from a plain texture unit: a reflection map the host loads
-// in the middle of a frame tints none of them.
+// Primitives draw from a plain texture unit 0: a reflection map the host
+// loads in the middle of a frame tints none of them, and the host's active
+// and client active texture units are its own again afterwards.
 #include "tests/primitives/primitive_fixture.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 #include "host/material.h"
 #include "host/picture.h"
@@ -39,7 +43,7 @@ protected:
     host::Ref<host::Picture> cube_, red_;
 };
 
-TEST_F(PlainUnit, APrimitiveAfterACubeMapLoadShowsItsOwnColour) {
+TEST_F(PlainUnit, APrimitiveAfterACubeMapLoadShowsItsOwnColourAndGivesTheUnitsBack) {
     red_ = host::Picture::Filled(2, 2, 24, {255, 0, 0, 255});
     ASSERT_TRUE(driver->LoadTexture(red_->Record(), true, 0, false));
     host::Ref<host::Material> spriteMaterial = host::Material::Create();
@@ -56,6 +60,13 @@ TEST_F(PlainUnit, APrimitiveAfterACubeMapLoadShowsItsOwnColour) {
     lines.SetDefaultMaterial(redMaterial.get());
     host::Ref<host::Mesh> polyline = lines.Build();
     ASSERT_TRUE(polyline);
+    host::MeshBuilder redQuads = TwoQuads::Builder();
+    redQuads.SetVertexColours(std::vector<POINT3D>(6, POINT3D{1, 0, 0}));
+    redQuads.SetDefaultMaterial(redMaterial.get());
+    host::Ref<host::Mesh> redVertices = redQuads.Build();
+    ASSERT_TRUE(redVertices);
+    unsigned long redPoints[6];
+    std::fill(std::begin(redPoints), std::end(redPoints), 0xFF000000ul | kRedColour);
     POINT3D face[4] = {AtPixel(8, 8), AtPixel(24, 8), AtPixel(24, 24), AtPixel(8, 24)};
     POINT3D segment[2] = {AtPixel(8, 30), AtPixel(40, 30)};
 
@@ -78,16 +89,35 @@ TEST_F(PlainUnit, APrimitiveAfterACubeMapLoadShowsItsOwnColour) {
         {"points",
          [&] { return driver->PaintVertexes(quads->Record(), kRedColour); },
          {"a vertex", 24, 24}},
+        {"pointed",
+         [&] { return driver->PaintPointed(quads->Record(), kRedColour); },
+         {"a vertex", 24, 24}},
+        {"pointed2",
+         [&] { return driver->PaintPointed2(redVertices->Record()); },
+         {"a vertex", 24, 24}},
+        {"shaded points",
+         [&] { return driver->PaintShadedPointed(redVertices->Record()); },
+         {"a vertex", 24, 24}},
+        {"colour points",
+         [&] { return driver->PaintColorPoints(redVertices->Record(), nullptr, 6, redPoints); },
+         {"a vertex", 24, 24}},
         {"sprite", [&] { return driver->PaintSprite(sprite.Record()); }, {"sprite centre", 16, 16}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StartFrame();
         ASSERT_NO_FATAL_FAILURE(LoadBlueReflectionMap());
-        c.paint();
+        // The host works on units of its own choosing.
+        glActiveTexture(GL_TEXTURE2);
+        glClientActiveTexture(GL_TEXTURE3);
+        EXPECT_EQ(c.paint(), 1);
         EXPECT_TRUE(Lit(c.probe, kRed));
-        EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_CUBE_MAP));
-        EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_GEN_S));
+        EXPECT_EQ(q5test::GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE2);
+        EXPECT_EQ(q5test::GetInteger(GL_CLIENT_ACTIVE_TEXTURE), GL_TEXTURE3);
+        glActiveTexture(GL_TEXTURE0);
+        glClientActiveTexture(GL_TEXTURE0);
+        EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_CUBE_MAP)) << "on unit 0";
+        EXPECT_FALSE(q5test::IsEnabled(GL_TEXTURE_GEN_S)) << "on unit 0";
         Unload(cube_, kMapReflection);
     }
 }
