@@ -1,7 +1,8 @@
 // Polylines of an object, as GL_LINES segments. Under a depth offset they are
-// drawn with the window-space depth range pulled towards the viewer, so they
-// show over coplanar faces in every view; the projection stays the frame's,
-// so they stay on the faces they outline, and the depth range is given back.
+// drawn nearer to the viewer by a constant share of the depth range, so they
+// show over coplanar faces and stay behind nearer ones in every view; they
+// keep the frame's x, y and w, so they stay on the faces they outline, and
+// the projection and the matrix mode are given back.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -27,26 +28,37 @@ POINT3D LineColour(const TOBJ3D& object, uint32_t line) {
     return kWhite;
 }
 
-// The share of the depth range by which offset lines are pulled: offset / 10
-// of the frame's depth margin, as window depth. GL_POLYGON_OFFSET_LINE acts
-// on polygons drawn as lines, not on GL_LINES, and a projection moved back
-// by an eye distance does nothing for an orthographic camera and next to
-// nothing deep in a perspective one.
-double DepthPull(int32_t offset, double margin, double nearDistance, double farDistance) {
-    const double span = std::fabs(farDistance - nearDistance) + 2.0 * margin;
-    if (!(span > 0.0))
-        return 0.0;
-    return std::min(1.0, std::abs(offset) / 10.0 * margin / span);
+// Steps of the depth buffer by which one unit of offset pulls a line. A
+// float depth keeps no finer steps than 2^-24 near the far plane.
+constexpr int kStepsPerOffset = 16;
+constexpr int kFinestDepthBits = 24;
+
+// The share of the depth range by which offset lines are pulled: the same
+// for every depth. GL_POLYGON_OFFSET_LINE acts on polygons drawn as lines,
+// not on GL_LINES; a depth range shortened at one end pulls in proportion to
+// depth, which for a perspective camera reaches past nearer faces (and
+// nothing near the near plane), and a projection moved back by an eye
+// distance does next to nothing deep in a perspective view.
+double DepthPull(int32_t offset) {
+    GLint bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    if (bits <= 0 || bits > kFinestDepthBits)
+        bits = kFinestDepthBits;
+    return std::ldexp(double(std::abs(offset)) * kStepsPerOffset, -bits);
 }
 
-// Towards the viewer for a positive offset, away for a negative one; the
-// other end of the range stays.
-void PullDepthRange(const GLdouble range[2], int32_t offset, double pull) {
-    const double amount = pull * (range[1] - range[0]);
-    if (offset > 0)
-        glDepthRange(range[0], range[1] - amount);
-    else
-        glDepthRange(range[0] + amount, range[1]);
+// The frame's projection followed by z' = z - 2 pull w in clip space: the
+// normalised depth moves by 2 pull, the window depth by pull of the depth
+// range, towards the viewer for a positive offset and away for a negative
+// one. Columns are GL's (m[4 c + r]).
+void LoadPulledProjection(const GLdouble frame[16], int32_t offset) {
+    const double shift = 2.0 * DepthPull(offset) * (offset > 0 ? 1.0 : -1.0);
+    GLdouble pulled[16];
+    std::copy(frame, frame + 16, pulled);
+    for (int c = 0; c < 4; ++c)
+        pulled[4 * c + 2] -= shift * frame[4 * c + 3];
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(pulled);
 }
 
 uint32_t LinePoints(const TOBJ3D& object, uint32_t line) {
@@ -68,14 +80,13 @@ POINT3D Q5GL::HighlightColour() {
 int32_t Q5GL::PaintLines(TOBJ3D* object) {
     if (object == nullptr)
         return 0;
-    q5_CAMERA* camera = viewport != nullptr ? viewport->camera : nullptr;
-    const bool offset = mDepthOffset != 0 && camera != nullptr;
-    GLdouble last_depth_range[2] = {0.0, 1.0};
+    const bool offset = mDepthOffset != 0;
+    GLint last_matrix_mode = GL_MODELVIEW;
+    GLdouble last_projection[16];
     if (offset) {
-        glGetDoublev(GL_DEPTH_RANGE, last_depth_range);
-        PullDepthRange(
-            last_depth_range, mDepthOffset,
-            DepthPull(mDepthOffset, DepthMargin(), camera->nearDistance, camera->farDistance));
+        glGetIntegerv(GL_MATRIX_MODE, &last_matrix_mode);
+        glGetDoublev(GL_PROJECTION_MATRIX, last_projection);
+        LoadPulledProjection(last_projection, mDepthOffset);
     }
     const PrimitiveUnit unit(*this, PrimitiveUnit::kUntextured);
 
@@ -100,7 +111,10 @@ int32_t Q5GL::PaintLines(TOBJ3D* object) {
     }
     glEnd();
 
-    if (offset)
-        glDepthRange(last_depth_range[0], last_depth_range[1]);
+    if (offset) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixd(last_projection);
+        glMatrixMode(GLenum(last_matrix_mode));
+    }
     return 1;
 }

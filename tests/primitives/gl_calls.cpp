@@ -34,11 +34,10 @@ extern "C" {
 // Queries are still allowed here: the real glBegin has not run yet.
 __attribute__((visibility("default"))) void glBegin(GLenum mode) {
     static const auto real = glcalls::Next<void (*)(GLenum)>("glBegin");
-    glcalls::Begin begin{mode, {}, 0, 0, {}};
+    glcalls::Begin begin{mode, {}, 0, 0};
     glGetDoublev(GL_PROJECTION_MATRIX, begin.projection.data());
     glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &begin.projectionDepth);
     glGetIntegerv(GL_DEPTH_FUNC, &begin.depthFunc);
-    glGetDoublev(GL_DEPTH_RANGE, begin.depthRange.data());
     glcalls::gBegins.push_back(begin);
     real(mode);
 }

@@ -1,7 +1,7 @@
 // A recorder on glBegin and glVertex3f, which the test programs that link it
 // export, so the plug-in's calls reach it before GL. It shows what no query
-// can once a paint is over: the projection, depth function and depth range
-// each primitive was drawn with, and how many vertices were sent; and it lets a
+// can once a paint is over: the projection and depth function each primitive
+// was drawn with, and how many vertices were sent; and it lets a
 // test act (as a host cancelling) in the middle of a primitive.
 #pragma once
 
@@ -17,7 +17,6 @@ struct Begin {
     std::array<GLdouble, 16> projection;
     GLint projectionDepth;
     GLint depthFunc;
-    std::array<GLdouble, 2> depthRange;
 };
 
 // Forgets what was recorded and the vertex action.

@@ -1,14 +1,15 @@
 // Polylines: colour precedence, point counts, missing vertex lists, and how
-// a depth offset shows them over coplanar faces.
+// a depth offset shows them over coplanar faces and keeps them behind nearer
+// ones.
 #include "tests/primitives/primitive_fixture.h"
 
-#include <cmath>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 
 #include "host/material.h"
-#include "tests/primitives/gl_calls.h"
 #include "tests/support/frame_rules.h"
 
 namespace prim {
@@ -28,13 +29,7 @@ host::MeshBuilder TwoLines() {
     return b;
 }
 
-class Lines : public PrimitiveTest {
-protected:
-    void TearDown() override {
-        glcalls::Reset();
-        PrimitiveTest::TearDown();
-    }
-};
+class Lines : public PrimitiveTest {};
 
 TEST_F(Lines, ColourPrecedence) {
     host::Ref<host::Material> red = host::Material::Create({1, 0, 0});
@@ -114,51 +109,6 @@ TEST_F(Lines, ALineWithoutAVertexListIsSkipped) {
     EXPECT_TRUE(Lit(kSecond, kWhite));
 }
 
-TEST_F(Lines, ADepthOffsetPullsTheDepthRangeAndKeepsTheProjection) {
-    frame::CameraSpec spec; // perspective, near 10, far 1000
-    ASSERT_NO_FATAL_FAILURE(UseCamera(spec));
-    StartFrame();
-    const Matrix frameProjection = q5test::GetMatrix(GL_PROJECTION_MATRIX);
-    host::Ref<host::Mesh> mesh = TwoLines().Build();
-    ASSERT_TRUE(mesh);
-    // Offset / 10 margins of the frame's depth (|near - far| / 200 each,
-    // the depth being far - near plus both margins), as a share of the depth
-    // range the host set; positive towards the viewer, negative away.
-    const double margin = q5test::FrameMargin(spec.nearDistance, spec.farDistance);
-    const double share = margin / (spec.farDistance - spec.nearDistance + 2.0 * margin);
-    const double lo = 0.1, hi = 0.9;
-    struct Case {
-        int offset;
-        std::array<double, 2> range;
-    } cases[] = {
-        {0, {lo, hi}},
-        {20, {lo, hi - 2.0 * share * (hi - lo)}},
-        {-30, {lo + 3.0 * share * (hi - lo), hi}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.offset);
-        glDepthRange(lo, hi);
-        driver->OffsetZ(c.offset);
-        glcalls::Reset();
-        EXPECT_EQ(driver->PaintLines(mesh->Record()), 1);
-        ASSERT_EQ(glcalls::Begins().size(), 1u);
-        const glcalls::Begin& begin = glcalls::Begins()[0];
-        EXPECT_TRUE(frame::MatrixNear(frameProjection, begin.projection));
-        EXPECT_EQ(begin.projectionDepth, 1);
-        EXPECT_NEAR(begin.depthRange[0], c.range[0], 1e-7);
-        EXPECT_NEAR(begin.depthRange[1], c.range[1], 1e-7);
-        GLdouble range[2];
-        glGetDoublev(GL_DEPTH_RANGE, range);
-        // GL keeps the range in single precision.
-        EXPECT_NEAR(range[0], lo, 1e-7);
-        EXPECT_NEAR(range[1], hi, 1e-7);
-        EXPECT_TRUE(frame::MatrixNear(frameProjection, q5test::GetMatrix(GL_PROJECTION_MATRIX)));
-        EXPECT_EQ(q5test::GetInteger(GL_MATRIX_MODE), GL_MODELVIEW);
-        driver->OffsetZ(-c.offset);
-    }
-    glDepthRange(0.0, 1.0);
-}
-
 // A view of the z = 0 plane from `eye` units in front of it.
 struct View {
     const char* what;
@@ -167,6 +117,17 @@ struct View {
     float eye;
     int offset;
 };
+
+// Its camera: on the z axis at `eye`, looking at the origin.
+frame::CameraSpec CameraOf(const View& v) {
+    frame::CameraSpec spec;
+    spec.orthographic = v.orthographic;
+    spec.eye = {0, 0, v.eye};
+    spec.up = {0, 1, 0};
+    spec.nearDistance = v.nearDistance;
+    spec.farDistance = v.farDistance;
+    return spec;
+}
 
 // The world point of the plane `distance` units from the eye that the
 // camera puts at window point (x, y) of the 64 x 48 view: the half field of
@@ -198,13 +159,7 @@ TEST_F(Lines, OffsetLinesShowOverCoplanarFacesAndStayOnThemInEveryView) {
     };
     for (const View& v : views) {
         SCOPED_TRACE(std::string(v.what) + " at offset " + std::to_string(v.offset));
-        frame::CameraSpec spec;
-        spec.orthographic = v.orthographic;
-        spec.eye = {0, 0, v.eye};
-        spec.up = {0, 1, 0};
-        spec.nearDistance = v.nearDistance;
-        spec.farDistance = v.farDistance;
-        ASSERT_NO_FATAL_FAILURE(UseCamera(spec));
+        ASSERT_NO_FATAL_FAILURE(UseCamera(CameraOf(v)));
         StartFrame();
         const double plane = v.eye, cover = 0.9 * v.eye;
         POINT3D face[4] = {AtWindow(v, -64, -48, plane), AtWindow(v, 128, -48, plane),
@@ -232,6 +187,143 @@ TEST_F(Lines, OffsetLinesShowOverCoplanarFacesAndStayOnThemInEveryView) {
             shown += q5test::PixelNearRgb(x, kRow, kWhite, 1) ? 1 : 0;
         }
         EXPECT_EQ(shown, kTo - kCovered + 1) << "line pixels shown";
+    }
+}
+
+// A face strip and a line across it, each at its own distance from the eye.
+struct Layer {
+    double face, line;
+};
+
+struct DepthCase {
+    const char* what;
+    bool orthographic;
+    double nearDistance, farDistance;
+    int offset;
+    std::array<Layer, 4> layers;             // one band of rows each
+    std::array<GLdouble, 2> range{0.0, 1.0}; // the host's depth range
+};
+
+// The window depth GL gives the world point p under the frame's matrices
+// and the depth range.
+double WindowDepth(const POINT3D& p, const std::array<GLdouble, 2>& range) {
+    const Matrix m = frame::Multiply(q5test::GetMatrix(GL_PROJECTION_MATRIX),
+                                     q5test::GetMatrix(GL_MODELVIEW_MATRIX));
+    const double z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+    const double w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+    return range[0] + (range[1] - range[0]) * (z / w + 1.0) / 2.0;
+}
+
+// Under offset k a line is drawn k x 16 steps of the depth buffer (2^-bits,
+// bits at most 24) of the depth range nearer to the eye, at every depth. It
+// shows where that depth is below the face's, so on the face it outlines,
+// and not behind a face nearer by more than that. The cases keep clear of
+// the boundary by 8 steps.
+TEST_F(Lines, OffsetLinesShowOnTheirFacesAndStayBehindNearerFacesAtEveryDepth) {
+    constexpr int kFrom = 10, kTo = 54;
+    const Rgba grey{128, 128, 128, 0};
+    const DepthCase cases[] = {
+        {"perspective 5 / 15", false, 5, 15, 20, {{{6, 6}, {10, 10}, {14.5, 14.5}, {10, 10.5}}}},
+        {"perspective 0.1 / 1000",
+         false,
+         0.1,
+         1000,
+         20,
+         {{{0.2, 0.2}, {500, 500}, {950, 950}, {300, 500}}}},
+        {"perspective 10 / 1000",
+         false,
+         10,
+         1000,
+         20,
+         {{{20, 20}, {500, 500}, {990, 990}, {300, 500}}}},
+        {"perspective 10 / 1000 at offset 100",
+         false,
+         10,
+         1000,
+         100,
+         {{{600, 600}, {100, 200}, {300, 500}, {900, 990}}}},
+        // Pushed away: hidden on its face, shown in front of one.
+        {"perspective 10 / 1000 at offset -20",
+         false,
+         10,
+         1000,
+         -20,
+         {{{500, 500}, {500, 450}, {20, 20}, {300, 500}}}},
+        {"orthographic 5 / 15",
+         true,
+         5,
+         15,
+         20,
+         {{{5.5, 5.5}, {10, 10}, {14.5, 14.5}, {10, 10.2}}}},
+        {"orthographic 0.1 / 1000",
+         true,
+         0.1,
+         1000,
+         20,
+         {{{1, 1}, {500, 500}, {990, 990}, {300, 500}}}},
+        // The host's own depth range: the pull is a share of it, and the
+        // host has it back afterwards.
+        {"perspective 10 / 1000 in the depth range 0.25 .. 0.75",
+         false,
+         10,
+         1000,
+         20,
+         {{{20, 20}, {500, 500}, {990, 990}, {300, 500}}},
+         {0.25, 0.75}},
+    };
+    const double step = std::ldexp(1.0, -std::min(q5test::GetInteger(GL_DEPTH_BITS), 24));
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const View v{c.what, c.orthographic, c.nearDistance, c.farDistance, 10.0f, c.offset};
+        ASSERT_NO_FATAL_FAILURE(UseCamera(CameraOf(v)));
+        StartFrame();
+        glDepthRange(c.range[0], c.range[1]);
+        const Matrix frameProjection = q5test::GetMatrix(GL_PROJECTION_MATRIX);
+        const double pull = c.offset * 16 * step * (c.range[1] - c.range[0]);
+
+        host::MeshBuilder b;
+        bool shows[4];
+        for (std::size_t i = 0; i < c.layers.size(); ++i) {
+            const Layer& layer = c.layers[i];
+            const double low = 11.0 * i + 1.0, high = low + 11.0, row = low + 5.5;
+            POINT3D strip[4] = {
+                AtWindow(v, -64, low, layer.face), AtWindow(v, 128, low, layer.face),
+                AtWindow(v, 128, high, layer.face), AtWindow(v, -64, high, layer.face)};
+            driver->RenderFace(strip, nullptr, 4, 0x00808080ul, 0);
+            const POINT3D from = AtWindow(v, kFrom + 0.25, row, layer.line);
+            const POINT3D to = AtWindow(v, kTo + 1.25, row, layer.line);
+            b.AddVertices({from, to});
+            b.AddLine({uint32_t(2 * i), uint32_t(2 * i + 1)});
+            const double lead = WindowDepth(AtWindow(v, 32, row, layer.face), c.range) -
+                                (WindowDepth(AtWindow(v, 32, row, layer.line), c.range) - pull);
+            EXPECT_GT(std::fabs(lead), 8 * step) << "layer " << i << " is too close to call";
+            shows[i] = lead > 0;
+        }
+        host::Ref<host::Mesh> mesh = b.Build();
+        ASSERT_TRUE(mesh);
+        driver->OffsetZ(c.offset);
+        EXPECT_EQ(driver->PaintLines(mesh->Record()), 1);
+        driver->OffsetZ(-c.offset);
+
+        GLdouble range[2];
+        glGetDoublev(GL_DEPTH_RANGE, range);
+        EXPECT_NEAR(range[0], c.range[0], 1e-7);
+        EXPECT_NEAR(range[1], c.range[1], 1e-7);
+        EXPECT_TRUE(frame::MatrixNear(frameProjection, q5test::GetMatrix(GL_PROJECTION_MATRIX)));
+        EXPECT_EQ(q5test::GetInteger(GL_MATRIX_MODE), GL_MODELVIEW);
+        for (std::size_t i = 0; i < c.layers.size(); ++i) {
+            const int row = int(11 * i + 6);
+            int shown = 0, wrong = 0;
+            for (int x = kFrom; x <= kTo; ++x) {
+                shown += q5test::PixelNearRgb(x, row, kWhite, 1) ? 1 : 0;
+                wrong += q5test::PixelNearRgb(x, row, shows[i] ? kWhite : grey, 1) ? 0 : 1;
+            }
+            EXPECT_EQ(shown, shows[i] ? kTo - kFrom + 1 : 0)
+                << "line pixels of layer " << i << " (face at " << c.layers[i].face << ", line at "
+                << c.layers[i].line << ")";
+            EXPECT_EQ(wrong, 0) << "pixels neither the line's nor the face's in layer " << i;
+        }
+        glDepthRange(0.0, 1.0);
     }
 }
 
