@@ -5,6 +5,8 @@
 //   to 6.4 million triangles, at 1 x 1 (vertex-bound) and 640 x 480.
 // - ChangingMesh: a mesh that changes every frame, with the cache on
 //   (Cached) and off (Driver), beside the bare immediate loop (Bare).
+// - RecolouredMesh: a plane of corner colours whose material colour (baked
+//   into the cached vertices) changes every frame, cache on and off.
 // - MeshBuild: the paints that build a range's buffers; its counters give
 //   the peak growth of the process's resident memory during them (driver
 //   and GL) against the growth that stays after them (the kept buffers).
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <malloc.h>
+#include <map>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -238,6 +241,50 @@ void ChangingFrames(benchmark::State& state, int mode) {
     state.counters["triangles"] = double(mesh.FaceCount());
 }
 
+// The corner-coloured plane of a grid, made on first use.
+host::Mesh& ColouredPlane(PaintRig& rig, int grid) {
+    static std::map<int, host::Ref<host::Mesh>> planes;
+    host::Ref<host::Mesh>& mesh = planes[grid];
+    if (!mesh) {
+        const std::size_t vertices = std::size_t(grid + 1) * std::size_t(grid + 1);
+        std::vector<POINT3D> colours(vertices);
+        for (std::size_t i = 0; i < vertices; ++i)
+            colours[i] = {float(i % 5) / 4.0f, float(i % 7) / 6.0f, float(i % 3) / 2.0f};
+        mesh = host::shapes::Plane(15, 11, grid, grid).SetVertexColours(colours).Build();
+    }
+    mesh->Record()->defaultMaterial = rig.MaterialOf(bench::kUntextured).Record();
+    return *mesh;
+}
+
+void RecolouredFrames(benchmark::State& state, int mode) {
+    PaintRig& rig = PaintRig::The();
+    const Row row = RowOf(state);
+    rig.SetLights(1);
+    host::Mesh& mesh = ColouredPlane(rig, row.grid);
+    MATERIAL3D* material = mesh.Record()->defaultMaterial;
+    const POINT3D diffuse = material->diffuse;
+    rig.gl->SetParam(Q5_PARAM_MESH_CACHE, uint32_t(mode), Q5_VALUE_UNSIGNED);
+    int frame = 0;
+    auto paint = [&] {
+        ++frame;
+        material->diffuse = {0.2f + 0.01f * float(frame % 64), 0.5f, 0.3f};
+        rig.Frame(row.width);
+        benchmark::DoNotOptimize(rig.Paint(mesh));
+        rig.EndFrame();
+    };
+    for (int i = 0; i < 3; ++i) // untimed: the material, the first sight
+        paint();
+    for (auto _ : state)
+        paint();
+    state.counters["buffers"] = double(rig.gl->MeshCacheBuffers());
+    rig.SetCache(false);
+    material->diffuse = diffuse;
+    state.counters["triangles"] = double(mesh.FaceCount());
+}
+
+void BM_RecolouredMesh_Driver(benchmark::State& state) { RecolouredFrames(state, 0); }
+void BM_RecolouredMesh_Cached(benchmark::State& state) { RecolouredFrames(state, 1); }
+
 void BM_ChangingMesh_Bare(benchmark::State& state) { ChangingFrames(state, -1); }
 void BM_ChangingMesh_Driver(benchmark::State& state) { ChangingFrames(state, 0); }
 void BM_ChangingMesh_Cached(benchmark::State& state) { ChangingFrames(state, 1); }
@@ -306,6 +353,8 @@ BENCHMARK(BM_CachedFrame_Static)->Apply(FrameRows);
 BENCHMARK(BM_ChangingMesh_Bare)->Apply(ChangingRows);
 BENCHMARK(BM_ChangingMesh_Driver)->Apply(ChangingRows);
 BENCHMARK(BM_ChangingMesh_Cached)->Apply(ChangingRows);
+BENCHMARK(BM_RecolouredMesh_Driver)->Apply(ChangingRows);
+BENCHMARK(BM_RecolouredMesh_Cached)->Apply(ChangingRows);
 BENCHMARK(BM_MeshBuild_Cached)->Apply(BuildRows);
 
 } // namespace

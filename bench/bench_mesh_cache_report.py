@@ -23,6 +23,8 @@ RATIO_GOALS = [
      "hashed every paint at 640 x 480 cost what a bare VBO costs"),
     ("ChangingMesh", "Cached", "Driver", r".*", 1.05,
      "a mesh changing every frame, cache on, costs what the immediate paint costs"),
+    ("RecolouredMesh", "Cached", "Driver", r".*", 1.05,
+     "a material colour changing every frame, cache on, costs what the immediate paint costs"),
 ]
 # (counter, highest value, what the goal says) of the MeshBuild rows
 COUNTER_GOALS = [

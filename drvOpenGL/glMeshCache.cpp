@@ -297,7 +297,10 @@ bool MeshCache::Draw(TOBJ3D* obj, MATERIAL3D* material, int first, int end,
     // merge or the map, the immediate pass draws the range.
     bool cacheable = false;
     try {
-        CachedMesh& mesh = meshes_[key];
+        const auto [entry, added] = meshes_.try_emplace(key);
+        CachedMesh& mesh = entry->second;
+        if (added)
+            Supersede(key, mesh);
         mesh.material = material;
         mesh.drawnInFrame = frame_;
         if (Trusted(mesh) || Validate(key, mesh, cacheable)) {
@@ -319,7 +322,12 @@ bool MeshCache::Validate(const Key& key, CachedMesh& mesh, bool& cacheable) {
     // Passes of one paint share the range's check.
     if (mesh.seenInPaint == paint_)
         return false;
+    const bool firstSight = mesh.seenInPaint == 0;
     mesh.seenInPaint = paint_;
+    // New colours of an animated one are drawn immediately, unhashed: they
+    // may be gone by the next paint. Seen again, they have held.
+    if (mesh.recoloured && firstSight)
+        return false;
     if (mesh.wait > 0) {
         --mesh.wait;
         return false;
@@ -341,6 +349,7 @@ bool MeshCache::Validate(const Key& key, CachedMesh& mesh, bool& cacheable) {
     }
     if (first || settled) {
         mesh.changes = 0;
+        mesh.recoloured = false;
         return Build(key, mesh, cacheable);
     }
     // Changed: drawn immediately, and checked again after 1, 3, 7 paints
@@ -391,6 +400,29 @@ void MeshCache::DropOverlapping(const Key& key) {
             it = Erase(it);
         else
             ++it;
+    }
+}
+
+void MeshCache::Supersede(const Key& key, CachedMesh& mesh) {
+    const auto& [obj, first, end, layout] = key;
+    for (auto it = meshes_.lower_bound(Key{obj, first, INT_MIN, MeshLayout{}});
+         it != meshes_.end() && std::get<0>(it->first) == obj && std::get<1>(it->first) == first &&
+         std::get<2>(it->first) <= end;) {
+        CachedMesh& other = it->second;
+        if (std::get<2>(it->first) != end || !std::get<3>(it->first).Recoloured(layout)) {
+            ++it;
+            continue;
+        }
+        if (other.drawnInFrame != frame_) {
+            mesh.recoloured = true;
+            it = Erase(it);
+            continue;
+        }
+        // Another pass's colours in this frame (a light of its own): new
+        // themselves, they are changing with this one.
+        if (other.recoloured && !other.built)
+            mesh.recoloured = true;
+        ++it;
     }
 }
 

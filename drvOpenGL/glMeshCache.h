@@ -42,12 +42,18 @@ struct MeshLayout {
         std::memcpy(&bits, &v, sizeof bits);
         return bits;
     }
-    auto Tie() const {
+    // What the vertices hold, without the colours baked into them.
+    auto Shape() const {
         return std::make_tuple(smooth, tangents, colour, channel[0], channel[1], channel[2],
-                               channel[3], channel[4], channel[5], channel[6], channel[7],
-                               Bits(diffuse[0]), Bits(diffuse[1]), Bits(diffuse[2]), Bits(alpha));
+                               channel[3], channel[4], channel[5], channel[6], channel[7]);
+    }
+    auto Tie() const {
+        return std::tuple_cat(Shape(), std::make_tuple(Bits(diffuse[0]), Bits(diffuse[1]),
+                                                       Bits(diffuse[2]), Bits(alpha)));
     }
     bool operator<(const MeshLayout& o) const { return Tie() < o.Tie(); }
+    // The same vertices in other baked colours.
+    bool Recoloured(const MeshLayout& o) const { return Shape() == o.Shape() && Tie() != o.Tie(); }
     // Floats of one vertex and the offsets of its parts (in floats; -1 absent).
     int Stride() const;
     int ColourOffset() const;
@@ -64,10 +70,11 @@ struct CachedMesh {
     uint64_t hash = 0;
     bool hashed = false; // `hash` is a checked value
     bool built = false;
-    bool stale = false;    // static meshes: the host said the object changed
-    bool oversize = false; // alone over the byte cap: drawn immediately
-    uint8_t changes = 0;   // checks in a row that found another hash
-    uint16_t wait = 0;     // paints to draw immediately before the next check
+    bool stale = false;      // static meshes: the host said the object changed
+    bool oversize = false;   // alone over the byte cap: drawn immediately
+    bool recoloured = false; // in colours that replaced another copy's, not yet held
+    uint8_t changes = 0;     // checks in a row that found another hash
+    uint16_t wait = 0;       // paints to draw immediately before the next check
     uint32_t validatedInPaint = 0;
     uint32_t seenInPaint = 0;
     uint32_t drawnInFrame = 0;
@@ -146,6 +153,10 @@ private:
     // Drops the object's other ranges of the layout that overlap the key's
     // faces and were not drawn in this frame: the host paints another range.
     void DropOverlapping(const Key& key);
+    // A new key's range under other baked colours: copies not drawn in this
+    // frame are superseded (an animated colour) and go at once, and the new
+    // copy is drawn immediately until it is drawn again in its colours.
+    void Supersede(const Key& key, CachedMesh& mesh);
     // Frees ranges not drawn in this frame, least recently drawn first,
     // until `extra` more bytes fit under the cap.
     void MakeRoom(std::size_t extra);

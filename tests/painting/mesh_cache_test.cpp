@@ -4,6 +4,7 @@
 // and the parameter.
 #include "tests/painting/paint_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -491,6 +492,55 @@ TEST_F(MeshCache, AChangingMeshIsDrawnImmediatelyUntilItSettles) {
     }
     EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
 }
+
+// Corner colours reach the buffers times the material's diffuse colour, so
+// an animated colour draws the range in new colours on every frame: the copy
+// in the last frame's colours goes at once (before: 30 changes left 31
+// copies), the new colours are drawn immediately while they keep changing,
+// and once they hold the range is drawn from one pair of buffers again.
+class AnimatedColour : public MeshCache, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(AnimatedColour, KeepsOneCopyOfTheRange) {
+    host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
+    host::MeshBuilder b = host::shapes::Plane(8, 6, 16, 12);
+    b.SetDefaultMaterial(material.get());
+    b.SetVertexColours(CornerColours(17 * 13));
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_TRUE(mesh) << b.Error();
+    AddFrontLight();
+    constexpr int kChanges = 30, kHeld = 10;
+    auto colour = [](int frame) {
+        const int i = frame < kChanges ? frame : kChanges;
+        return POINT3D{0.3f + 0.02f * float(i), 0.9f - 0.02f * float(i), 0.5f};
+    };
+    ASSERT_EQ(driver->SetParam(kCacheParam, GetParam(), Q5_VALUE_UNSIGNED), 1);
+    std::vector<Frame> cached;
+    for (int frame = 0; frame <= kChanges + kHeld; ++frame) {
+        material->SetDiffuse(colour(frame));
+        StartFrame(0x203040);
+        EXPECT_EQ(PaintAll(*mesh), 1);
+        cached.push_back(ReadFrame());
+        EXPECT_LE(LiveBuffers(), 2) << "frame " << frame;
+    }
+    EXPECT_EQ(LiveBuffers(), 2) << "the held colour is drawn from buffers";
+    for (int frame = 0; frame <= kChanges + kHeld; ++frame) {
+        material->SetDiffuse(colour(frame));
+        const Frame immediate = PaintFrame(*mesh, false);
+        EXPECT_TRUE(SameFrame(immediate, cached[std::size_t(frame)], width)) << "frame " << frame;
+        if (frame > 0 && frame <= kChanges) {
+            EXPECT_FALSE(SameFrame(cached[std::size_t(frame) - 1], immediate, width))
+                << "the new colour shows in frame " << frame;
+        }
+    }
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AnimatedColour,
+                         ::testing::Values(Q5_MESH_CACHE_VALIDATED, Q5_MESH_CACHE_STATIC),
+                         [](const auto& info) {
+                             return std::string(info.param == Q5_MESH_CACHE_STATIC ? "StaticMeshes"
+                                                                                   : "Validated");
+                         });
 
 // The static-mesh contract (1100 value 2): built ranges are not hashed
 // again until the host names their object (1101) or every object (0). The
