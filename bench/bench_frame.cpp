@@ -112,11 +112,9 @@ void BareObject(host::Mesh& mesh) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m->shininess);
     static const uint16_t plainCorners[3] = {0, 1, 2};
-    const uint8_t* records = reinterpret_cast<const uint8_t*>(obj->faces);
     glBegin(GL_TRIANGLES);
     for (uint32_t f = 0; f < mesh.FaceCount(); ++f) {
-        uint32_t polygon;
-        std::memcpy(&polygon, records + 17 * std::size_t(f), 4);
+        const uint32_t polygon = obj->faces[f].polygon;
         const uint16_t* corners =
             obj->cornerOrder != nullptr ? obj->cornerOrder + 3 * std::size_t(f) : plainCorners;
         const uint32_t* vertices = obj->polygonVertices[polygon];

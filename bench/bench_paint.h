@@ -166,10 +166,11 @@ struct BareFace {
 
 inline BareFace ReadBareFace(const TOBJ3D* obj, uint32_t f) {
     static const uint16_t plainCorners[3] = {0, 1, 2};
-    const uint8_t* records = reinterpret_cast<const uint8_t*>(obj->faces);
+    const FaceRecord& record = obj->faces[f];
     BareFace face;
-    std::memcpy(&face.polygon, records + 17 * std::size_t(f), 4);
-    std::memcpy(face.normal, records + 17 * std::size_t(f) + 5, 12);
+    face.polygon = record.polygon;
+    for (int c = 0; c < 3; ++c)
+        face.normal[c] = record.normal[c];
     face.corners =
         obj->cornerOrder != nullptr ? obj->cornerOrder + 3 * std::size_t(f) : plainCorners;
     return face;

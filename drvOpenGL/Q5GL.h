@@ -18,6 +18,7 @@
 //   glColor.cpp       the current colour, texture enabling
 //   glTxt*.cpp        textures, cube maps, derived maps (mipmaps in glMipmaps.cpp)
 //   glPass*.cpp       solid painting: pass planning, set-up, drawing (glPaintSolid.cpp)
+//   glCorners.cpp     what a pass sends per corner, for drawing and the mesh cache
 //   glPrograms.cpp    the GPU program cache and its text buffer
 //   glOptimize.cpp    the coordinate sets of a bump pass
 //   glMaterialData.cpp the material cache and its pass planning
@@ -55,7 +56,7 @@ enum VPPARAM : int32_t;
 struct q5_PROGRAM;
 namespace q5gl {
 class MeshCache;
-struct MeshLayout;
+struct CornerLayout;
 } // namespace q5gl
 
 // Saved blending and depth state (PushBlendContext / PopBlendContext).
@@ -259,10 +260,21 @@ public:
     void Pass_02(SHADEINFO& si, int first, int end, int channel);
     void Pass_03(SHADEINFO& si, int first, int end);
     // The reflection pass's texture matrix, cube map and coordinate
-    // generation, and their end.
+    // generation, its colour, and their end.
     void BeginReflection(SHADEINFO& si);
+    void ReflectionColour(const SHADEINFO& si, GLfloat rgba[4]);
     void EndReflection();
     void Pass_UNI(SHADEINFO& si, int first, int end, unsigned tangents, MTLPASS* mp);
+    // Faces first .. end - 1 in immediate mode, each corner sending what the
+    // layout says; `passColour`, when given, is the colour of every corner.
+    void SendCorners(SHADEINFO& si, int first, int end, const q5gl::CornerLayout& layout,
+                     const GLfloat* passColour = nullptr);
+    // What a pass's corners send (glCorners.cpp): decided once for the
+    // immediate pass and the mesh cache alike, by the pass's routine.
+    q5gl::CornerLayout PassLayout(SHADEINFO& si, const GLPASS& p);
+    q5gl::CornerLayout PlainLayout(const SHADEINFO& si);
+    q5gl::CornerLayout TexturedLayout(const SHADEINFO& si, int channel);
+    q5gl::CornerLayout UniversalLayout(SHADEINFO& si, bool tangents, MTLPASS* mp);
     static const uint16_t* GetTriV(const TOBJ3D* obj, int face);
     void ComputeReflectionMatrix(MATRIX3D& out);
     static void FlipMatrix(MATRIX3D& matrix);
@@ -273,16 +285,14 @@ public:
 
     // --- static-mesh cache (glPaintCached.cpp, glMeshCache.cpp) ---
     // Draws the pass from the cache when it is on and can hold the pass's
-    // layout; false when the immediate pass must draw it.
+    // layout (no colours into the material); false when the immediate pass
+    // must draw it.
     bool DrawCachedPass(int first, int end, SHADEINFO& si, GLPASS* p);
-    // What the immediate pass would send per corner; false when it sends
-    // something arrays cannot carry (colours into the material).
-    bool PassLayout(SHADEINFO& si, const GLPASS& p, q5gl::MeshLayout& layout);
     bool MeshCacheCallsPresent() const;
     void SetMeshCache(uint32_t mode);
     uint32_t MeshCacheMode() const;
     void SetMeshCacheCap(uint32_t megabytes);
-    bool DrawFromMeshCache(int first, int end, SHADEINFO& si, const q5gl::MeshLayout& layout);
+    bool DrawFromMeshCache(int first, int end, SHADEINFO& si, const q5gl::CornerLayout& layout);
     void NoteMeshChanged(const TOBJ3D* obj);
     void NewMeshCacheFrame();
     void ReadMeshCacheSetting();

@@ -16,108 +16,54 @@
 namespace q5gl {
 namespace {
 
-constexpr std::size_t kFaceRecordSize = 17;
 constexpr std::size_t kChunkCorners = 3 * 1024;
-const uint16_t kPlainCorners[3] = {0, 1, 2};
-const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 
-struct Channel {
-    uint32_t** indices = nullptr;
-    float* coords = nullptr;
-};
-
-// The vertices of a face range in a layout, one corner at a time, exactly
-// as the immediate passes send them.
+// The vertices of a face range in a layout, one corner at a time, as floats
+// in the order CornerLayout's offsets give: the values the immediate pass
+// sends (CornerSource).
 class CornerStream {
 public:
-    static constexpr int kMaxStride = 6 + 4 + 2 * MeshLayout::kUnits + 6;
+    static constexpr int kMaxStride = 6 + 4 + 2 * CornerLayout::kUnits + 6;
 
-    CornerStream(TOBJ3D* obj, const MeshLayout& layout)
-        : obj_(obj), layout_(layout), stride_(layout.Stride()) {
-        for (int i = 0; i < MeshLayout::kUnits; ++i) {
-            if (layout.channel[i] >= 0)
-                obj->TexCoordChannel(layout.channel[i], &channels_[i].indices,
-                                     &channels_[i].coords);
-        }
-    }
+    CornerStream(TOBJ3D* obj, const CornerLayout& layout)
+        : source_(obj, layout), stride_(layout.Stride()) {}
 
     int Stride() const { return stride_; }
 
     // Corner c of face f into `out` (Stride() floats). False when it lacks
-    // what the immediate pass would skip (a polygon without coordinates or
-    // colour data): arrays cannot leave a value out.
-    bool Corner(int f, int c, float* out) {
-        const uint8_t* record = reinterpret_cast<const uint8_t*>(obj_->faces) + kFaceRecordSize * f;
-        uint32_t polygon, normal;
-        std::memcpy(&polygon, record, 4);
-        std::memcpy(&normal, record + 5 + 4 * c, 4);
-        const uint16_t* corners =
-            obj_->cornerOrder != nullptr ? obj_->cornerOrder + 3 * std::size_t(f) : kPlainCorners;
-        const uint16_t k = corners[c];
-        Put(out, &obj_->vertices[obj_->polygonVertices[polygon][k]], 3);
-        if (layout_.smooth)
-            Put(out, obj_->normalEntries[normal].normal, 3);
-        else
-            Put(out, &obj_->faceNormals[f], 3);
-        if (layout_.colour != MeshLayout::kNoColour && !Colour(polygon, k, out))
-            return false;
-        for (int i = 0; i < MeshLayout::kUnits; ++i) {
-            if (layout_.channel[i] < 0)
+    // what the immediate pass would skip (a polygon without coordinates):
+    // arrays cannot leave a value out.
+    bool Corner(int f, int c, float* out) const {
+        const CornerLayout& layout = source_.Layout();
+        CornerSource::Corner corner;
+        source_.Read(f, c, corner);
+        Put(out, corner.position, 3);
+        Put(out, corner.normal, 3);
+        if (layout.HasVertexColour())
+            Put(out, corner.colour, 4);
+        for (int i = 0; i < CornerLayout::kUnits; ++i) {
+            if (layout.channel[i] < 0)
                 continue;
-            const uint32_t* list = channels_[i].indices[polygon];
-            if (list == nullptr)
+            if (corner.uv[i] == nullptr)
                 return false;
-            Put(out, channels_[i].coords + 2 * std::size_t(list[k]), 2);
+            Put(out, corner.uv[i], 2);
         }
-        if (layout_.tangents)
-            Tangents(f, out);
+        if (layout.tangents) {
+            GLfloat tangents[6];
+            source_.Tangents(f, tangents);
+            Put(out, tangents, 6);
+        }
         return true;
     }
 
 private:
-    static void Put(float*& out, const void* from, int count) {
+    static void Put(float*& out, const GLfloat* from, int count) {
         std::memcpy(out, from, sizeof(float) * std::size_t(count));
         out += count;
     }
 
-    void Tangents(int f, float*& out) {
-        float tangent[6] = {0, 0, 0, 0, 0, 0};
-        if (obj_->tangents != nullptr) {
-            TangentRecord t;
-            std::memcpy(&t, &obj_->tangents[f], sizeof t);
-            tangent[0] = t.b.x, tangent[1] = t.b.y, tangent[2] = t.b.z;
-            tangent[3] = -t.a.x, tangent[4] = -t.a.y, tangent[5] = -t.a.z;
-        }
-        Put(out, tangent, 6);
-    }
-
-    bool Colour(uint32_t polygon, uint16_t k, float*& out) {
-        POINT3D colour;
-        if (layout_.colour == MeshLayout::kCornerColours) {
-            // A polygon without a colour list shows white corners.
-            const uint32_t* list = obj_->colourIndices[polygon];
-            if (list != nullptr)
-                std::memcpy(&colour, &obj_->colours[list[k]], sizeof colour);
-            else
-                std::memcpy(&colour, kWhite, sizeof colour);
-            if (obj_->polygonColours != nullptr) {
-                POINT3D p;
-                std::memcpy(&p, &obj_->polygonColours[polygon], sizeof p);
-                colour = {colour.x * p.x, colour.y * p.y, colour.z * p.z};
-            }
-        } else {
-            std::memcpy(&colour, &obj_->polygonColours[polygon], sizeof colour);
-        }
-        const float rgba[4] = {colour.x * layout_.diffuse[0], colour.y * layout_.diffuse[1],
-                               colour.z * layout_.diffuse[2], layout_.alpha};
-        Put(out, rgba, 4);
-        return true;
-    }
-
-    TOBJ3D* obj_;
-    const MeshLayout& layout_;
+    CornerSource source_;
     int stride_;
-    Channel channels_[MeshLayout::kUnits];
 };
 
 // Distinct vertices of a range and the index of each corner, equal vertices
@@ -227,7 +173,7 @@ void UploadVertices(Q5GL& gl, VertexMerger& merger, int stride) {
 
 } // namespace
 
-bool BuildMeshBuffers(Q5GL& gl, TOBJ3D* obj, int first, int end, const MeshLayout& layout,
+bool BuildMeshBuffers(Q5GL& gl, TOBJ3D* obj, int first, int end, const CornerLayout& layout,
                       CachedMesh& mesh) {
     CornerStream stream(obj, layout);
     const std::size_t corners = 3 * std::size_t(end - first);
@@ -262,32 +208,12 @@ bool BuildMeshBuffers(Q5GL& gl, TOBJ3D* obj, int first, int end, const MeshLayou
     return true;
 }
 
-int MeshLayout::Stride() const {
-    int stride = 6 + (colour != kNoColour ? 4 : 0) + (tangents ? 6 : 0);
-    for (int16_t c : channel)
-        stride += c >= 0 ? 2 : 0;
-    return stride;
-}
-
-int MeshLayout::ColourOffset() const { return colour != kNoColour ? 6 : -1; }
-
-int MeshLayout::UnitOffset(int unit) const {
-    if (channel[unit] < 0)
-        return -1;
-    int offset = 6 + (colour != kNoColour ? 4 : 0);
-    for (int i = 0; i < unit; ++i)
-        offset += channel[i] >= 0 ? 2 : 0;
-    return offset;
-}
-
-int MeshLayout::TangentOffset() const { return tangents ? Stride() - 6 : -1; }
-
 bool MeshCache::Trusted(const CachedMesh& mesh) const {
     return mesh.built && (mesh.validatedInPaint == paint_ || (static_ && !mesh.stale));
 }
 
 bool MeshCache::Draw(TOBJ3D* obj, MATERIAL3D* material, int first, int end,
-                     const MeshLayout& layout) {
+                     const CornerLayout& layout) {
     if (end <= first)
         return true;
     if (end - first < kMinFaces)
@@ -392,7 +318,7 @@ bool MeshCache::Build(const Key& key, CachedMesh& mesh, bool& cacheable) {
 
 void MeshCache::DropOverlapping(const Key& key) {
     const auto& [obj, first, end, layout] = key;
-    for (auto it = meshes_.lower_bound(Key{obj, INT_MIN, INT_MIN, MeshLayout{}});
+    for (auto it = meshes_.lower_bound(Key{obj, INT_MIN, INT_MIN, CornerLayout{}});
          it != meshes_.end() && std::get<0>(it->first) == obj;) {
         const auto& [o, f, e, l] = it->first;
         const bool other = (f != first || e != end) && l.Tie() == layout.Tie();
@@ -405,7 +331,7 @@ void MeshCache::DropOverlapping(const Key& key) {
 
 void MeshCache::Supersede(const Key& key, CachedMesh& mesh) {
     const auto& [obj, first, end, layout] = key;
-    for (auto it = meshes_.lower_bound(Key{obj, first, INT_MIN, MeshLayout{}});
+    for (auto it = meshes_.lower_bound(Key{obj, first, INT_MIN, CornerLayout{}});
          it != meshes_.end() && std::get<0>(it->first) == obj && std::get<1>(it->first) == first &&
          std::get<2>(it->first) <= end;) {
         CachedMesh& other = it->second;
@@ -477,7 +403,7 @@ MeshCache::Map::iterator MeshCache::Erase(Map::iterator it) {
     return meshes_.erase(it);
 }
 
-void MeshCache::DrawBuffers(const CachedMesh& mesh, const MeshLayout& layout) {
+void MeshCache::DrawBuffers(const CachedMesh& mesh, const CornerLayout& layout) {
     const GLsizei stride = GLsizei(sizeof(float)) * layout.Stride();
     gl_.glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.buffers[0]);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -488,7 +414,7 @@ void MeshCache::DrawBuffers(const CachedMesh& mesh, const MeshLayout& layout) {
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(4, GL_FLOAT, stride, Offset(layout.ColourOffset()));
     }
-    for (int i = 0; i < MeshLayout::kUnits; ++i) {
+    for (int i = 0; i < CornerLayout::kUnits; ++i) {
         if (layout.UnitOffset(i) < 0)
             continue;
         gl_.glClientActiveTextureARB(GLenum(GL_TEXTURE0 + i));

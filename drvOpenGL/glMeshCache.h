@@ -1,65 +1,25 @@
-// The opt-in static-mesh cache: a face range of an object, as one pass
-// layout sends it, kept in GL buffers and drawn indexed. Unless the host
-// declares its meshes static, it sends no mesh-change notification, so every
-// paint hashes what the range's vertices are made of (positions, normals,
-// texture coordinates, colours, tangents) and rebuilds the buffers once a
-// changed hash has settled.
+// The opt-in static-mesh cache: a face range of an object, as one pass's
+// corner layout sends it (glCorners.h), kept in GL buffers and drawn
+// indexed. Unless the host declares its meshes static, it sends no
+// mesh-change notification, so every paint hashes what the range's vertices
+// are made of (positions, normals, texture coordinates, colours, tangents)
+// and rebuilds the buffers once a changed hash has settled.
 #pragma once
 
 #include <GL/gl.h>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
+
+#include "drvOpenGL/glCorners.h"
 
 struct TOBJ3D;
 struct MATERIAL3D;
 class Q5GL;
 
 namespace q5gl {
-
-// What a pass sends per corner.
-struct MeshLayout {
-    static constexpr int kUnits = 8;
-    enum Colour : uint8_t { kNoColour = 0, kCornerColours = 1, kPolygonColours = 2 };
-
-    bool smooth = false;   // per-vertex normals, else the face normal
-    bool tangents = false; // generic attributes 6 and 7, once per face
-    Colour colour = kNoColour;
-    // UV channel of each texture unit; -1 when the unit gets no coordinates.
-    int16_t channel[kUnits] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    // The factors of the colours: the driver's diffuse colour and the alpha.
-    // They are baked into the buffers, so they are part of the key (a bump
-    // pass's diffuse colour is its light's).
-    float diffuse[3] = {0, 0, 0};
-    float alpha = 1.0f;
-
-    // The factors by their bits: a strict order even for a NaN.
-    static uint32_t Bits(float v) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        return bits;
-    }
-    // What the vertices hold, without the colours baked into them.
-    auto Shape() const {
-        return std::make_tuple(smooth, tangents, colour, channel[0], channel[1], channel[2],
-                               channel[3], channel[4], channel[5], channel[6], channel[7]);
-    }
-    auto Tie() const {
-        return std::tuple_cat(Shape(), std::make_tuple(Bits(diffuse[0]), Bits(diffuse[1]),
-                                                       Bits(diffuse[2]), Bits(alpha)));
-    }
-    bool operator<(const MeshLayout& o) const { return Tie() < o.Tie(); }
-    // The same vertices in other baked colours.
-    bool Recoloured(const MeshLayout& o) const { return Shape() == o.Shape() && Tie() != o.Tie(); }
-    // Floats of one vertex and the offsets of its parts (in floats; -1 absent).
-    int Stride() const;
-    int ColourOffset() const;
-    int UnitOffset(int unit) const;
-    int TangentOffset() const;
-};
 
 // The GL buffers of one face range in one layout, and what decides when
 // they are (re)built: a range whose hash changed is drawn immediately, its
@@ -88,12 +48,12 @@ struct CachedMesh {
 // records, corner order, the used polygons' index lists and the values they
 // reach. False when the range cannot be drawn from arrays (a polygon without
 // the coordinates the layout sends).
-bool HashMeshSources(TOBJ3D* obj, int first, int end, const MeshLayout& layout, uint64_t& hash);
+bool HashMeshSources(TOBJ3D* obj, int first, int end, const CornerLayout& layout, uint64_t& hash);
 
 // Fills `mesh`'s two buffers (made when it has none) with faces first ..
 // end - 1 in the layout: distinct vertices and one index per corner. False
 // when a corner lacks what the layout sends, or GL could not take the data.
-bool BuildMeshBuffers(Q5GL& gl, TOBJ3D* obj, int first, int end, const MeshLayout& layout,
+bool BuildMeshBuffers(Q5GL& gl, TOBJ3D* obj, int first, int end, const CornerLayout& layout,
                       CachedMesh& mesh);
 
 class MeshCache {
@@ -125,7 +85,7 @@ public:
     // (re)building it when the mesh changed and has settled. False when the
     // range is not drawn from buffers this time (nothing is drawn then): the
     // immediate pass draws it.
-    bool Draw(TOBJ3D* obj, MATERIAL3D* material, int first, int end, const MeshLayout& layout);
+    bool Draw(TOBJ3D* obj, MATERIAL3D* material, int first, int end, const CornerLayout& layout);
     // Frees the buffers of every range painted with the material.
     void DropMaterial(const MATERIAL3D* material);
     // Frees every buffer.
@@ -135,7 +95,7 @@ public:
     std::size_t BufferBytes() const { return bytes_; }
 
 private:
-    using Key = std::tuple<const TOBJ3D*, int, int, MeshLayout>;
+    using Key = std::tuple<const TOBJ3D*, int, int, CornerLayout>;
     using Map = std::map<Key, CachedMesh>;
 
     // The range's buffers can be drawn without hashing it now.
@@ -164,7 +124,7 @@ private:
     // Frees the key's buffers and drops it.
     void Forget(const Key& key);
     Map::iterator Erase(Map::iterator it);
-    void DrawBuffers(const CachedMesh& mesh, const MeshLayout& layout);
+    void DrawBuffers(const CachedMesh& mesh, const CornerLayout& layout);
 
     Q5GL& gl_;
     Map meshes_;

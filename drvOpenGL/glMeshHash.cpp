@@ -16,7 +16,6 @@
 namespace q5gl {
 namespace {
 
-constexpr std::size_t kFaceRecordSize = 17;
 constexpr std::size_t kGatherWords = 4096;
 
 // Index range seen, empty at first.
@@ -91,14 +90,13 @@ void HashNormals(Hasher& h, const TOBJ3D* obj, Span entries) {
 
 } // namespace
 
-bool HashMeshSources(TOBJ3D* obj, int first, int end, const MeshLayout& layout, uint64_t& hash) {
+bool HashMeshSources(TOBJ3D* obj, int first, int end, const CornerLayout& layout, uint64_t& hash) {
     Hasher h;
     h.Block(&layout.diffuse, sizeof layout.diffuse);
     h.Block(&layout.alpha, sizeof layout.alpha);
     const std::size_t faces = std::size_t(end - first);
-    const uint8_t* records =
-        reinterpret_cast<const uint8_t*>(obj->faces) + kFaceRecordSize * std::size_t(first);
-    h.Block(records, kFaceRecordSize * faces);
+    const FaceRecord* records = obj->faces + first;
+    h.Block(records, sizeof(FaceRecord) * faces);
     const uint16_t* order =
         obj->cornerOrder != nullptr ? obj->cornerOrder + 3 * std::size_t(first) : nullptr;
     if (order != nullptr)
@@ -108,19 +106,14 @@ bool HashMeshSources(TOBJ3D* obj, int first, int end, const MeshLayout& layout, 
     // of each polygon they reach.
     Span polygons, entries;
     for (std::size_t f = 0; f < faces; ++f) {
-        uint32_t polygon;
-        std::memcpy(&polygon, records + kFaceRecordSize * f, 4);
-        polygons.Add(polygon);
-        if (layout.smooth) {
-            uint32_t normal[3];
-            std::memcpy(normal, records + kFaceRecordSize * f + 5, 12);
-            entries.Add(normal[0]), entries.Add(normal[1]), entries.Add(normal[2]);
-        }
+        const FaceRecord& face = records[f];
+        polygons.Add(face.polygon);
+        if (layout.smooth)
+            entries.Add(face.normal[0]), entries.Add(face.normal[1]), entries.Add(face.normal[2]);
     }
     std::vector<uint8_t> reach(polygons.Count(), 0); // corners used + 1, 0 unused
     for (std::size_t f = 0; f < faces; ++f) {
-        uint32_t polygon;
-        std::memcpy(&polygon, records + kFaceRecordSize * f, 4);
+        const uint32_t polygon = records[f].polygon;
         const uint16_t top = order != nullptr
                                  ? std::max({order[3 * f], order[3 * f + 1], order[3 * f + 2]})
                                  : uint16_t(2);
@@ -131,21 +124,21 @@ bool HashMeshSources(TOBJ3D* obj, int first, int end, const MeshLayout& layout, 
     }
 
     // The index lists of those polygons.
-    Span vertices, colours, uvs[MeshLayout::kUnits];
-    uint32_t** uvIndices[MeshLayout::kUnits] = {};
-    float* uvCoords[MeshLayout::kUnits] = {};
-    for (int i = 0; i < MeshLayout::kUnits; ++i) {
+    Span vertices, colours, uvs[CornerLayout::kUnits];
+    uint32_t** uvIndices[CornerLayout::kUnits] = {};
+    float* uvCoords[CornerLayout::kUnits] = {};
+    for (int i = 0; i < CornerLayout::kUnits; ++i) {
         if (layout.channel[i] >= 0)
             obj->TexCoordChannel(layout.channel[i], &uvIndices[i], &uvCoords[i]);
     }
-    const bool cornerColours = layout.colour == MeshLayout::kCornerColours;
+    const bool cornerColours = layout.colour == CornerLayout::kCornerColours;
     for (std::size_t p = 0; p < reach.size(); ++p) {
         const int count = reach[p];
         if (count == 0)
             continue;
         const uint32_t polygon = polygons.low + uint32_t(p);
         HashList(h, obj->polygonVertices[polygon], count, vertices);
-        for (int i = 0; i < MeshLayout::kUnits; ++i) {
+        for (int i = 0; i < CornerLayout::kUnits; ++i) {
             if (layout.channel[i] < 0)
                 continue;
             const uint32_t* list = uvIndices[i][polygon];
@@ -168,13 +161,13 @@ bool HashMeshSources(TOBJ3D* obj, int first, int end, const MeshLayout& layout, 
         HashNormals(h, obj, entries);
     else
         h.Block(obj->faceNormals + first, sizeof(POINT3D) * faces);
-    for (int i = 0; i < MeshLayout::kUnits; ++i) {
+    for (int i = 0; i < CornerLayout::kUnits; ++i) {
         if (layout.channel[i] >= 0 && !uvs[i].Empty())
             h.Block(uvCoords[i] + 2 * std::size_t(uvs[i].low), 2 * sizeof(float) * uvs[i].Count());
     }
     if (cornerColours && !colours.Empty())
         h.Block(obj->colours + colours.low, sizeof(POINT3D) * colours.Count());
-    if (layout.colour != MeshLayout::kNoColour && obj->polygonColours != nullptr)
+    if (layout.colour != CornerLayout::kNoColour && obj->polygonColours != nullptr)
         h.Block(obj->polygonColours + polygons.low, sizeof(POINT3D) * polygons.Count());
     if (layout.tangents) {
         h.Word(obj->tangents != nullptr ? 1u : 0u);

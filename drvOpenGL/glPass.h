@@ -49,6 +49,18 @@ struct GLPASS {
     GLuint fragmentProgramId;
 };
 
+// The drawing routine of a pass (Q5GL::Pass), which also decides what its
+// corners send (Q5GL::PassLayout).
+enum class PassRoutine {
+    kPlain,      // Pass_01: normals and positions
+    kTextured,   // Pass_02: and the diffuse map's coordinates
+    kReflection, // Pass_03: normals and positions under reflection generation
+    kUniversal,  // Pass_UNI
+};
+PassRoutine RoutineOf(const GLPASS& p);
+// Whether the universal routine sends a pass's tangents.
+bool SendsTangents(const GLPASS& p);
+
 struct MAP3D;
 // The map's placement is the identity (exact comparisons).
 bool IsMatrixIdentity(MAP3D* map);

@@ -9,13 +9,7 @@
 
 namespace {
 
-// Polygon index of a face record, read byte by byte: records are packed.
-uint32_t FacePolygon(const TOBJ3D* obj, int face) {
-    uint32_t polygon;
-    std::memcpy(&polygon, reinterpret_cast<const uint8_t*>(obj->faces) + 17 * std::size_t(face),
-                sizeof polygon);
-    return polygon;
-}
+uint32_t FacePolygon(const TOBJ3D* obj, int face) { return obj->faces[face].polygon; }
 
 GLuint ProgramName(const q5_PROGRAM* program) { return program != nullptr ? program->id : 0; }
 
