@@ -149,6 +149,10 @@ gboolean Info(const gchar*, const gchar*, gpointer data, GError**) {
     Target(data)->infoOnly = true;
     return TRUE;
 }
+gboolean Version(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->version = true;
+    return TRUE;
+}
 gboolean Verbose(const gchar*, const gchar*, gpointer data, GError**) {
     Target(data)->verbosity = Verbosity::kVerbose;
     return TRUE;
@@ -438,6 +442,7 @@ const GOptionEntry kEntries[] = {
     {"no-object", 0, kFlag | kAlias, kCall, Call(Empty), nullptr, nullptr},
     {"info", 0, kFlag, kCall, Call(Info), "print the driver's identity and a capability report",
      nullptr},
+    {"version", 0, kFlag, kCall, Call(Version), "print q5view's version and end", nullptr},
     {"verbose", 'v', kFlag, kCall, Call(Verbose),
      "also print the plug-in's identity, capabilities, the model's size and the files its "
      "textures were found as",

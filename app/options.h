@@ -31,6 +31,7 @@ enum class Verbosity { kQuiet, kNormal, kVerbose };
 
 struct Options {
     bool infoOnly = false;
+    bool version = false; // --version: print it and end, no plug-in or display
     Verbosity verbosity = Verbosity::kNormal;
     bool empty = false; // no model: the background and a line of text
     // None: the demo scene. In the window Page Down goes on from the last

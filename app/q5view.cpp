@@ -17,6 +17,7 @@
 #include "host/platform/plugin_module.h"
 #include "host/platform/private_xserver.h"
 #include "host/services.h"
+#include "plugin/diagnostics.h"
 #include "plugin/q5_driver.h"
 
 namespace {
@@ -32,6 +33,54 @@ int Run(const q5view::Options& options, host::PluginModule& module, host::Servic
     if (RendersFrames(options))
         return q5view::RenderFrames(options, module, services, std::move(firstFrame));
     return q5view::RunWindow(options, module, services);
+}
+
+// The display named by GTK's --display, else by DISPLAY; null for none.
+const char* UserDisplay() {
+    const char* display = gdk_get_display_arg_name();
+    if (display == nullptr)
+        display = std::getenv("DISPLAY");
+    return display != nullptr && display[0] != 0 ? display : nullptr;
+}
+
+// Opens the display the run paints on and makes it GTK's default. A
+// thumbnail always paints on an X server of its own: file managers run
+// thumbnailers where the user's display is not theirs to use, and a hostile
+// model then never reaches the user's server. The other one-frame modes use
+// the user's display when there is one, else their own; the window shows
+// only on the user's.
+bool OpenDisplay(const q5view::Options& options, bool identify,
+                 std::unique_ptr<host::PrivateXServer>* server) {
+    const char* display = options.thumbnailSize != 0 ? nullptr : UserDisplay();
+    if (display == nullptr && !options.infoOnly && options.outputPath.empty()) {
+        std::fprintf(stderr, "q5view: no display to show the window on (set DISPLAY or "
+                             "--display; --out, --info and --thumbnail need none)\n");
+        return false;
+    }
+    if (display == nullptr) {
+        *server = host::PrivateXServer::Start({}, "1280x1024x24");
+        if (*server == nullptr) {
+            std::fprintf(stderr, "q5view: no X server could be started (Xvfb)\n");
+            return false;
+        }
+        const std::string own = (*server)->Display();
+        GdkDisplay* opened = gdk_display_open(own.c_str());
+        if (opened == nullptr) {
+            std::fprintf(stderr, "q5view: cannot open the display %s\n", own.c_str());
+            return false;
+        }
+        gdk_display_manager_set_default_display(gdk_display_manager_get(), opened);
+        setenv("DISPLAY", own.c_str(), 1);
+        if (identify)
+            std::printf("display        %s (own Xvfb)\n", own.c_str());
+    }
+    int gtkArgc = 0;
+    char** gtkArgv = nullptr;
+    if (!gtk_init_check(&gtkArgc, &gtkArgv)) {
+        std::fprintf(stderr, "q5view: cannot open the display %s\n", display);
+        return false;
+    }
+    return true;
 }
 
 // The configuration is kept between runs, as a host keeps it. A file that
@@ -67,26 +116,8 @@ int RunViewer(q5view::Options options) {
         std::printf("plug-in        %s\n", options.pluginPath.c_str());
 
     std::unique_ptr<host::PrivateXServer> server;
-    // GTK's --display, else the environment's.
-    const char* display = gdk_get_display_arg_name();
-    if (display == nullptr)
-        display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == 0) {
-        server = host::PrivateXServer::Start({}, "1280x1024x24");
-        if (server == nullptr) {
-            std::fprintf(stderr, "q5view: no DISPLAY and no Xvfb could be started\n");
-            return 1;
-        }
-        setenv("DISPLAY", server->Display().c_str(), 1);
-        if (identify)
-            std::printf("display        %s (own Xvfb)\n", server->Display().c_str());
-    }
-    int gtkArgc = 0;
-    char** gtkArgv = nullptr;
-    if (!gtk_init_check(&gtkArgc, &gtkArgv)) {
-        std::fprintf(stderr, "q5view: cannot open the display\n");
-        return 1;
-    }
+    if (!OpenDisplay(options, identify, &server))
+        return q5view::kExitNoDriver;
     services.Config().Load(host::ConfigStore::DefaultPath());
     const int status = Run(options, *module, services, std::move(firstFrame));
     return options.saveConfiguration ? SaveConfiguration(services, status) : status;
@@ -106,6 +137,10 @@ int main(int argc, char** argv) {
     std::string error;
     if (!q5view::ParseOptions(argc, argv, &options, &error))
         return BadArguments(error);
+    if (options.version) {
+        std::printf("q5view %s (plug-in interface %d)\n", Q5_VERSION, int(kDriverInterfaceVersion));
+        return q5view::kExitDone;
+    }
     if (options.mergeIndex)
         return q5view::MergeBatchIndexes(options.modelPaths, options.outDir);
     // Each file of a batch is rendered by a process of its own, forked

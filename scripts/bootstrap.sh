@@ -8,7 +8,9 @@ PACKAGES="build-essential cmake pkg-config clang-format
 libgtk2.0-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri
 libgtest-dev libgmock-dev libbenchmark-dev libxxhash-dev
 xvfb xauth xfonts-base x11-utils g++-multilib clang libclang-rt-14-dev valgrind
-libassimp-dev libxtst-dev glmark2-data libjson-glib-dev parallel"
+libassimp-dev libxtst-dev glmark2-data libjson-glib-dev parallel
+librsvg2-bin file desktop-file-utils shared-mime-info libglib2.0-bin
+hicolor-icon-theme appstream bash-completion lintian"
 if [ "${1:-}" = "--bench" ]; then
     PACKAGES="$PACKAGES gnuplot-nox python3 python3-matplotlib"
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes data/q5view.1, the man page, from what `q5view --help` prints, so
-that the two cannot drift (a test checks that the page names every option).
+"""Writes data/q5view.1, the man page, from what `q5view --help` and
+`q5view --version` print, so that they cannot drift (a test checks that the
+page names every option).
 
     scripts/man-page.py build/bin/q5view > data/q5view.1
 """
@@ -8,9 +9,9 @@ import re
 import subprocess
 import sys
 
-HEAD = r'''.\" The q5view manual page. Made from "q5view --help" by scripts/man-page.py:
-.\" run it again when the options change.
-.TH Q5VIEW 1 "" "q5view" "User Commands"
+HEAD = r'''.\" The q5view manual page. Made from "q5view --help" and "q5view --version"
+.\" by scripts/man-page.py: run it again when the options change.
+.TH Q5VIEW 1 "" "q5view {version}" "User Commands"
 .SH NAME
 q5view \- show 3D models through the OpenGL driver plug-in
 .SH SYNOPSIS
@@ -28,6 +29,31 @@ q5view \- show 3D models through the OpenGL driver plug-in
 .br
 .B q5view \-\-merge\-index \-\-out\-dir
 \fIDIR\fR \fIINDEXDIR\fR...
+'''
+
+EXAMPLES = r'''.SH EXAMPLES
+.TP
+.B q5view bunny.obj
+Show a model in a window.
+.TP
+.B q5view model.glb \-\-out frame.png \-\-size 800x600 \-\-mode wire
+Write one wireframe frame of 800 by 600 pixels, with no window.
+.TP
+.B q5view *.stl \-\-out shots/%n\-wire.png \-\-mode wire
+One picture per model: shots/NAME\-wire.png.
+.TP
+.B q5view model.obj \-\-env skybox/ \-\-light point:2,2,3:ffe0c0
+Reflect the six pictures of skybox/, add a warm point light.
+.TP
+.B q5view \-\-batch models/ \-\-out\-dir pictures \-\-size 256x256 \-\-jobs 8
+Render every model file under models/ to pictures/, with an index.json and
+a contact sheet index.html.
+.TP
+.B q5view \-\-thumbnail 256 model.stl thumb.png
+The 256 by 256 thumbnail a file manager asks for.
+.TP
+.B q5view \-\-info
+The driver's identity and what it can do.
 '''
 
 TAIL = r'''.SH FILES
@@ -65,11 +91,16 @@ def roff(text):
     return re.sub(r"^([.'])", r"\\&\1", text, flags=re.M)
 
 
+def run(*arguments):
+    return subprocess.run([sys.argv[1], *arguments], capture_output=True, text=True,
+                          check=True).stdout
+
+
 def main():
-    helptext = subprocess.run([sys.argv[1], "--help"], capture_output=True, text=True,
-                              check=True).stdout
-    lines = helptext.splitlines()
-    out = [HEAD]
+    # "q5view 8.1.6 (...)": the version for the page's header.
+    version = run("--version").split()[1]
+    lines = run("--help").splitlines()
+    out = [HEAD.replace("{version}", version)]
     i = 0
     # The summary: the paragraph after the usage line.
     while i < len(lines) and not lines[i].startswith("Loads"):
@@ -108,6 +139,7 @@ def main():
             else:
                 out.append(".PP\n" + roff(" ".join(l.strip() for l in block)) + "\n")
             block = []
+    out.append(EXAMPLES)
     out.append(TAIL)
     sys.stdout.write("".join(out))
 
