@@ -24,8 +24,9 @@ struct Folder {
         path = mkdtemp(name) != nullptr ? name : "/tmp";
     }
     ~Folder() {
-        if (path != "/tmp")
-            std::system(("rm -rf '" + path + "'").c_str());
+        // A folder left behind below /tmp is not worth failing the test for.
+        if (path != "/tmp" && std::system(("rm -rf '" + path + "'").c_str()) != 0)
+            return;
     }
     std::string Write(const std::string& name, const std::string& text) const {
         std::ofstream(path + "/" + name) << text;

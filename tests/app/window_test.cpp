@@ -233,11 +233,11 @@ TEST_F(WindowTest, STheKeyWritesTheFrameShown) {
     auto saved = host::Picture::Load(std::string(directory) + "/q5view-2.png", &error);
     char text[16] = {0};
     if (std::FILE* f = std::fopen(earlier.c_str(), "r")) {
-        std::fgets(text, sizeof text, f);
+        EXPECT_NE(std::fgets(text, sizeof text, f), nullptr);
         std::fclose(f);
     }
     EXPECT_EQ(chdir(previous), 0);
-    std::system((std::string("rm -rf ") + directory).c_str());
+    EXPECT_EQ(std::system((std::string("rm -rf ") + directory).c_str()), 0);
     ASSERT_TRUE(saved && shown) << error;
     EXPECT_EQ(Differences(*shown, *saved), 0);
     EXPECT_EQ(window_->StatusText(), "saved q5view-2.png");

@@ -16,8 +16,9 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-    if (path_ != "/tmp")
-        std::system(("rm -rf '" + path_ + "'").c_str());
+    // A folder left behind below /tmp is not worth failing the test for.
+    if (path_ != "/tmp" && std::system(("rm -rf '" + path_ + "'").c_str()) != 0)
+        return;
 }
 
 std::string TempDir::Write(const std::string& name, const std::string& text) const {
