@@ -17,7 +17,7 @@
 #include "host/platform/plugin_module.h"
 #include "host/platform/private_xserver.h"
 #include "host/services.h"
-#include "plugin/diagnostics.h"
+#include "plugin/q5_constants.h"
 #include "plugin/q5_driver.h"
 
 namespace {
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     if (!q5view::ParseOptions(argc, argv, &options, &error))
         return BadArguments(error);
     if (options.version) {
-        std::printf("q5view %s (plug-in interface %d)\n", Q5_VERSION, int(kDriverInterfaceVersion));
+        std::printf("q5view %s (plug-in interface %d)\n", Q5_VERSION, int(Q5_INTERFACE_VERSION));
         return q5view::kExitDone;
     }
     if (options.mergeIndex)
