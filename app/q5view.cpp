@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/batch/batch.h"
 #include "app/batch/batch_mode.h"
@@ -96,8 +97,20 @@ int SaveConfiguration(host::Services& services, int status) {
 // One run of the viewer: the window, the frames of --out, or --info.
 int RunViewer(q5view::Options options) {
     std::string error;
-    if (options.pluginPath.empty())
-        options.pluginPath = host::DefaultPluginPath();
+    if (options.pluginPath.empty()) {
+        std::vector<std::string> tried;
+        options.pluginPath = host::DefaultPluginPath(&tried);
+        if (options.pluginPath.empty()) {
+            std::string paths;
+            for (const std::string& path : tried)
+                paths += (paths.empty() ? "" : ", ") + path;
+            std::fprintf(stderr,
+                         "q5view: no plug-in found (tried %s); --plugin PATH or Q5_PLUGIN "
+                         "names another\n",
+                         paths.c_str());
+            return q5view::kExitNoDriver;
+        }
+    }
     // The import child reads the first model while the plug-in loads and
     // GTK starts.
     std::unique_ptr<q5view::SceneContent> firstFrame =

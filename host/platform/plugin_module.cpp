@@ -1,6 +1,8 @@
 #include "host/platform/plugin_module.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <glib.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -86,13 +88,37 @@ DRIVER3D* PluginModule::Create(const char* name) {
 
 void* PluginModule::Symbol(const char* name) const { return dlsym(handle_, name); }
 
-std::string DefaultPluginPath() {
+std::vector<std::string> PluginFolders() {
+    std::vector<std::string> folders;
+    auto add = [&folders](const std::string& folder) {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    };
+    const std::string beside = ExecutableFolder();
+    if (!beside.empty()) {
+        add(beside);
+        // The executable's path has no links left in it (the kernel resolved
+        // them): taking ".." away by the letter is safe.
+        gchar* installed =
+            g_canonicalize_filename(Q5_PLUGIN_FOLDER_FROM_EXECUTABLE, beside.c_str());
+        add(std::string(installed) + "/");
+        g_free(installed);
+    }
+    add(InstalledFolder());
+    return folders;
+}
+
+std::string DefaultPluginPath(std::vector<std::string>* tried) {
     if (const char* path = std::getenv("Q5_PLUGIN"); path != nullptr && path[0] != 0)
         return path;
-    const std::string folder = ExecutableFolder();
-    if (!folder.empty() && access((folder + kPluginFile).c_str(), F_OK) == 0)
-        return folder + kPluginFile;
-    return InstalledFolder() + kPluginFile;
+    for (const std::string& folder : PluginFolders()) {
+        const std::string path = folder + kPluginFile;
+        if (access(path.c_str(), F_OK) == 0)
+            return path;
+        if (tried != nullptr)
+            tried->push_back(path);
+    }
+    return "";
 }
 
 } // namespace host

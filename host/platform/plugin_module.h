@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class DRIVER3D;
 
@@ -45,12 +46,20 @@ private:
 };
 
 // The folder an installed q5view keeps its plug-in in (and the programs/
-// folder below it), with a trailing '/': CMAKE_INSTALL_PREFIX/lib/q5view/.
+// folder below it) as configured, with a trailing '/':
+// CMAKE_INSTALL_PREFIX/lib/q5view/.
 std::string InstalledFolder();
 
-// $Q5_PLUGIN when set; else drvOpenGL.so next to the running executable when
-// there is one (a build tree); else the installed plug-in. Never a plug-in
-// of the current folder.
-std::string DefaultPluginPath();
+// Where q5view looks for its plug-in when none is named, in order, with
+// trailing '/': beside the running executable (a build tree), the install
+// folder relative to it (bin/../lib/q5view/, so that a prefix moved after
+// installing keeps working), then InstalledFolder(); each folder once, none
+// that cannot be told (no /proc).
+std::vector<std::string> PluginFolders();
+
+// $Q5_PLUGIN when set; else drvOpenGL.so in the first of PluginFolders()
+// that has one. Empty when none has, with the paths tried in `tried`. Never
+// a plug-in of the current folder.
+std::string DefaultPluginPath(std::vector<std::string>* tried = nullptr);
 
 } // namespace host
