@@ -70,9 +70,6 @@ struct Options {
     bool normalGreenDown = false;         // --normal-y down
     host::ImportOptions::BumpReading bumpReading = host::ImportOptions::BumpReading::kGuess;
     std::string reportPath; // --report: what the render made of the model, as JSON
-    // Off for renders that run many at once (the batch's, thumbnails): the
-    // configuration is the interactive viewer's.
-    bool saveConfiguration = true;
 
     // Many models: --batch renders the files and folders given as models
     // into outDir, --merge-index merges the batch indexes of the folders

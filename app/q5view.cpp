@@ -27,6 +27,12 @@ bool RendersFrames(const q5view::Options& options) {
     return !options.infoOnly && !options.outputPath.empty();
 }
 
+// The window, as against the one-shot runs (--out, --info, --thumbnail and
+// each file of --batch).
+bool ShowsWindow(const q5view::Options& options) {
+    return !options.infoOnly && options.outputPath.empty();
+}
+
 int Run(const q5view::Options& options, host::PluginModule& module, host::Services& services,
         std::unique_ptr<q5view::SceneContent> firstFrame) {
     if (options.infoOnly)
@@ -53,7 +59,7 @@ const char* UserDisplay() {
 bool OpenDisplay(const q5view::Options& options, bool identify,
                  std::unique_ptr<host::PrivateXServer>* server) {
     const char* display = options.thumbnailSize != 0 ? nullptr : UserDisplay();
-    if (display == nullptr && !options.infoOnly && options.outputPath.empty()) {
+    if (display == nullptr && ShowsWindow(options)) {
         std::fprintf(stderr, "q5view: no display to show the window on (set DISPLAY or "
                              "--display; --out, --info and --thumbnail need none)\n");
         return false;
@@ -84,8 +90,10 @@ bool OpenDisplay(const q5view::Options& options, bool identify,
     return true;
 }
 
-// The configuration is kept between runs, as a host keeps it. A file that
-// could not be written is reported; the old one stays (host/atomic_file.h).
+// The configuration is kept between runs, as a host keeps it; only the
+// window saves what it learnt, so that a one-shot run never fails for want
+// of a writable HOME. A file that could not be written is reported; the old
+// one stays (host/atomic_file.h).
 int SaveConfiguration(host::Services& services, int status) {
     std::string error;
     if (services.Config().Save(host::ConfigStore::DefaultPath(), &error))
@@ -94,23 +102,27 @@ int SaveConfiguration(host::Services& services, int status) {
     return status == q5view::kExitDone ? q5view::kExitNotSaved : status;
 }
 
+// The plug-in to load when none is named; false, having said where it
+// looked, when there is none.
+bool FindPlugin(q5view::Options* options) {
+    std::vector<std::string> tried;
+    options->pluginPath = host::DefaultPluginPath(&tried);
+    if (!options->pluginPath.empty())
+        return true;
+    std::string paths;
+    for (const std::string& path : tried)
+        paths += (paths.empty() ? "" : ", ") + path;
+    std::fprintf(stderr,
+                 "q5view: no plug-in found (tried %s); --plugin PATH or Q5_PLUGIN names another\n",
+                 paths.c_str());
+    return false;
+}
+
 // One run of the viewer: the window, the frames of --out, or --info.
 int RunViewer(q5view::Options options) {
     std::string error;
-    if (options.pluginPath.empty()) {
-        std::vector<std::string> tried;
-        options.pluginPath = host::DefaultPluginPath(&tried);
-        if (options.pluginPath.empty()) {
-            std::string paths;
-            for (const std::string& path : tried)
-                paths += (paths.empty() ? "" : ", ") + path;
-            std::fprintf(stderr,
-                         "q5view: no plug-in found (tried %s); --plugin PATH or Q5_PLUGIN "
-                         "names another\n",
-                         paths.c_str());
-            return q5view::kExitNoDriver;
-        }
-    }
+    if (options.pluginPath.empty() && !FindPlugin(&options))
+        return q5view::kExitNoDriver;
     // The import child reads the first model while the plug-in loads and
     // GTK starts.
     std::unique_ptr<q5view::SceneContent> firstFrame =
@@ -133,7 +145,7 @@ int RunViewer(q5view::Options options) {
         return q5view::kExitNoDriver;
     services.Config().Load(host::ConfigStore::DefaultPath());
     const int status = Run(options, *module, services, std::move(firstFrame));
-    return options.saveConfiguration ? SaveConfiguration(services, status) : status;
+    return ShowsWindow(options) ? SaveConfiguration(services, status) : status;
 }
 
 int BadArguments(const std::string& error) {

@@ -63,7 +63,6 @@ int RunBatchMode(const Options& options, const RenderOne& renderOne) {
         one.reportPath = report;
         one.verbosity = Verbosity::kQuiet;
         one.confine = true;
-        one.saveConfiguration = false;
         return renderOne(one);
     };
     return RunBatch(batch);
@@ -79,7 +78,6 @@ bool PrepareThumbnail(Options* options, std::string* error) {
     options->width = options->height = options->thumbnailSize;
     options->verbosity = Verbosity::kQuiet;
     options->confine = true;
-    options->saveConfiguration = false;
     options->colour = kThumbnailTop;
     options->gradient = kThumbnailBottom;
     return true;

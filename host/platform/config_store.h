@@ -1,5 +1,8 @@
 // The host's configuration store: narrow keys and values, kept in memory and
-// optionally saved to a file (one "key=value" line per entry).
+// optionally saved to a file. The file is a GLib key file: a key
+// "Section\Name" is Name in the group [Section], a key without a backslash
+// is in [General]. Files of the older form, one "key=value" line per entry
+// and no groups, are read as before.
 #pragma once
 
 #include <map>
@@ -22,10 +25,16 @@ public:
     // `error`, when it could not, and the old file is kept.
     bool Load(const std::string& path);
     bool Save(const std::string& path, std::string* error = nullptr) const;
-    // $XDG_CONFIG_HOME/q5view/config, or ~/.config/q5view/config.
+    // $XDG_CONFIG_HOME/q5view/config, or ~/.config/q5view/config
+    // (g_get_user_config_dir). A relative XDG_CONFIG_HOME is ignored, as the
+    // XDG base directory rules say; without HOME, GLib takes the home folder
+    // from the password database.
     static std::string DefaultPath();
 
 private:
+    void LoadKeyFile(const std::string& contents);
+    void LoadLines(const std::string& contents);
+
     std::map<std::string, std::string> values_;
     int writes_ = 0;
 };

@@ -154,8 +154,7 @@ TEST_F(Installed, TheEntriesNameEveryModelTypeAsGLibAndTheValidatorReadThem) {
                                  &output),
               0);
     EXPECT_EQ(output, "") << "update-desktop-database rejected the entry";
-    ASSERT_EQ(q5test::RunCommand("update-mime-database " + Quoted(InPrefix("share/mime")) +
-                                     " 2>&1",
+    ASSERT_EQ(q5test::RunCommand("update-mime-database " + Quoted(InPrefix("share/mime")) + " 2>&1",
                                  &output),
               0)
         << output;
@@ -163,12 +162,12 @@ TEST_F(Installed, TheEntriesNameEveryModelTypeAsGLibAndTheValidatorReadThem) {
     // The shared MIME database and this prefix's package give the types.
     for (const ModelFile& model : kModelFiles) {
         const std::string path = dir_.Write(std::string("models/") + model.name, model.bytes);
-        ASSERT_EQ(q5test::RunCommand(
-                      "XDG_DATA_HOME=" + Quoted(dir_.Path("data-home")) + " XDG_DATA_DIRS=" +
-                          Quoted(InPrefix("share") + ":/usr/share") +
-                          " gio info -a standard::content-type " + Quoted(path) + " 2>&1",
-                      &output),
-                  0)
+        ASSERT_EQ(
+            q5test::RunCommand("XDG_DATA_HOME=" + Quoted(dir_.Path("data-home")) +
+                                   " XDG_DATA_DIRS=" + Quoted(InPrefix("share") + ":/usr/share") +
+                                   " gio info -a standard::content-type " + Quoted(path) + " 2>&1",
+                               &output),
+            0)
             << output;
         const std::string key = "standard::content-type: ";
         const std::size_t at = output.find(key);
@@ -258,13 +257,13 @@ TEST_F(Installed, TheThumbnailerPaintsOnAServerOfItsOwnWhateverTheDisplay) {
         std::string command;
         for (gchar** a = argv; *a != nullptr; ++a) {
             const std::string arg = *a;
-            command += Quoted(arg == "%s" ? "48" : arg == "%i" ? model
-                                               : arg == "%o"   ? thumbnail
-                                                               : arg) +
+            command += Quoted(arg == "%s"   ? "48"
+                              : arg == "%i" ? model
+                              : arg == "%o" ? thumbnail
+                                            : arg) +
                        " ";
         }
-        EXPECT_EQ(InSession("DISPLAY=" + display + " timeout 60 " + command, &output), 0)
-            << output;
+        EXPECT_EQ(InSession("DISPLAY=" + display + " timeout 60 " + command, &output), 0) << output;
         EXPECT_EQ(output, "");
         std::string error;
         host::Ref<host::Picture> picture = host::Picture::Load(thumbnail, &error);
@@ -281,8 +280,7 @@ TEST_F(Installed, TheThumbnailerPaintsOnAServerOfItsOwnWhateverTheDisplay) {
 TEST_F(Installed, TheMetainfoValidatesAndTheIconIsFoundInEverySize) {
     std::string output;
     EXPECT_EQ(q5test::RunCommand("appstreamcli validate --no-net --pedantic " +
-                                     Quoted(InPrefix("share/metainfo/" Q5_APP_ID
-                                                       ".metainfo.xml")) +
+                                     Quoted(InPrefix("share/metainfo/" Q5_APP_ID ".metainfo.xml")) +
                                      " 2>&1",
                                  &output),
               0)
@@ -442,10 +440,10 @@ TEST_F(Installed, OneShotRunsNeedNoWritableHome) {
         for (const std::string& run : runs) {
             SCOPED_TRACE(std::string(c.what) + ": " + run);
             std::string output;
-            EXPECT_EQ(InSession("sh -c " + Quoted("cd " + Quoted(work) + " && " + c.environment +
-                                                  run),
-                                &output),
-                      0)
+            EXPECT_EQ(
+                InSession("sh -c " + Quoted("cd " + Quoted(work) + " && " + c.environment + run),
+                          &output),
+                0)
                 << output;
             EXPECT_EQ(Entries(home), std::vector<std::string>());
             EXPECT_EQ(Entries(work), std::vector<std::string>());

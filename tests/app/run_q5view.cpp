@@ -1,9 +1,17 @@
 #include "tests/app/run_q5view.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <glib.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+#include "host/platform/private_xserver.h"
 
 namespace q5test {
 
@@ -31,6 +39,72 @@ int RunQ5ViewWithin(int seconds, const std::string& arguments, std::string* outp
     return RunCommand("timeout -k 5 " + std::to_string(seconds) + " " + Q5View() + " " + arguments +
                           " 2>&1",
                       output);
+}
+
+namespace {
+
+// A viewable top-level window of `display`, 0 while there is none.
+Window ShownWindow(Display* display) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window shown = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && shown == 0; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.width > 1)
+                shown = children[i];
+        }
+        XFree(children);
+    }
+    return shown;
+}
+
+// Presses `key` with the pointer over the window (the server's focus follows
+// the pointer without a window manager).
+void PressOver(Display* display, Window window, KeySym key) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    XTestFakeMotionEvent(display, DefaultScreen(display), attributes.x + attributes.width / 2,
+                         attributes.y + attributes.height / 2, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(display, key);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+}
+
+} // namespace
+
+int RunQ5ViewWindow(const std::string& environment, const std::string& arguments,
+                    std::string* output) {
+    std::unique_ptr<host::PrivateXServer> server = host::PrivateXServer::Start();
+    Display* display = server ? XOpenDisplay(server->Display().c_str()) : nullptr;
+    if (display == nullptr)
+        return -1;
+    TempDir dir;
+    const std::string log = dir.Path("output"), status = dir.Path("status");
+    // In the background, its status written when it ends.
+    RunCommand("(" + environment + "DISPLAY=" + server->Display() + " " + Q5View() + " " +
+               arguments + " </dev/null >" + log + " 2>&1; echo $? >" + status +
+               ") >/dev/null 2>&1 &");
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    bool pressed = false;
+    while (Clock::now() < deadline && ReadFile(status).empty()) {
+        if (!pressed) {
+            if (Window window = ShownWindow(display)) {
+                // Its first paint done or not, the key waits in its queue.
+                PressOver(display, window, XK_q);
+                pressed = true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(display);
+    if (output != nullptr)
+        *output = ReadFile(log);
+    const std::string code = ReadFile(status);
+    return pressed && !code.empty() ? std::atoi(code.c_str()) : -1;
 }
 
 std::string QuadObj(const std::string& mtl) {

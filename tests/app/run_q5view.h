@@ -21,6 +21,13 @@ int RunQ5View(const std::string& arguments, std::string* output = nullptr);
 // make q5view wait for ever.
 int RunQ5ViewWithin(int seconds, const std::string& arguments, std::string* output = nullptr);
 
+// Exit status of q5view's window with these arguments, on an X server of its
+// own, quit with the 'q' key once it shows (-1 when it never showed, or did
+// not end); its stdout and stderr in `output`. `environment` goes before the
+// command in the shell: assignments, or "cd FOLDER && HOME=/x ".
+int RunQ5ViewWindow(const std::string& environment, const std::string& arguments,
+                    std::string* output = nullptr);
+
 // A square facing +z (the eye of --view 0,0,1 --up z) from -1 to 1, with
 // texture coordinates 0..1, using material "m" of `mtl`.
 std::string QuadObj(const std::string& mtl);

@@ -1,11 +1,13 @@
 // The reference host's services object, called through its positions.
 #include <cstdio>
 #include <cstring>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "geometry/point3d.h"
 #include "host/host_list.h"
+#include "host/platform/config_store.h"
 #include "host/services.h"
 #include "host/slot_table.h"
 #include "plugin/host_list.h"
@@ -109,18 +111,53 @@ TEST_F(ServicesTest, ConfigurationReadLeavesTheBufferWhenTheKeyHasNoValue) {
     EXPECT_STREQ(small, "Me");
 }
 
-TEST_F(ServicesTest, ConfigurationSavesAndLoads) {
+// The file is a key file as GLib reads it: "Section\\Name" is Name in
+// [Section], a key without a section is in [General]; values come back as
+// they were written, escapes and all. A file of the older "key=value" lines
+// is read as before.
+TEST_F(ServicesTest, ConfigurationSavesAKeyFileAndReadsTheOlderLines) {
     char folder[] = "/tmp/q5cfgXXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/sub/config";
-    services.Config().Write("Render\\OpenGLVendor", "Vendor X");
+    const std::string path = std::string(folder) + "/sub/q5view/config";
+    struct Entry {
+        const char* key;
+        const char* group;
+        const char* name;
+        const char* value;
+    };
+    const Entry entries[] = {
+        {"Render\\OpenGLVendor", "Render", "OpenGLVendor", "Vendor X"},
+        {"Viewer\\Last\\Folder", "Viewer", "Last\\Folder", "C:\\models\\a b"},
+        {"Plain", "General", "Plain", " leading space, = and\nnewline"},
+    };
+    for (const Entry& e : entries)
+        services.Config().Write(e.key, e.value);
+    services.Config().Write("Bad[key]", "cannot be held"); // left out, no warning
     ASSERT_TRUE(services.Config().Save(path));
+
+    GKeyFile* file = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr));
     host::ConfigStore loaded;
     ASSERT_TRUE(loaded.Load(path));
-    EXPECT_EQ(loaded.Get("Render\\OpenGLVendor"), "Vendor X");
-    std::remove(path.c_str());
-    rmdir((std::string(folder) + "/sub").c_str());
-    rmdir(folder);
+    for (const Entry& e : entries) {
+        gchar* value = g_key_file_get_string(file, e.group, e.name, nullptr);
+        EXPECT_STREQ(value, e.value) << e.key;
+        g_free(value);
+        EXPECT_EQ(loaded.Get(e.key), e.value) << e.key;
+    }
+    g_key_file_free(file);
+    EXPECT_FALSE(loaded.Has("Bad[key]"));
+
+    // The older form: a value runs to the end of its line.
+    FILE* old = std::fopen(path.c_str(), "w");
+    ASSERT_NE(old, nullptr);
+    std::fputs("Render\\OpenGLVendor=Mesa\nPlain=a=b\n", old);
+    std::fclose(old);
+    host::ConfigStore older;
+    ASSERT_TRUE(older.Load(path));
+    EXPECT_EQ(older.Get("Render\\OpenGLVendor"), "Mesa");
+    EXPECT_EQ(older.Get("Plain"), "a=b");
+    EXPECT_EQ(std::system((std::string("rm -rf ") + folder).c_str()), 0);
 }
 
 TEST_F(ServicesTest, DriverCreationUsesTheFactoriesForUnknownNames) {
