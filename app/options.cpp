@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -23,17 +24,21 @@ const ModeEntry kModes[] = {{"solid", PaintMode::kSolid},
                             {"points", PaintMode::kPoints},
                             {"lines", PaintMode::kLines}};
 
-// "RRGGBB" as written by people, into the driver's 0x00BBGGRR.
+// A colour as the desktop writes it, into the driver's 0x00BBGGRR: "#RRGGBB"
+// (and the other forms gdk_color_parse reads: "#RGB", 12 and 16 bits per
+// channel), six hex digits without '#', or a colour name ("dark grey").
 bool ParseColour(const char* text, uint32_t* colour) {
-    // Six hex digits and nothing else: strtoul alone takes " 1234", "-1234"
-    // and "0x1234" too.
-    if (std::strlen(text) != 6)
+    std::string spelled = text;
+    const bool bareHex =
+        spelled.size() == 6 && std::all_of(spelled.begin(), spelled.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c));
+        });
+    if (bareHex)
+        spelled = "#" + spelled;
+    GdkColor parsed{};
+    if (spelled.empty() || !gdk_color_parse(spelled.c_str(), &parsed))
         return false;
-    for (const char* c = text; *c != 0; ++c)
-        if (!std::isxdigit(static_cast<unsigned char>(*c)))
-            return false;
-    const unsigned long rgb = std::strtoul(text, nullptr, 16);
-    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    const uint32_t r = parsed.red >> 8, g = parsed.green >> 8, b = parsed.blue >> 8;
     *colour = r | g << 8 | b << 16;
     return true;
 }
@@ -220,11 +225,12 @@ gboolean Layout(const gchar*, const gchar* v, gpointer data, GError** error) {
     return ParseLayout(v, &Target(data)->layout) ||
            Bad(error, "layout", v, "stretch, tile or centre");
 }
+constexpr char kColourForms[] = "#RRGGBB, RRGGBB or a colour name";
 gboolean Colour(const gchar*, const gchar* v, gpointer data, GError** error) {
-    return ParseColour(v, &Target(data)->colour) || Bad(error, "colour", v, "RRGGBB");
+    return ParseColour(v, &Target(data)->colour) || Bad(error, "colour", v, kColourForms);
 }
 gboolean Gradient(const gchar*, const gchar* v, gpointer data, GError** error) {
-    return ParseColour(v, &Target(data)->gradient) || Bad(error, "colour", v, "RRGGBB");
+    return ParseColour(v, &Target(data)->gradient) || Bad(error, "colour", v, kColourForms);
 }
 gboolean Mode(const gchar*, const gchar* v, gpointer data, GError** error) {
     return ParseMode(v, &Target(data)->mode) ||
@@ -233,7 +239,7 @@ gboolean Mode(const gchar*, const gchar* v, gpointer data, GError** error) {
 gboolean Light(const gchar*, const gchar* v, gpointer data, GError** error) {
     LightOption light;
     if (!ParseLight(v, &light))
-        return Bad(error, "light", v, "point|spot|dir:x,y,z[:RRGGBB]");
+        return Bad(error, "light", v, "point|spot|dir:x,y,z[:COLOUR]");
     Target(data)->lights.push_back(light);
     return TRUE;
 }
@@ -387,7 +393,7 @@ const GOptionEntry kEntries[] = {
     {"env", 0, kValue, kCall, Call(Environment),
      "reflection: a folder of faces posx..negz, or one spherical picture", "DIR|FILE"},
     {"light", 0, kValue, kCall, Call(Light),
-     "add a light (repeatable): point or spot at x,y,z, dir along x,y,z", "KIND:x,y,z[:RRGGBB]"},
+     "add a light (repeatable): point or spot at x,y,z, dir along x,y,z", "KIND:x,y,z[:COLOUR]"},
     {"ortho", 0, kFlag, kCall, Call(Ortho), "orthographic camera (default: perspective)", nullptr},
     {"view", 0, kValue, kCall, Call(View), "the direction from the model towards the eye", "x,y,z"},
     {"up", 0, kValue, kCall, Call(Up), "the model file's up axis (default: y)", "y|z"},
@@ -451,10 +457,11 @@ const GOptionEntry kEntries[] = {
     {"plugin", 0, kValue, kCall, Call(Plugin),
      "the plug-in to load (default: $Q5_PLUGIN, beside q5view, installed; never ./)", "PATH"},
     {"colour", 0, kValue, kCall, Call(Colour),
-     "the clear colour, the top of the gradient (default: 102040)", "RRGGBB"},
+     "the clear colour, the top of the gradient: #RRGGBB, RRGGBB or a name (default: 102040)",
+     "COLOUR"},
     {"color", 0, kValue | kAlias, kCall, Call(Colour), nullptr, nullptr},
     {"gradient", 0, kValue, kCall, Call(Gradient),
-     "the bottom colour of the gradient (default: 4080C0)", "RRGGBB"},
+     "the bottom colour of the gradient (default: 4080C0)", "COLOUR"},
     {"background", 0, kValue, kCall, Call(Background), "a background picture (PNG, JPEG, BMP...)",
      "IMAGE"},
     {"layout", 0, kValue, kCall, Call(Layout), "how the picture covers the view (default: stretch)",
@@ -497,7 +504,8 @@ const char kModelsText[] =
     "name with %n replaced by the model's base name (--out frames/%n-wire.png).\n";
 
 const char kExitText[] =
-    "Without a DISPLAY, q5view runs on an X server of its own (Xvfb).\n"
+    "Without a DISPLAY, --out, --info and --batch run on an X server of their own\n"
+    "(Xvfb); --thumbnail always does, the window needs a display.\n"
     "Exit status: 0 done (warnings too, unless --strict), 1 no driver or display\n"
     "or the configuration not saved, 2 bad input (options, model; with --strict\n"
     "any warning).\n";

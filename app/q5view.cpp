@@ -148,9 +148,9 @@ int RunViewer(q5view::Options options) {
     return ShowsWindow(options) ? SaveConfiguration(services, status) : status;
 }
 
+// One line: what was wrong and what was expected.
 int BadArguments(const std::string& error) {
-    std::fprintf(stderr, "q5view: %s\n", error.c_str());
-    std::fprintf(stderr, "(q5view --help lists the options)\n");
+    std::fprintf(stderr, "q5view: %s; see q5view --help\n", error.c_str());
     return q5view::kExitBadInput;
 }
 

@@ -395,6 +395,9 @@ int RenderFrames(const Options& options, host::PluginModule& module, host::Servi
     std::vector<std::string> models = options.modelPaths;
     if (models.empty())
         models.push_back(""); // the demo scene
+    // "--out shots/" names a folder: made when missing.
+    if (!options.outputPath.empty() && options.outputPath.back() == '/')
+        g_mkdir_with_parents(options.outputPath.c_str(), 0777);
     int status = kExitDone;
     for (const std::string& model : models) {
         std::string error;

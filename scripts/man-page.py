@@ -59,8 +59,8 @@ The driver's identity and what it can do.
 TAIL = r'''.SH FILES
 .TP
 .I $XDG_CONFIG_HOME/q5view/config
-The viewer's configuration (else \fI~/.config/q5view/config\fR), written
-atomically.
+The viewer's configuration (else \fI~/.config/q5view/config\fR), a key
+file. Every run reads it; only the window saves it, atomically.
 .TP
 .I DIR/index.json\fR, \fIDIR/index.html
 What a batch made of each file, and a contact sheet of its pictures.
@@ -73,7 +73,12 @@ The plug-in to load when \fB\-\-plugin\fR is not given.
 Folders (separated by colons) searched for textures after the model's own.
 .TP
 .B DISPLAY
-The X display; without one q5view starts an X server of its own (Xvfb).
+The X display of the window. Without one, \fB\-\-out\fR, \fB\-\-info\fR and
+\fB\-\-batch\fR start an X server of their own (Xvfb); \fB\-\-thumbnail\fR
+always does, whatever DISPLAY says.
+.TP
+.B XDG_CONFIG_HOME
+Where the configuration is kept; a relative path is ignored.
 .SH EXIT STATUS
 0 done (warnings too, unless \fB\-\-strict\fR); 1 no plug-in, driver,
 display or GL context, a configuration not saved, or (\fB\-\-batch\fR,

@@ -5,6 +5,7 @@
 // --strict).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +118,10 @@ TEST(BadInput, OptionsThatCannotBeMeant) {
         const std::string arguments = std::string(c.option) + " " + c.value;
         ExpectRefused(
             dir, {c.value, arguments, std::string("bad ") + c.what + " '" + c.value + "'", false});
+        // One line says it all.
+        std::string output;
+        RunQ5ViewWithin(kSeconds, arguments + " --out " + dir.Path("f.png"), &output);
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
     }
 }
 

@@ -56,6 +56,33 @@ TEST(Options, FlagsAliasesAndRepeatedOptions) {
     EXPECT_FALSE(options.bumps);
 }
 
+// Colours as the desktop writes them (gdk_color_parse), into the driver's
+// 0x00BBGGRR; names from X11's colour table.
+TEST(Options, ColoursAreHexWithOrWithoutTheHashOrNames) {
+    const struct {
+        const char* value;
+        uint32_t colour;
+    } cases[] = {
+        {"#ff8000", 0x000080FF}, {"ff8000", 0x000080FF},        {"FF8000", 0x000080FF},
+        {"#f80", 0x000088FF},    {"#ffff80800000", 0x000080FF}, {"red", 0x000000FF},
+        {"white", 0x00FFFFFF},   {"DarkSlateGray", 0x004F4F2F}, // rgb.txt: 47 79 79
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        q5view::Options options;
+        std::string error;
+        ASSERT_TRUE(Parse(std::string("--colour ") + c.value + " --gradient " + c.value +
+                              " --light point:0,0,1:" + c.value,
+                          &options, &error))
+            << error;
+        EXPECT_EQ(options.colour, c.colour);
+        EXPECT_EQ(options.gradient, c.colour);
+        ASSERT_EQ(options.lights.size(), 1u);
+        EXPECT_FLOAT_EQ(options.lights[0].colour.x, float(c.colour & 0xFF) / 255.0f);
+        EXPECT_FLOAT_EQ(options.lights[0].colour.z, float(c.colour >> 16) / 255.0f);
+    }
+}
+
 TEST(Options, GtksOwnOptionsAreTakenBesideQ5views) {
     q5view::Options options;
     std::string error;
@@ -77,7 +104,8 @@ TEST(Options, BadValuesAreNamedWithWhatWasExpected) {
         {"--paint-delay -1", "bad delay '-1' (expected 0 to 10000 ms)"},
         {"--layout diagonal", "bad layout 'diagonal' (expected stretch, tile or centre)"},
         {"--view 0,0,0", "bad view direction '0,0,0' (expected x,y,z, not all 0)"},
-        {"--colour 12345", "bad colour '12345' (expected RRGGBB)"},
+        {"--colour 12345", "bad colour '12345' (expected #RRGGBB, RRGGBB or a colour name)"},
+        {"--gradient bluish", "bad colour 'bluish' (expected #RRGGBB, RRGGBB or a colour name)"},
         {"--out=", "bad output file '' (expected a file name)"},
         // GOption's own words for a missing value and an unknown option.
         {"--size", "Missing argument for --size"},

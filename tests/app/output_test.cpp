@@ -105,6 +105,8 @@ TEST(Output, SeveralModelsWriteAFrameEachIntoAFolderOrAPattern) {
         {dir.Path("frames"), dir.Path("frames/a.png"), dir.Path("frames/b.model.png")},
         {dir.Path("frames/"), dir.Path("frames/a.png"), dir.Path("frames/b.model.png")},
         {dir.Path("%n-wire.png"), dir.Path("a-wire.png"), dir.Path("b.model-wire.png")},
+        // A folder named with its '/' is made when missing, with its parents.
+        {dir.Path("new/frames/"), dir.Path("new/frames/a.png"), dir.Path("new/frames/b.model.png")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
