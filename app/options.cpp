@@ -227,9 +227,11 @@ gboolean Layout(const gchar*, const gchar* v, gpointer data, GError** error) {
 }
 constexpr char kColourForms[] = "#RRGGBB, RRGGBB or a colour name";
 gboolean Colour(const gchar*, const gchar* v, gpointer data, GError** error) {
+    Target(data)->coloursGiven = true;
     return ParseColour(v, &Target(data)->colour) || Bad(error, "colour", v, kColourForms);
 }
 gboolean Gradient(const gchar*, const gchar* v, gpointer data, GError** error) {
+    Target(data)->coloursGiven = true;
     return ParseColour(v, &Target(data)->gradient) || Bad(error, "colour", v, kColourForms);
 }
 gboolean Mode(const gchar*, const gchar* v, gpointer data, GError** error) {

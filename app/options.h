@@ -48,6 +48,7 @@ struct Options {
     int height = 480;
     uint32_t colour = 0x00402010;   // 0x00BBGGRR, the top of the frame
     uint32_t gradient = 0x00C08040; // the bottom; equal to colour: no gradient
+    bool coloursGiven = false;      // --colour or --gradient was given
     std::string text;               // empty: none (a line naming the driver without a model)
     PaintMode mode = PaintMode::kSolid;
     bool textures = true;

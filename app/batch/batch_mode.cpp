@@ -11,10 +11,21 @@
 namespace q5view {
 namespace {
 
-// Thumbnails are looked at small, often beside many others: a plain grey
-// that neither a light nor a dark model disappears into.
-constexpr uint32_t kThumbnailTop = 0x00505050;
-constexpr uint32_t kThumbnailBottom = 0x00808080;
+// Thumbnails and batch pictures are looked at small, many side by side: the
+// model on a plain dark grey, 0x333333. Lit faces of the default 0.6 grey
+// and of most materials are far brighter, so outlines stand out, and white
+// highlights stay visible, as they would not on a light grey; a mid grey
+// sits inside the lit grey's range and loses the outline.
+constexpr uint32_t kPlainBackground = 0x00333333;
+
+// The picture of one file of many: the framed front view (never the file's
+// own camera, which may look anywhere), on the plain background unless the
+// user chose colours.
+void MakeOverviewPicture(Options* options) {
+    options->haveViewDirection = true; // the given direction, else the front's
+    if (!options->coloursGiven)
+        options->colour = options->gradient = kPlainBackground;
+}
 
 bool Refuse(const char* what, std::string* error) {
     *error = what;
@@ -63,6 +74,7 @@ int RunBatchMode(const Options& options, const RenderOne& renderOne) {
         one.reportPath = report;
         one.verbosity = Verbosity::kQuiet;
         one.confine = true;
+        MakeOverviewPicture(&one);
         return renderOne(one);
     };
     return RunBatch(batch);
@@ -78,8 +90,7 @@ bool PrepareThumbnail(Options* options, std::string* error) {
     options->width = options->height = options->thumbnailSize;
     options->verbosity = Verbosity::kQuiet;
     options->confine = true;
-    options->colour = kThumbnailTop;
-    options->gradient = kThumbnailBottom;
+    MakeOverviewPicture(options);
     return true;
 }
 

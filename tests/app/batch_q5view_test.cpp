@@ -207,6 +207,85 @@ TEST_F(Batch, TheThumbnailerEntryWritesASquareThumbnailAndNothingForABrokenModel
     EXPECT_NE(access(broken.c_str(), F_OK), 0) << output;
 }
 
+// A glTF square facing the file's front (+z), with a camera 4 to its right
+// looking down -x: through the camera it shows edge on.
+std::string SideCameraSquare(const q5test::TempDir& dir) {
+    std::string buffer;
+    const float positions[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    buffer.append(reinterpret_cast<const char*>(positions), sizeof positions);
+    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+    buffer.append(reinterpret_cast<const char*>(indices), sizeof indices);
+    gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(buffer.data()), buffer.size());
+    const std::string data = base64;
+    g_free(base64);
+    return dir.Write(
+        "views/square.gltf",
+        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0,1]}],)"
+        R"("nodes":[{"mesh":0},{"camera":0,"translation":[4,0,0],)"
+        R"("rotation":[0,0.70710678,0,0.70710678]}],)"
+        R"("cameras":[{"type":"perspective","perspective":{"yfov":0.6,"znear":0.1}}],)"
+        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
+        R"("buffers":[{"byteLength":60,"uri":"data:application/octet-stream;base64,)" +
+            data +
+            R"("}],"bufferViews":[{"buffer":0,"byteLength":48},)"
+            R"({"buffer":0,"byteOffset":48,"byteLength":12}],)"
+            R"("accessors":[{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3",)"
+            R"("min":[-1,-1,0],"max":[1,1,0]},)"
+            R"({"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"}]})");
+}
+
+// A thumbnail and a batch picture show the framed front view, as --view
+// 0,-1,0.3 does (the eye in front, slightly above), never the file's
+// camera, on a plain 0x333333 background: pixel for pixel the frame that
+// --out paints with those options said outright.
+TEST_F(Batch, ThumbnailsAndBatchPicturesShowTheFrontOnAPlainBackground) {
+    const std::string model = SideCameraSquare(dir_);
+    std::string output;
+    ASSERT_EQ(
+        q5test::RunQ5ViewWithin(
+            60, "--thumbnail 64 " + Quoted(model) + " " + Quoted(dir_.Path("thumb.png")), &output),
+        0)
+        << output;
+    ASSERT_EQ(q5test::RunQ5ViewWithin(60,
+                                      "--batch " + Quoted(model) + " --out-dir " +
+                                          Quoted(dir_.Path("batch")) + " --size 64x64",
+                                      &output),
+              0)
+        << output;
+    ASSERT_EQ(q5test::RunQ5ViewWithin(60,
+                                      Quoted(model) +
+                                          " --size 64x64 --view 0,-1,0.3 --colour "
+                                          "333333 --gradient 333333 --out " +
+                                          Quoted(dir_.Path("front.png")),
+                                      &output),
+              0)
+        << output;
+    std::string error;
+    host::Ref<host::Picture> front = host::Picture::Load(dir_.Path("front.png"), &error);
+    ASSERT_TRUE(front) << error;
+    const host::Colour8 plain{0x33, 0x33, 0x33, 255};
+    // The square covers the middle of the front view, its corners are plain.
+    int square = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            square += !(front->Pixel(x, y) == plain);
+    EXPECT_GT(square, 64 * 64 / 4);
+    for (const std::string& name :
+         {std::string("thumb.png"), std::string("batch/square.gltf.png")}) {
+        SCOPED_TRACE(name);
+        host::Ref<host::Picture> picture = host::Picture::Load(dir_.Path(name), &error);
+        ASSERT_TRUE(picture) << error;
+        ASSERT_EQ(PictureSize(dir_.Path(name)), std::make_pair(64, 64));
+        for (const auto& [x, y] : {std::make_pair(0, 0), {63, 0}, {0, 63}, {63, 63}})
+            EXPECT_TRUE(picture->Pixel(x, y) == plain) << x << "," << y;
+        int differing = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                differing += !(picture->Pixel(x, y) == front->Pixel(x, y));
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // The recipe's lines from the README, run with the local machine (":") as
 // the only ssh login.
 TEST_F(Batch, TheReadmesParallelRecipeRunsOnTheLocalMachine) {
