@@ -179,6 +179,17 @@ TEST(Q5View, RunsOnItsOwnServerWithoutADisplay) {
     EXPECT_TRUE(host::Picture::Load(out.path, &error)) << error;
 }
 
+// The window is for someone to see: without a display it says so at once
+// and starts no server of its own (where no one would see it).
+TEST(Q5View, TheWindowWithoutADisplaySaysSoAndEnds) {
+    std::string output;
+    EXPECT_EQ(
+        q5test::RunCommand("env -u DISPLAY timeout 20 " + Q5View() + " --empty 2>&1", &output), 1)
+        << output;
+    EXPECT_EQ(output, "q5view: no display to show the window on (set DISPLAY or --display; "
+                      "--out, --info and --thumbnail need none)\n");
+}
+
 TEST(Q5View, UsesTheDisplayGivenWithGtksOption) {
     // Without DISPLAY but with --display: that server, no Xvfb of its own.
     TempFile out(".png");
