@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <glib.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,12 +17,7 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) {
-    gchar* quoted = g_shell_quote(text.c_str());
-    std::string result = quoted;
-    g_free(quoted);
-    return result;
-}
+using q5test::Quoted;
 
 // Width and height of a PNG, 0 x 0 when it is none.
 std::pair<int, int> PictureSize(const std::string& path) {
@@ -158,14 +152,17 @@ TEST_F(Batch, BadArgumentsExitTwo) {
 // The command line of the thumbnailer entry, as a file manager fills it in:
 // %s the size, %i the input, %o the output.
 std::vector<std::string> ThumbnailerCommand(const std::string& input, const std::string& output) {
-    std::istringstream entry(q5test::ReadFile(Q5_TEST_THUMBNAILER));
-    std::string exec;
-    for (std::string line; std::getline(entry, line);)
-        if (line.rfind("Exec=", 0) == 0)
-            exec = line.substr(5);
+    // Read as file managers read it: a GLib key file.
+    GKeyFile* entry = g_key_file_new();
+    gchar* exec = nullptr;
+    if (g_key_file_load_from_file(entry, Q5_TEST_THUMBNAILER, G_KEY_FILE_NONE, nullptr))
+        exec = g_key_file_get_string(entry, "Thumbnailer Entry", "Exec", nullptr);
+    g_key_file_free(entry);
     gchar** argv = nullptr;
     std::vector<std::string> command;
-    if (!g_shell_parse_argv(exec.c_str(), nullptr, &argv, nullptr))
+    const bool parsed = exec != nullptr && g_shell_parse_argv(exec, nullptr, &argv, nullptr);
+    g_free(exec);
+    if (!parsed)
         return command;
     for (gchar** a = argv; *a != nullptr; ++a) {
         std::string arg = *a;
@@ -210,28 +207,11 @@ TEST_F(Batch, TheThumbnailerEntryWritesASquareThumbnailAndNothingForABrokenModel
 // A glTF square facing the file's front (+z), with a camera 4 to its right
 // looking down -x: through the camera it shows edge on.
 std::string SideCameraSquare(const q5test::TempDir& dir) {
-    std::string buffer;
-    const float positions[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
-    buffer.append(reinterpret_cast<const char*>(positions), sizeof positions);
-    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
-    buffer.append(reinterpret_cast<const char*>(indices), sizeof indices);
-    gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(buffer.data()), buffer.size());
-    const std::string data = base64;
-    g_free(base64);
-    return dir.Write(
-        "views/square.gltf",
-        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0,1]}],)"
-        R"("nodes":[{"mesh":0},{"camera":0,"translation":[4,0,0],)"
-        R"("rotation":[0,0.70710678,0,0.70710678]}],)"
-        R"("cameras":[{"type":"perspective","perspective":{"yfov":0.6,"znear":0.1}}],)"
-        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
-        R"("buffers":[{"byteLength":60,"uri":"data:application/octet-stream;base64,)" +
-            data +
-            R"("}],"bufferViews":[{"buffer":0,"byteLength":48},)"
-            R"({"buffer":0,"byteOffset":48,"byteLength":12}],)"
-            R"("accessors":[{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3",)"
-            R"("min":[-1,-1,0],"max":[1,1,0]},)"
-            R"({"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"}]})");
+    return dir.Write("views/square.gltf",
+                     q5test::SquareGltf({R"({"camera":0,"translation":[4,0,0],)"
+                                         R"("rotation":[0,0.70710678,0,0.70710678]})"},
+                                        R"({"type":"perspective","perspective":{"yfov":0.6,)"
+                                        R"("znear":0.1}})"));
 }
 
 // A thumbnail and a batch picture show the framed front view, as --view

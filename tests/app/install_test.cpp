@@ -22,12 +22,7 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) {
-    gchar* quoted = g_shell_quote(text.c_str());
-    std::string result = quoted;
-    g_free(quoted);
-    return result;
-}
+using q5test::Quoted;
 
 // The names in a folder.
 std::vector<std::string> Entries(const std::string& folder) {

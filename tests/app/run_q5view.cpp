@@ -4,6 +4,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <glib.h>
@@ -105,6 +106,38 @@ int RunQ5ViewWindow(const std::string& environment, const std::string& arguments
         *output = ReadFile(log);
     const std::string code = ReadFile(status);
     return pressed && !code.empty() ? std::atoi(code.c_str()) : -1;
+}
+
+std::string Quoted(const std::string& text) {
+    gchar* quoted = g_shell_quote(text.c_str());
+    std::string result = quoted;
+    g_free(quoted);
+    return result;
+}
+
+std::string SquareGltf(const std::vector<std::string>& cameraNodes, const std::string& cameras) {
+    std::string buffer;
+    const float positions[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    buffer.append(reinterpret_cast<const char*>(positions), sizeof positions);
+    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+    buffer.append(reinterpret_cast<const char*>(indices), sizeof indices);
+    gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(buffer.data()), buffer.size());
+    const std::string data = base64;
+    g_free(base64);
+    std::string scene = "0", nodes = R"({"mesh":0})";
+    for (std::size_t i = 0; i < cameraNodes.size(); ++i) {
+        scene += "," + std::to_string(i + 1);
+        nodes += "," + cameraNodes[i];
+    }
+    return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[)" + scene +
+           R"(]}],"nodes":[)" + nodes + R"(],"cameras":[)" + cameras +
+           R"(],"meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
+           R"("buffers":[{"byteLength":60,"uri":"data:application/octet-stream;base64,)" +
+           data +
+           R"("}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},)"
+           R"({"buffer":0,"byteOffset":48,"byteLength":12}],"accessors":[{"bufferView":0,)"
+           R"("componentType":5126,"count":4,"type":"VEC3","min":[-1,-1,0],"max":[1,1,0]},)"
+           R"({"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"}]})";
 }
 
 std::string QuadObj(const std::string& mtl) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/picture.h"
 #include "tests/support/temp_dir.h"
@@ -27,6 +28,14 @@ int RunQ5ViewWithin(int seconds, const std::string& arguments, std::string* outp
 // command in the shell: assignments, or "cd FOLDER && HOME=/x ".
 int RunQ5ViewWindow(const std::string& environment, const std::string& arguments,
                     std::string* output = nullptr);
+
+// Text quoted for the shell (g_shell_quote).
+std::string Quoted(const std::string& text);
+
+// A glTF file's text: node 0 a square from -1 to 1 in the file's xy plane,
+// facing +z, then `cameraNodes` (node objects, each naming one of
+// `cameras`, the items of the cameras array).
+std::string SquareGltf(const std::vector<std::string>& cameraNodes, const std::string& cameras);
 
 // A square facing +z (the eye of --view 0,0,1 --up z) from -1 to 1, with
 // texture coordinates 0..1, using material "m" of `mtl`.

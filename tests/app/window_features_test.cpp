@@ -8,6 +8,7 @@
 
 #include "app/key_table.h"
 #include "host/vec_math.h"
+#include "tests/app/run_q5view.h"
 #include "tests/app/window_fixture.h"
 
 namespace {
@@ -129,29 +130,13 @@ TEST_F(WindowFeatures, KeysSwitchTheSidesTheAxesAndTheGrid) {
 // -z, a glTF camera's view), one 4 to its right turned a quarter about y
 // to look down -x.
 std::string TwoCameraSquare(const Folder& folder) {
-    std::string buffer;
-    const float positions[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
-    buffer.append(reinterpret_cast<const char*>(positions), sizeof positions);
-    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
-    buffer.append(reinterpret_cast<const char*>(indices), sizeof indices);
-    gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(buffer.data()), buffer.size());
-    const std::string data = base64;
-    g_free(base64);
     return folder.Write(
         "cameras.gltf",
-        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0,1,2]}],)"
-        R"("nodes":[{"mesh":0},{"camera":0,"name":"front","translation":[0,0,5]},)"
-        R"({"camera":1,"name":"side","translation":[4,0,0],)"
-        R"("rotation":[0,0.70710678,0,0.70710678]}],)"
-        R"("cameras":[{"type":"perspective","perspective":{"yfov":0.6,"znear":0.1}},)"
-        R"({"type":"perspective","perspective":{"yfov":0.8,"znear":0.1}}],)"
-        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
-        R"("buffers":[{"byteLength":60,"uri":"data:application/octet-stream;base64,)" +
-            data +
-            R"("}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},)"
-            R"({"buffer":0,"byteOffset":48,"byteLength":12}],"accessors":[{"bufferView":0,)"
-            R"("componentType":5126,"count":4,"type":"VEC3","min":[-1,-1,0],"max":[1,1,0]},)"
-            R"({"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"}]})");
+        q5test::SquareGltf({R"({"camera":0,"name":"front","translation":[0,0,5]})",
+                            R"({"camera":1,"name":"side","translation":[4,0,0],)"
+                            R"("rotation":[0,0.70710678,0,0.70710678]})"},
+                           R"({"type":"perspective","perspective":{"yfov":0.6,"znear":0.1}},)"
+                           R"({"type":"perspective","perspective":{"yfov":0.8,"znear":0.1}})"));
 }
 
 void ExpectNear(POINT3D a, POINT3D b) {
