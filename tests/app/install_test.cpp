@@ -296,7 +296,9 @@ TEST_F(Installed, TheMetainfoValidatesAndTheIconIsFoundInEverySize) {
         ASSERT_NE(info, nullptr);
         const std::string file = gtk_icon_info_get_filename(info);
         EXPECT_EQ(file.rfind(prefixIcons, 0), 0u) << file;
-        GdkPixbuf* pixbuf = gtk_icon_info_load_icon(info, nullptr);
+        // What gtk_icon_info_load_icon would read, without its scaling
+        // (and without GTK 2's leak of a name there).
+        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
         ASSERT_NE(pixbuf, nullptr);
         EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), size);
         EXPECT_EQ(gdk_pixbuf_get_height(pixbuf), size);
