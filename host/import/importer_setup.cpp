@@ -27,6 +27,16 @@ std::string ReaderReason(Assimp::Importer& importer, const std::string& path) {
     return scene != nullptr ? std::string() : reader->GetErrorText();
 }
 
+// Formats of CAD exchange that assimp's readers do not read, although its
+// IFC reader takes a STEP file for one of its own and calls it corrupt.
+std::string FormatNotRead(const std::string& extension) {
+    if (extension == "stp" || extension == "step")
+        return "STEP";
+    if (extension == "igs" || extension == "iges")
+        return "IGES";
+    return {};
+}
+
 } // namespace
 
 void SetUpImporter(Assimp::Importer& importer) {
@@ -64,6 +74,10 @@ bool CheckScene(Assimp::Importer& importer, const aiScene* scene, const std::str
     if (scene == nullptr || scene->mRootNode == nullptr) {
         const std::string reason = importer.GetErrorString();
         const std::string extension = ExtensionOf(name);
+        if (const std::string format = FormatNotRead(extension); !format.empty()) {
+            *error = "unknown model format (" + format + " is not read by this build)";
+            return false;
+        }
         const bool knownExtension =
             !extension.empty() && importer.IsExtensionSupported("." + extension);
         const std::string own =

@@ -102,6 +102,34 @@ TEST(BadInput, PositionsNoCameraCanFrame) {
         ExpectRefused(dir, c);
 }
 
+// CAD exchange files no reader of this build takes: STEP's physical file
+// would reach the IFC reader, which calls it corrupt.
+TEST(BadInput, StepAndIgesFilesAreFormatsThisBuildDoesNotRead) {
+    q5test::TempDir dir;
+    const std::string step = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                             "FILE_NAME('part.stp','2024-01-01',(''),(''),'','','');\n"
+                             "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\nENDSEC;\nDATA;\n"
+                             "#1=CARTESIAN_POINT('',(0.,0.,0.));\nENDSEC;\nEND-ISO-10303-21;\n";
+    const std::string iges(72, ' ');
+    const struct {
+        const char* name;
+        std::string text;
+        const char* format;
+    } files[] = {
+        {"part.stp", step, "STEP"},
+        {"part.STEP", step, "STEP"},
+        {"part.igs", iges + "S      1\n", "IGES"},
+        {"part.iges", iges + "S      1\n", "IGES"},
+    };
+    for (const auto& f : files) {
+        const std::string path = dir.Write(f.name, f.text);
+        ExpectRefused(dir, {f.name, path,
+                            path + ": unknown model format (" + f.format +
+                                " is not read by this build)",
+                            false});
+    }
+}
+
 TEST(BadInput, OptionsThatCannotBeMeant) {
     q5test::TempDir dir;
     const struct {
