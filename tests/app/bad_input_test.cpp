@@ -123,10 +123,10 @@ TEST(BadInput, StepAndIgesFilesAreFormatsThisBuildDoesNotRead) {
     };
     for (const auto& f : files) {
         const std::string path = dir.Write(f.name, f.text);
-        ExpectRefused(dir, {f.name, path,
-                            path + ": unknown model format (" + f.format +
-                                " is not read by this build)",
-                            false});
+        ExpectRefused(dir,
+                      {f.name, path,
+                       path + ": unknown model format (" + f.format + " is not read by this build)",
+                       false});
     }
 }
 
