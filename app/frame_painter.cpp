@@ -143,9 +143,10 @@ FrameResult PaintFrame(DRIVER3D* driver, SceneContent& content, ViewCamera& came
     FrameResult result;
     MATRIX3D identity;
     identity.IdentityMatrix();
-    driver->SetMatrix(&identity);
+    driver->SetMatrix(request.modelMatrix != nullptr ? request.modelMatrix : &identity);
     if (content.GetMesh() != nullptr)
         result = PaintModel(driver, content, request, progress);
+    driver->SetMatrix(&identity);
     for (host::Mesh* guide : request.guides)
         if (result.status == 1)
             driver->PaintLines(guide->Record());

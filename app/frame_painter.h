@@ -26,6 +26,9 @@ struct FrameRequest {
     std::wstring text;
     std::vector<std::wstring> overlay; // lines under the text: the help
     std::vector<host::Mesh*> guides;   // lines-only meshes painted over the model
+    // The model's object matrix (the window's quarter turns); null: the
+    // identity. The guides stay in the world.
+    const MATRIX3D* modelMatrix = nullptr;
     // The host's glyph lists live in the driver's context and take an X
     // round trip per glyph to make: a view makes them for its first frame
     // with text and sets this false for the next ones.

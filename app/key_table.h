@@ -23,6 +23,7 @@ enum class Action {
     kGrid,
     kFrame,
     kNextCamera,
+    kTurnModel,
     kNextFile,
     kPreviousFile,
     kWarnings,

@@ -254,10 +254,8 @@ gboolean View(const gchar*, const gchar* v, gpointer data, GError** error) {
     return TRUE;
 }
 gboolean Up(const gchar*, const gchar* v, gpointer data, GError** error) {
-    if (std::strcmp(v, "y") != 0 && std::strcmp(v, "z") != 0)
-        return Bad(error, "up axis", v, "y or z");
-    Target(data)->up = v[0];
-    return TRUE;
+    return host::ParseUpAxis(v, &Target(data)->up) ||
+           Bad(error, "up axis", v, "+x, -x, +y, -y, +z or -z");
 }
 gboolean Views(const gchar*, const gchar* v, gpointer data, GError** error) {
     return ParseInt(v, 1, 2, &Target(data)->views) || Bad(error, "view count", v, "1 or 2");
@@ -398,7 +396,8 @@ const GOptionEntry kEntries[] = {
      "add a light (repeatable): point or spot at x,y,z, dir along x,y,z", "KIND:x,y,z[:COLOUR]"},
     {"ortho", 0, kFlag, kCall, Call(Ortho), "orthographic camera (default: perspective)", nullptr},
     {"view", 0, kValue, kCall, Call(View), "the direction from the model towards the eye", "x,y,z"},
-    {"up", 0, kValue, kCall, Call(Up), "the model file's up axis (default: y)", "y|z"},
+    {"up", 0, kValue, kCall, Call(Up),
+     "the model file's up axis, the sign optional, either case (default: +y)", "[+|-]x|y|z"},
     {"confine", 0, kFlag, kCall, Call(Confine),
      "read only files of the model's folder tree (materials, buffers, textures)", nullptr},
     {"views", 0, kValue, kCall, Call(Views),

@@ -60,7 +60,7 @@ struct Options {
     // From the model towards the eye. By default its front (the file's
     // front axis, -y in the host's z-up world), slightly from above.
     POINT3D viewDirection{0.0f, -1.0f, 0.3f};
-    char up = 'y';
+    host::UpAxis up;      // the model file's, by default +y
     bool confine = false; // the files the model names must lie in its folder tree
     std::vector<LightOption> lights;
     int views = 1;

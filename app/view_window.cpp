@@ -185,6 +185,7 @@ void ViewerWindow::ShowContent(std::unique_ptr<SceneContent> next) {
     }
     old.reset();
 
+    turn_.Reset();
     axes_ = MakeAxes(content_->Model());
     grid_ = MakeGrid(content_->Model());
     bothSides_ = ShowsBothSides(options_.sides, *content_);
@@ -312,6 +313,7 @@ FrameRequest ViewerWindow::MakeRequest(View& view, host::Picture* readBack) {
     request.colour = options_.colour;
     request.gradient = options_.gradient;
     request.readBack = readBack;
+    request.modelMatrix = &turn_.Matrix();
     if (!options_.text.empty())
         request.text = host::FromUtf8(options_.text);
     if (helpShown_)

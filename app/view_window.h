@@ -18,6 +18,7 @@
 #include "app/frame_painter.h"
 #include "app/key_table.h"
 #include "app/model_files.h"
+#include "app/model_turn.h"
 #include "app/options.h"
 #include "app/view_scene.h"
 #include "host/context.h"
@@ -63,6 +64,7 @@ public:
     bool HelpShown() const { return helpShown_; }
     bool AxesShown() const { return axesShown_; }
     bool GridShown() const { return gridShown_; }
+    const ModelTurn& Turn() const { return turn_; }
     bool Loading() const { return loading_; }
     // The load's warnings: the model's problems and notes, the textures the
     // driver refused.
@@ -98,6 +100,7 @@ private:
     void OpenPendingFile();
     void StepFile(int step);
     void StepCamera();
+    void TurnModel();
     void ShowWarnings();
     // "  |  warning: FIRST (and N more: W lists them)", empty without.
     std::string WarningStatus() const;
@@ -130,6 +133,7 @@ private:
     std::unique_ptr<SceneContent> content_;
     ModelFiles files_;
     host::Ref<host::Mesh> axes_, grid_;
+    ModelTurn turn_; // the u key's, until another model is shown
     std::vector<std::string> warnings_;
     GtkWidget* warningsDialog_ = nullptr;
     host::Ref<host::Context> progress_;

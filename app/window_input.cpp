@@ -2,6 +2,7 @@
 #include "app/view_window.h"
 
 #include "app/viewer.h"
+#include "host/vec_math.h"
 #include "plugin/q5_driver.h"
 
 namespace q5view {
@@ -88,6 +89,9 @@ void ViewerWindow::Do(Action action) {
     case Action::kNextCamera:
         StepCamera();
         break;
+    case Action::kTurnModel:
+        TurnModel();
+        break;
     case Action::kNextFile:
         StepFile(+1);
         break;
@@ -118,6 +122,14 @@ void ViewerWindow::StepCamera() {
                   ? "default view"
                   : "camera " + std::to_string(camera + 1) + " of " +
                         std::to_string(cameras.size()) + ": " + cameras[std::size_t(camera)].name);
+    RequestPaint();
+}
+
+void ViewerWindow::TurnModel() {
+    const ViewCamera& camera = *views_[0]->camera;
+    const std::string axis =
+        turn_.QuarterTurn(host::Scale(camera.Forward(), -1.0f), content_->Model().centre);
+    SetStatus("model turned a quarter about " + axis);
     RequestPaint();
 }
 

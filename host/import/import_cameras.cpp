@@ -22,7 +22,7 @@ aiVector3D OwnPosition(const aiCamera& camera, const aiNode& node) {
 
 } // namespace
 
-std::vector<ImportedCamera> ImportCameras(const aiScene& scene, char up) {
+std::vector<ImportedCamera> ImportCameras(const aiScene& scene, UpAxis up) {
     std::vector<ImportedCamera> cameras;
     if (scene.mRootNode == nullptr)
         return cameras;

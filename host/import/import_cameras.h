@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/point3d.h"
+#include "host/import/up_axis.h"
 
 struct aiScene;
 
@@ -23,6 +24,6 @@ struct ImportedCamera {
 // Every camera of `scene` in file order, through its node's transform;
 // `up` is the file's up axis as for the model (scene_space.h).
 // A camera without a node, or whose direction is zero, is left out.
-std::vector<ImportedCamera> ImportCameras(const aiScene& scene, char up);
+std::vector<ImportedCamera> ImportCameras(const aiScene& scene, UpAxis up);
 
 } // namespace host

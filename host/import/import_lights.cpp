@@ -8,7 +8,7 @@
 #include "host/vec_math.h"
 
 namespace host {
-std::vector<LIGHT3D> ImportLights(const aiScene& scene, char up) {
+std::vector<LIGHT3D> ImportLights(const aiScene& scene, UpAxis up) {
     std::vector<LIGHT3D> lights;
     for (unsigned i = 0; i < scene.mNumLights; ++i) {
         const aiLight& light = *scene.mLights[i];

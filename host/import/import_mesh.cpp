@@ -57,7 +57,7 @@ bool PlacedMeshes(const aiScene& scene, const ImportBudget& budget, std::vector<
 
 class Collector {
 public:
-    Collector(char up, MeshArrays* arrays) : up_(up), arrays_(*arrays) {}
+    Collector(UpAxis up, MeshArrays* arrays) : up_(up), arrays_(*arrays) {}
 
     void Reserve(const std::vector<Placed>& placed) {
         std::size_t vertices = 0, faces = 0;
@@ -149,7 +149,7 @@ private:
         return true;
     }
 
-    const char up_;
+    const UpAxis up_;
     MeshArrays& arrays_;
     bool allNormals_ = true, allColours_ = true;
     unsigned anyUvs_ = 0;
@@ -210,7 +210,7 @@ void AddLines(const MeshArrays& arrays, const std::vector<Ref<Material>>& materi
 
 } // namespace
 
-bool CollectMeshArrays(const aiScene& scene, char up, const ImportBudget& budget,
+bool CollectMeshArrays(const aiScene& scene, UpAxis up, const ImportBudget& budget,
                        MeshArrays* arrays, std::string* error, ImportLimit* passed) {
     std::vector<Placed> placed;
     if (!PlacedMeshes(scene, budget, &placed, error, passed))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/array_view.h"
+#include "host/import/up_axis.h"
 #include "host/material.h"
 #include "host/mesh.h"
 #include "host/ref.h"
@@ -52,7 +53,7 @@ struct MeshArrays {
 
 // False with a reason when the scene's placed meshes exceed the budget;
 // `passed` says which limit.
-bool CollectMeshArrays(const aiScene& scene, char up, const ImportBudget& budget,
+bool CollectMeshArrays(const aiScene& scene, UpAxis up, const ImportBudget& budget,
                        MeshArrays* arrays, std::string* error, ImportLimit* passed);
 
 class SectionReader;

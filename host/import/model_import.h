@@ -24,6 +24,7 @@
 
 #include "host/import/import_cameras.h"
 #include "host/import/import_progress.h"
+#include "host/import/up_axis.h"
 #include "host/import/import_mesh.h"
 #include "host/material.h"
 #include "host/mesh.h"
@@ -35,7 +36,7 @@ namespace host {
 struct ImportOptions {
     // The file's up axis; the host's world is z-up (ToHostWorld in
     // scene_space.h).
-    char up = 'y';
+    UpAxis up;
     // Whether the model is drawn with both sides: decided from its shape
     // (see NeedsBothSides in face_orientation.h), or forced.
     enum class Sides { kDecide, kBoth, kFront } sides = Sides::kDecide;

@@ -4,11 +4,7 @@
 
 namespace host {
 
-POINT3D ToHostWorld(const aiVector3D& v, char up) {
-    if (up == 'z')
-        return {v.x, v.y, v.z};
-    return {v.x, -v.z, v.y};
-}
+POINT3D ToHostWorld(const aiVector3D& v, UpAxis up) { return FileToHostWorld({v.x, v.y, v.z}, up); }
 
 aiMatrix4x4 NodeToWorld(const aiNode* node) {
     aiMatrix4x4 transform;

@@ -6,14 +6,15 @@
 #include <assimp/vector3.h>
 
 #include "geometry/point3d.h"
+#include "host/import/up_axis.h"
 
 struct aiNode;
 
 namespace host {
 
-// `v` of a file whose up axis is `up` in the host's z-up world: 'z' as it
-// is; 'y' (the default) a quarter turn about x, (x, y, z) -> (x, -z, y).
-POINT3D ToHostWorld(const aiVector3D& v, char up);
+// `v` of a file whose up axis is `up` in the host's z-up world
+// (FileToHostWorld, up_axis.h).
+POINT3D ToHostWorld(const aiVector3D& v, UpAxis up);
 
 // The transform from `node`'s space to the file's world: its own after its
 // parents'. The identity for no node.

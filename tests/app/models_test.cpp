@@ -20,26 +20,11 @@ const Colour8 kBlack{0, 0, 0, 255};
 const char kQuadView[] = " --up z --view 0,0,1 --ortho --size 64x64 --colour 000000 "
                          "--gradient 000000 --light dir:0,0,-1:ffffff";
 
+using q5test::Near;
+using q5test::Show;
+
 host::Ref<host::Picture> Render(const std::string& arguments, std::string* output = nullptr) {
-    q5test::TempDir dir;
-    std::string text;
-    const int status = RunQ5View(arguments + " --out " + dir.Path("frame.png"), &text);
-    if (output != nullptr)
-        *output = text;
-    EXPECT_EQ(status, 0) << arguments << "\n" << text;
-    EXPECT_EQ(text.find("OpenGL error"), std::string::npos) << text;
-    std::string error;
-    return host::Picture::Load(dir.Path("frame.png"), &error, 24);
-}
-
-bool Near(Colour8 a, Colour8 b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string Show(Colour8 c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
-           ")";
+    return q5test::RenderFrame(arguments, output);
 }
 
 int CountNot(const host::Picture& frame, Colour8 background) {

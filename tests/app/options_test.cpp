@@ -34,7 +34,7 @@ TEST(Options, AValueFollowsTheOptionOrItsEqualsSign) {
         EXPECT_EQ(options.width, 800);
         EXPECT_EQ(options.height, 600);
         EXPECT_EQ(options.mode, q5view::PaintMode::kWire);
-        EXPECT_EQ(options.up, 'z');
+        EXPECT_EQ(options.up, host::UpAxis('z'));
         EXPECT_EQ(options.modelPaths, std::vector<std::string>{"model.obj"});
     }
 }
@@ -99,7 +99,8 @@ TEST(Options, BadValuesAreNamedWithWhatWasExpected) {
         {"--size=4097x1", "bad size '4097x1' (expected WxH, 1 to 4096)"},
         {"--size 10x10x", "bad size '10x10x' (expected WxH, 1 to 4096)"},
         {"--mode cube", "bad mode 'cube' (expected solid, wire, hidden, points or lines)"},
-        {"--up=x", "bad up axis 'x' (expected y or z)"},
+        {"--up=w", "bad up axis 'w' (expected +x, -x, +y, -y, +z or -z)"},
+        {"--up=+-y", "bad up axis '+-y' (expected +x, -x, +y, -y, +z or -z)"},
         {"--views 3", "bad view count '3' (expected 1 or 2)"},
         {"--paint-delay -1", "bad delay '-1' (expected 0 to 10000 ms)"},
         {"--layout diagonal", "bad layout 'diagonal' (expected stretch, tile or centre)"},

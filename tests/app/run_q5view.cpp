@@ -5,6 +5,8 @@
 #include <X11/keysym.h>
 #include <chrono>
 #include <cstdint>
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <glib.h>
@@ -138,6 +140,26 @@ std::string SquareGltf(const std::vector<std::string>& cameraNodes, const std::s
            R"({"buffer":0,"byteOffset":48,"byteLength":12}],"accessors":[{"bufferView":0,)"
            R"("componentType":5126,"count":4,"type":"VEC3","min":[-1,-1,0],"max":[1,1,0]},)"
            R"({"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"}]})";
+host::Ref<host::Picture> RenderFrame(const std::string& arguments, std::string* output) {
+    TempDir dir;
+    std::string text;
+    const int status = RunQ5View(arguments + " --out " + dir.Path("frame.png"), &text);
+    if (output != nullptr)
+        *output = text;
+    EXPECT_EQ(status, 0) << arguments << "\n" << text;
+    EXPECT_EQ(text.find("OpenGL error"), std::string::npos) << text;
+    std::string error;
+    return host::Picture::Load(dir.Path("frame.png"), &error, 24);
+}
+
+bool Near(host::Colour8 a, host::Colour8 b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string Show(host::Colour8 c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           ")";
 }
 
 std::string QuadObj(const std::string& mtl) {

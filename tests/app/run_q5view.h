@@ -36,6 +36,14 @@ std::string Quoted(const std::string& text);
 // facing +z, then `cameraNodes` (node objects, each naming one of
 // `cameras`, the items of the cameras array).
 std::string SquareGltf(const std::vector<std::string>& cameraNodes, const std::string& cameras);
+// q5view's frame for these arguments (--out added), read back as 24 bits;
+// the run must exit 0 without a GL error. Its output in `output`.
+host::Ref<host::Picture> RenderFrame(const std::string& arguments, std::string* output = nullptr);
+
+// Within `tolerance` in each of red, green and blue.
+bool Near(host::Colour8 a, host::Colour8 b, int tolerance);
+// "(r, g, b)".
+std::string Show(host::Colour8 c);
 
 // A square facing +z (the eye of --view 0,0,1 --up z) from -1 to 1, with
 // texture coordinates 0..1, using material "m" of `mtl`.
