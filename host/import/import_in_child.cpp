@@ -13,6 +13,7 @@
 #include "host/import/importer_setup.h"
 #include "host/import/policy_file_system.h"
 #include "host/import/scene_space.h"
+#include "host/import/stored_normals.h"
 #include "host/platform/paths.h"
 
 namespace host {
@@ -88,12 +89,15 @@ bool ReadInChild(const ModelSource& source, const ImportOptions& options, int fd
         return progress.Report(share);
     });
     importer.SetProgressHandler(relay);
+    // Vertices are joined once stored normals of zero are mended, while
+    // every face still has corners of its own.
     const unsigned steps = StepsFor(source.name);
+    const unsigned joining = steps & aiProcess_JoinIdenticalVertices;
     const std::string hint = ExtensionOf(source.name);
-    const aiScene* scene =
-        source.FromFile()
-            ? importer.ReadFile(source.name, steps)
-            : importer.ReadFileFromMemory(source.bytes, source.size, steps, hint.c_str());
+    const aiScene* scene = source.FromFile()
+                               ? importer.ReadFile(source.name, steps & ~joining)
+                               : importer.ReadFileFromMemory(source.bytes, source.size,
+                                                             steps & ~joining, hint.c_str());
     if (relay->Cancelled()) {
         *error = "load cancelled";
         return false;
@@ -102,6 +106,15 @@ bool ReadInChild(const ModelSource& source, const ImportOptions& options, int fd
         // A file the model needs and could not have is the reason.
         if (!unopened.empty())
             *error = unopened.front();
+        return false;
+    }
+    // The importer's scene, not yet handed out: its steps still to come
+    // work on it in place.
+    NormalsFromFacesWhereZero(*const_cast<aiScene*>(scene));
+    if (joining != 0)
+        scene = importer.ApplyPostProcessing(joining);
+    if (scene == nullptr) {
+        *error = std::string("corrupt or truncated model (") + importer.GetErrorString() + ")";
         return false;
     }
     if (NeedsGeneratedNormals(*scene))

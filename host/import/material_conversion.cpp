@@ -34,10 +34,12 @@ const MapSource kMapSources[] = {
     {aiTextureType_LIGHTMAP, kMapOcclusion},
 };
 
-// assimp's 3DS stand-in material for faces without one, and the grey of
-// assimp's stand-in for the other formats.
+// assimp's 3DS stand-in material for faces without one.
 constexpr char k3dsStandInMaterial[] = "%%%DEFAULT";
+// What every stand-in becomes: a neutral grey with a modest highlight.
 constexpr float kStandInGrey = 0.6f;
+constexpr float kStandInSpecular = 0.25f;
+constexpr float kStandInShininess = 32.0f;
 
 // Highest exponent the driver's lookup table takes; files give up to 1000.
 constexpr float kMaxShininess = 128.0f;
@@ -97,6 +99,52 @@ float BumpAmount(const aiMaterial& m, aiTextureType type) {
     return amount;
 }
 
+bool Grey(const aiColor3D& c) { return c.r == c.g && c.g == c.b; }
+
+bool HasColour(const aiMaterial& m, const char* key, unsigned type, unsigned index, float level) {
+    aiColor3D c;
+    return m.Get(key, type, index, c) == aiReturn_SUCCESS && c.r == level && c.g == level &&
+           c.b == level;
+}
+
+// Whether `m` is a stand-in some reader of assimp made for faces without a
+// material, not one of the file's: the one most readers and assimp's scene
+// preprocessor name AI_DEFAULT_MATERIAL_NAME (an STL's: diffuse and
+// specular 1, no exponent; an OBJ's without MTL: 0.6 grey), 3DS's
+// "%%%DEFAULT" (0.3 grey), and the nameless ones of PLY (diffuse, specular
+// and ambient 1, no exponent) and OFF (diffuse 0.6 and nothing else).
+bool IsStandIn(const aiMaterial& m) {
+    aiString name;
+    if (m.Get(AI_MATKEY_NAME, name) == aiReturn_SUCCESS && name.length > 0)
+        return std::strcmp(name.C_Str(), AI_DEFAULT_MATERIAL_NAME) == 0 ||
+               std::strcmp(name.C_Str(), k3dsStandInMaterial) == 0;
+    float shininess = 0.0f;
+    if (m.Get(AI_MATKEY_SHININESS, shininess) == aiReturn_SUCCESS)
+        return false;
+    const bool plyWhite = HasColour(m, AI_MATKEY_COLOR_DIFFUSE, 1.0f) &&
+                          HasColour(m, AI_MATKEY_COLOR_SPECULAR, 1.0f) &&
+                          HasColour(m, AI_MATKEY_COLOR_AMBIENT, 1.0f);
+    aiColor3D unused;
+    const bool offGrey = HasColour(m, AI_MATKEY_COLOR_DIFFUSE, 0.6f) &&
+                         m.Get(AI_MATKEY_COLOR_SPECULAR, unused) != aiReturn_SUCCESS &&
+                         m.Get(AI_MATKEY_COLOR_AMBIENT, unused) != aiReturn_SUCCESS;
+    return plyWhite || offGrey;
+}
+
+// A stand-in as peers show one: never its specular 1 with exponent 0, which
+// lights every face white whichever way it turns. A colour of its own that
+// is no grey (an STL's COLOR= header) stays.
+void MakeStandIn(const aiMaterial& m, Material& material) {
+    aiColor3D c;
+    POINT3D diffuse{kStandInGrey, kStandInGrey, kStandInGrey};
+    if (m.Get(AI_MATKEY_COLOR_DIFFUSE, c) == aiReturn_SUCCESS && !Grey(c))
+        diffuse = {c.r, c.g, c.b};
+    material.SetDiffuse(diffuse);
+    material.SetAmbient(diffuse);
+    material.SetSpecular({kStandInSpecular, kStandInSpecular, kStandInSpecular});
+    material.SetShininess(kStandInShininess);
+}
+
 } // namespace
 
 MaterialConverter::MaterialConverter(const aiScene& scene, const std::string& path,
@@ -117,17 +165,14 @@ void MaterialConverter::Convert() {
 
 Ref<Material> MaterialConverter::MakeMaterial(const aiMaterial& m) {
     Ref<Material> material = Material::Create();
+    if (IsStandIn(m)) {
+        MakeStandIn(m, *material);
+        model_.reflection.push_back(-1.0f);
+        AddMaps(m, false, *material); // a PLY's stand-in may name a texture
+        return material;
+    }
     aiColor3D c;
-    // assimp's 3DS reader gives faces without a material a stand-in of
-    // its own, "%%%DEFAULT", in a dark 0.3 grey: such a model shows the
-    // light grey of the stand-in assimp makes for other formats
-    // (AI_DEFAULT_MATERIAL_NAME, 0.6), as peers show it.
-    aiString name;
-    if (m.Get(AI_MATKEY_NAME, name) == aiReturn_SUCCESS &&
-        std::strcmp(name.C_Str(), k3dsStandInMaterial) == 0) {
-        material->SetDiffuse({kStandInGrey, kStandInGrey, kStandInGrey});
-        material->SetAmbient({kStandInGrey, kStandInGrey, kStandInGrey});
-    } else if (m.Get(AI_MATKEY_COLOR_DIFFUSE, c) == aiReturn_SUCCESS) {
+    if (m.Get(AI_MATKEY_COLOR_DIFFUSE, c) == aiReturn_SUCCESS) {
         material->SetDiffuse({c.r, c.g, c.b});
         material->SetAmbient({c.r, c.g, c.b});
     }
@@ -151,13 +196,17 @@ Ref<Material> MaterialConverter::MakeMaterial(const aiMaterial& m) {
     const bool physical = ApplyPhysicallyBased(m, linear_, material.get(), &reflection);
     model_.reflection.push_back(reflection);
 
+    AddMaps(m, physical, *material);
+    return material;
+}
+
+void MaterialConverter::AddMaps(const aiMaterial& m, bool physical, Material& material) {
     // A tangent-space normal map comes first: it is the bump map when a
     // file gives both.
-    AddNormalMap(m, *material);
+    AddNormalMap(m, material);
     for (const MapSource& source : kMapSources)
-        if (material->MapPicture(source.kind) == nullptr)
-            AddMap(m, source.type, source.kind, physical, *material);
-    return material;
+        if (material.MapPicture(source.kind) == nullptr)
+            AddMap(m, source.type, source.kind, physical, material);
 }
 
 // The file's texture of `type`, with its coordinate channel; null when

@@ -37,6 +37,7 @@ public:
 
 private:
     Ref<Material> MakeMaterial(const aiMaterial& m);
+    void AddMaps(const aiMaterial& m, bool physical, Material& material);
     Ref<Picture> MapPictureOf(const aiMaterial& m, aiTextureType type, unsigned* channel);
     void AddMap(const aiMaterial& m, aiTextureType type, int kind, bool physical,
                 Material& material);

@@ -15,9 +15,7 @@ struct UpAxis {
     constexpr UpAxis(char a = 'y', bool minus = false) : axis(a), negative(minus) {}
 };
 
-inline bool operator==(UpAxis a, UpAxis b) {
-    return a.axis == b.axis && a.negative == b.negative;
-}
+inline bool operator==(UpAxis a, UpAxis b) { return a.axis == b.axis && a.negative == b.negative; }
 inline bool operator!=(UpAxis a, UpAxis b) { return !(a == b); }
 
 // "+y", "-z", "x", "Y" and the like; false for anything else.

@@ -3,6 +3,7 @@
 // PNGs; bad input and its message and exit status.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <unistd.h>
 
@@ -585,11 +586,16 @@ TEST(Models, TheFilesLightsReplaceTheHeadLights) {
 </COLLADA>
 )");
     // assimp turns the file y-up; q5view turns it back into its z-up world.
-    auto frame =
-        Render(dae + " --view 0,0,1 --ortho --size 64x64 --colour 000000 --gradient 000000");
+    auto frame = Render(dae + " --view 0,0,1 --size 64x64 --colour 000000 --gradient 000000");
     ASSERT_TRUE(frame);
-    // Only the red light, full on the default material's diffuse 0.6.
-    EXPECT_TRUE(Near(frame->Pixel(32, 32), {153, 0, 0, 255}, 2)) << Show(frame->Pixel(32, 32));
+    // Only the red light, full on the stand-in material's diffuse 0.6, and
+    // its highlight, 0.25 x (N.H)^32: the eye at the camera's highest
+    // elevation (1.5 rad) is 0.0708 rad off the normal, N.H the cosine of
+    // half that.
+    const double highlight = 0.25 * std::pow(std::cos((1.5707963 - 1.5) / 2), 32.0);
+    const Colour8 expected{uint8_t(std::lround(255 * (0.6 + highlight))), 0, 0, 255};
+    EXPECT_TRUE(Near(frame->Pixel(32, 32), expected, 2))
+        << Show(frame->Pixel(32, 32)) << " " << Show(expected);
 }
 
 // Bad input exits 2 without a frame; a texture that cannot be used is a

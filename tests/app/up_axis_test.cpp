@@ -19,13 +19,16 @@ std::string MarkedCube(const q5test::TempDir& dir, const std::string& up,
     dir.Write("cube.mtl", "newmtl grey\nKd 0.6 0.6 0.6\nnewmtl red\nKd 1 0 0\n"
                           "newmtl blue\nKd 0 0 1\n");
     // Wound outwards.
-    const std::map<std::string, std::string> faces = {
-        {"-z", "f 1 4 3 2"}, {"-y", "f 1 2 6 5"}, {"+x", "f 2 3 7 6"},
-        {"+y", "f 3 4 8 7"}, {"-x", "f 4 1 5 8"}, {"+z", "f 5 6 7 8"}};
+    const std::map<std::string, std::string> faces = {{"-z", "f 1 4 3 2"}, {"-y", "f 1 2 6 5"},
+                                                      {"+x", "f 2 3 7 6"}, {"+y", "f 3 4 8 7"},
+                                                      {"-x", "f 4 1 5 8"}, {"+z", "f 5 6 7 8"}};
     std::string obj = "mtllib cube.mtl\nv -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\n"
                       "v -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n";
     for (const auto& [axis, face] : faces)
-        obj += std::string("usemtl ") + (axis == up ? "red" : axis == front ? "blue" : "grey") +
+        obj += std::string("usemtl ") +
+               (axis == up      ? "red"
+                : axis == front ? "blue"
+                                : "grey") +
                "\n" + face + "\n";
     return dir.Write("cube" + up + front + ".obj", obj);
 }

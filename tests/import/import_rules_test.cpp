@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "host/import/model_import.h"
 #include "host/services.h"
@@ -419,6 +421,114 @@ std::string Sphere(const q5test::TempDir& dir, float roughness) {
             R"("componentType":5126,"count":)" +
             count + R"(,"type":"VEC3"},{"bufferView":2,"componentType":5125,"count":)" +
             std::to_string(indices.size()) + R"(,"type":"SCALAR"}]})");
+}
+
+// A square from -1 to 1 at z = 0, wound counter-clockwise seen from +z, in
+// each format that gives its faces no material. (assimp turns a 3DS file's
+// z up into y up, which q5view's default up axis turns back.)
+struct Square {
+    std::string name, text, up;
+};
+std::vector<Square> SquaresWithoutMaterial() {
+    std::string vertices = Bytes(uint16_t(4));
+    for (const float v :
+         {-1.0f, -1.0f, 0.0f, 1.0f, -1.0f, 0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 1.0f, 0.0f})
+        vertices += Bytes(v);
+    std::string faces = Bytes(uint16_t(2));
+    for (const uint16_t i : {0, 1, 2, 0, 0, 2, 3, 0})
+        faces += Bytes(i);
+    const std::string mesh = Chunk3ds(0x4110, vertices) + Chunk3ds(0x4120, faces);
+    const std::string object = Chunk3ds(0x4000, std::string("sq", 3) + Chunk3ds(0x4100, mesh));
+    const std::string square3ds =
+        Chunk3ds(0x4D4D, Chunk3ds(0x0002, Bytes(uint32_t(3))) + Chunk3ds(0x3D3D, object));
+    const std::string facet = " facet normal 0 0 1\n  outer loop\n";
+    return {
+        {"square.stl",
+         "solid q\n" + facet +
+             "   vertex -1 -1 0\n   vertex 1 -1 0\n   vertex 1 1 0\n"
+             "  endloop\n endfacet\n" +
+             facet +
+             "   vertex -1 -1 0\n   vertex 1 1 0\n   vertex -1 1 0\n"
+             "  endloop\n endfacet\nendsolid q\n",
+         "z"},
+        {"square.ply",
+         "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\n"
+         "property float y\nproperty float z\nelement face 1\n"
+         "property list uchar int vertex_indices\nend_header\n"
+         "-1 -1 0\n1 -1 0\n1 1 0\n-1 1 0\n4 0 1 2 3\n",
+         "z"},
+        {"square.off", "OFF\n4 1 0\n-1 -1 0\n1 -1 0\n1 1 0\n-1 1 0\n4 0 1 2 3\n", "z"},
+        {"square.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n", "z"},
+        {"square.3ds", square3ds, "y"},
+    };
+}
+
+TEST(ImportedLook, EveryStandInMaterialIsTheSameGreyWithAModestHighlight) {
+    // What a stand-in becomes: diffuse 0.6, specular 0.25, exponent 32,
+    // drawn by the fixed-function pipeline (no ambient term) per vertex,
+    // N = +z; in perspective GL takes the direction towards the eye as the
+    // view's axis at every vertex. The eye of --view 0,0,1 sits at the
+    // camera's highest elevation, 1.5 rad: that axis is (0, -cos 1.5,
+    // sin 1.5).
+    const double e = 1.5;
+    const double eye[3] = {0.0, -std::cos(e), std::sin(e)};
+    const struct {
+        const char* light;
+        double towards[3]; // unit, towards the light
+    } lights[] = {
+        {"dir:0,0,-1:ffffff", {0, 0, 1}},                      // straight on
+        {"dir:0.8660254,0,-0.5:ffffff", {-0.8660254, 0, 0.5}}, // 60 degrees off
+    };
+    q5test::TempDir dir;
+    for (const auto& l : lights) {
+        double h[3], length = 0;
+        for (int i = 0; i < 3; ++i) {
+            h[i] = l.towards[i] + eye[i];
+            length += h[i] * h[i];
+        }
+        const double nDotH = h[2] / std::sqrt(length), nDotL = l.towards[2];
+        const double expected = 255.0 * (0.6 * nDotL + 0.25 * std::pow(nDotH, 32.0));
+        for (const Square& square : SquaresWithoutMaterial()) {
+            SCOPED_TRACE(square.name + " " + l.light);
+            auto frame = Render(dir, dir.Write(square.name, square.text) + " --up " + square.up +
+                                         " --view 0,0,1 --size 64x64 "
+                                         "--colour 000000 --gradient 000000 --light " +
+                                         l.light);
+            ASSERT_TRUE(frame);
+            const Colour8 c = frame->Pixel(32, 32);
+            EXPECT_NEAR(c.r, expected, 1.5) << int(c.r) << " " << int(c.g) << " " << int(c.b);
+            EXPECT_EQ(c.r, c.g);
+            EXPECT_EQ(c.r, c.b);
+        }
+    }
+}
+
+// An STL whose facet normals are all written as zero is lit as the same STL
+// with its normals: they come from its faces. Seen from -y, the square of
+// the xz plane faces the eye; a normal of zero read as +z would leave it
+// unlit.
+TEST(ImportedLook, AnStlWithZeroNormalsIsLitByItsFacesNormals) {
+    q5test::TempDir dir;
+    auto stl = [](const char* normal) {
+        const std::string facet = std::string(" facet normal ") + normal + "\n  outer loop\n";
+        return "solid q\n" + facet +
+               "   vertex -1 0 -1\n   vertex 1 0 -1\n   vertex 1 0 1\n  endloop\n endfacet\n" +
+               facet +
+               "   vertex -1 0 -1\n   vertex 1 0 1\n   vertex -1 0 1\n  endloop\n endfacet\n"
+               "endsolid q\n";
+    };
+    const std::string view = " --up z --view 0,-1,0 --size 64x64 --colour 000000 "
+                             "--gradient 000000 --light dir:0,1,0:ffffff";
+    auto stored = Render(dir, dir.Write("stored.stl", stl("0 -1 0")) + view);
+    auto zero = Render(dir, dir.Write("zero.stl", stl("0 0 0")) + view);
+    ASSERT_TRUE(stored && zero);
+    // Straight on, the eye on the normal: 0.6 + 0.25 of white.
+    EXPECT_NEAR(stored->Pixel(32, 32).r, 255 * 0.85, 1.5);
+    for (int y = 8; y < 56; y += 8)
+        for (int x = 8; x < 56; x += 8)
+            EXPECT_TRUE(q5test::Near(zero->Pixel(x, y), stored->Pixel(x, y), 1))
+                << x << "," << y << ": " << q5test::Show(zero->Pixel(x, y)) << " "
+                << q5test::Show(stored->Pixel(x, y));
 }
 
 // Half the width, in pixels, of the part of the middle row whose red (the
