@@ -250,8 +250,11 @@ gboolean View(const gchar*, const gchar* v, gpointer data, GError** error) {
     if (!ParseVector(v, &d) || IsZero(d))
         return Bad(error, "view direction", v, "x,y,z, not all 0");
     Target(data)->viewDirection = d;
-    Target(data)->haveViewDirection = true;
     return TRUE;
+}
+gboolean CameraIndex(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseInt(v, -1, 1000000, &Target(data)->cameraIndex) ||
+           Bad(error, "camera index", v, "-1 or the number of a camera of the file, 0 the first");
 }
 gboolean Up(const gchar*, const gchar* v, gpointer data, GError** error) {
     return host::ParseUpAxis(v, &Target(data)->up) ||
@@ -396,6 +399,8 @@ const GOptionEntry kEntries[] = {
      "add a light (repeatable): point or spot at x,y,z, dir along x,y,z", "KIND:x,y,z[:COLOUR]"},
     {"ortho", 0, kFlag, kCall, Call(Ortho), "orthographic camera (default: perspective)", nullptr},
     {"view", 0, kValue, kCall, Call(View), "the direction from the model towards the eye", "x,y,z"},
+    {"camera-index", 0, kValue, kCall, Call(CameraIndex),
+     "start through the file's camera N, 0 the first (default: -1, the framed front view)", "N"},
     {"up", 0, kValue, kCall, Call(Up),
      "the model file's up axis, the sign optional, either case (default: +y)", "[+|-]x|y|z"},
     {"confine", 0, kFlag, kCall, Call(Confine),

@@ -56,7 +56,9 @@ struct Options {
     bool bumps = true;     // false: the materials' bump maps are left out
     bool meshCache = true; // the driver keeps solid meshes as GL buffers
     bool orthographic = false;
-    bool haveViewDirection = false;
+    // The file camera (0 the first) the view starts through; -1: the
+    // framed front view.
+    int cameraIndex = -1;
     // From the model towards the eye. By default its front (the file's
     // front axis, -y in the host's z-up world), slightly from above.
     POINT3D viewDirection{0.0f, -1.0f, 0.3f};

@@ -249,8 +249,8 @@ bool ShowsBothSides(Sides sides, const SceneContent& content) {
 
 ViewCamera::ViewCamera(SceneContent& content, const Options& options, int width, int height)
     : model_(&content.Model()), orthographic_(options.orthographic),
-      fileCameraFirst_(!options.haveViewDirection), halfFieldOfView_(kHalfFieldOfView),
-      width_(width), height_(height) {
+      startCamera_(options.cameraIndex), halfFieldOfView_(kHalfFieldOfView), width_(width),
+      height_(height) {
     const POINT3D d = host::Normalized(options.viewDirection);
     // Straight down the z axis, the view keeps +y at the top of the frame.
     startAzimuth_ = d.x == 0.0f && d.y == 0.0f ? -kPi / 2 : std::atan2(d.y, d.x);
@@ -268,6 +268,8 @@ ViewCamera::ViewCamera(SceneContent& content, const Options& options, int width,
 void ViewCamera::SetSize(int width, int height) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
+    if (fileCamera_ >= 0)
+        FitFileField();
     Update();
 }
 
@@ -279,9 +281,9 @@ void ViewCamera::Show(SceneContent& content) {
 
 void ViewCamera::Frame() {
     fileCamera_ = -1;
-    if (fileCameraFirst_ && !model_->cameras.empty()) {
-        fileCamera_ = 0;
-        LookThrough(model_->cameras[0]);
+    if (startCamera_ >= 0 && startCamera_ < int(model_->cameras.size())) {
+        fileCamera_ = startCamera_;
+        LookThrough(model_->cameras[std::size_t(startCamera_)]);
     } else {
         FrameModel();
     }
@@ -310,10 +312,20 @@ void ViewCamera::LookThrough(const host::ImportedCamera& camera) {
     distance_ = std::max(along, radius * 0.1);
     target_ = host::Add(camera.eye, host::Scale(Forward(), float(distance_)));
     zoom_ = 1;
-    halfFieldOfView_ = camera.halfFieldOfView;
-    halfWidth_ =
-        camera.orthographic ? camera.orthoHalfWidth : distance_ * std::tan(halfFieldOfView_);
+    FitFileField();
     Update();
+}
+
+void ViewCamera::FitFileField() {
+    const host::ImportedCamera& camera = model_->cameras[std::size_t(fileCamera_)];
+    const double aspect = double(width_) / double(height_);
+    // The field the file gives fits the window whole.
+    const double across = std::max(camera.tanHalfWidth, camera.tanHalfHeight * aspect);
+    halfFieldOfView_ = across > 0 ? std::atan(across) : kHalfFieldOfView;
+    if (camera.orthographic)
+        halfWidth_ = std::max(double(camera.orthoHalfWidth), camera.orthoHalfHeight * aspect);
+    else
+        halfWidth_ = distance_ * std::tan(halfFieldOfView_);
 }
 
 void ViewCamera::FrameModel() {

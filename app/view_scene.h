@@ -98,9 +98,12 @@ private:
 // Whether the faces show both sides for these options and content.
 bool ShowsBothSides(Sides sides, const SceneContent& content);
 
-// The start view: the file's first camera when it has one and no --view
-// was given, else the model's bounding sphere filling the view, seen from
-// the options' direction (by default the model's front).
+// The start view: the model's bounding sphere filling the view, seen from
+// the options' direction (by default the model's front), or the file's
+// camera --camera-index names. A file camera keeps its field of view as
+// its format defines it, across the width, the height or both (then the
+// whole of its field shows, the window's longer side adding to it), at any
+// window shape.
 class ViewCamera {
 public:
     ViewCamera(SceneContent& content, const Options& options, int width, int height);
@@ -119,9 +122,7 @@ public:
     int Height() const { return height_; }
 
     void SetSize(int width, int height);
-    // Back to the start: the model's bounding sphere fills the view, seen
-    // from the starting direction (the file's first camera when it has one
-    // and no --view was given).
+    // Back to the start view.
     void Frame();
     POINT3D Forward() const;
     POINT3D Up() const;
@@ -141,14 +142,17 @@ private:
     double WorldPerPixel() const;
     void FrameModel();
     void LookThrough(const host::ImportedCamera& camera);
+    // The file camera's half horizontal angle and orthographic half width
+    // for the window's shape.
+    void FitFileField();
 
     const host::ImportedModel* model_;
     host::Ref<host::Camera> camera_;
     std::unique_ptr<host::Viewport> viewport_;
     bool orthographic_;
     double startAzimuth_, startElevation_;
-    bool fileCameraFirst_; // no --view: start with the file's first camera
-    int fileCamera_ = -1;  // the file camera shown, -1 none
+    int startCamera_;     // --camera-index, -1 none
+    int fileCamera_ = -1; // the file camera shown, -1 none
     double halfFieldOfView_;
     double azimuth_ = 0, elevation_ = 0; // radians, of the direction towards the eye
     double distance_ = 1;                // eye to target

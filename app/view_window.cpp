@@ -218,7 +218,6 @@ ViewerWindow::View* ViewerWindow::AddView(int index) {
         // The second view looks from a quarter turn round.
         const POINT3D d = options_.viewDirection;
         cameraOptions.viewDirection = {-d.y, d.x, d.z};
-        cameraOptions.haveViewDirection = true;
     }
     const int width = options_.views > 1 ? options_.width / 2 : options_.width;
     view->camera = std::make_unique<ViewCamera>(*content_, cameraOptions, width, options_.height);

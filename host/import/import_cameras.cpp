@@ -2,8 +2,11 @@
 
 #include <assimp/scene.h>
 #include <cmath>
+#include <map>
 
+#include "host/import/collada_optics.h"
 #include "host/import/scene_space.h"
+#include "host/platform/paths.h"
 #include "host/vec_math.h"
 
 namespace host {
@@ -20,9 +23,79 @@ aiVector3D OwnPosition(const aiCamera& camera, const aiNode& node) {
     return camera.mPosition;
 }
 
+constexpr double kPi = 3.14159265358979323846;
+double TanHalf(double radians) { return std::tan(radians / 2); }
+double TanHalfDegrees(double degrees) { return TanHalf(degrees * kPi / 180); }
+
+// Width / height from assimp's mAspect: 0 where the file gives none.
+void SetAspect(double aspect, ImportedCamera* camera) {
+    if (aspect > 0 && std::isfinite(aspect) && camera->tanHalfWidth > 0)
+        camera->tanHalfHeight = camera->tanHalfWidth / aspect;
+}
+
+void GltfField(const aiCamera& c, ImportedCamera* camera) {
+    if (camera->orthographic) {
+        if (c.mAspect > 0)
+            camera->orthoHalfHeight = float(c.mOrthographicWidth / c.mAspect);
+        return;
+    }
+    const double aspect = c.mAspect > 0 ? c.mAspect : 0;
+    camera->tanHalfHeight = TanHalf(c.mHorizontalFOV / (aspect > 0 ? aspect : 1.0));
+    if (aspect > 0)
+        camera->tanHalfWidth = camera->tanHalfHeight * aspect;
+}
+
+void ColladaField(const ColladaOptics& o, ImportedCamera* camera) {
+    if (o.orthographic) {
+        camera->orthographic = o.xmag > 0 || o.ymag > 0;
+        const double aspect = o.aspect > 0 ? o.aspect : 0;
+        const double xmag = o.xmag > 0 ? o.xmag : o.ymag * aspect;
+        const double ymag = o.ymag > 0 ? o.ymag : aspect > 0 ? o.xmag / aspect : 0;
+        camera->orthoHalfWidth = float(xmag > 0 ? xmag : ymag);
+        camera->orthoHalfHeight = float(xmag > 0 ? ymag : 0);
+        return;
+    }
+    if (o.xfov > 0)
+        camera->tanHalfWidth = TanHalfDegrees(o.xfov);
+    if (o.yfov > 0)
+        camera->tanHalfHeight = TanHalfDegrees(o.yfov);
+    if (o.aspect > 0 && camera->tanHalfWidth > 0 && camera->tanHalfHeight == 0)
+        camera->tanHalfHeight = camera->tanHalfWidth / o.aspect;
+    if (o.aspect > 0 && camera->tanHalfHeight > 0 && camera->tanHalfWidth == 0)
+        camera->tanHalfWidth = camera->tanHalfHeight * o.aspect;
+}
+
+// The field of camera `c` of a file of `format`, as assimp gave it.
+void FieldAsGiven(const aiCamera& c, const std::string& format, ImportedCamera* camera) {
+    if (format == "gltf" || format == "glb") {
+        GltfField(c, camera);
+        return;
+    }
+    if (camera->orthographic || !(c.mHorizontalFOV > 0) || !std::isfinite(c.mHorizontalFOV))
+        return;
+    if (format == "3ds") {
+        const double lens = c.mHorizontalFOV * 180 / kPi; // millimetres
+        camera->tanHalfWidth = TanHalfDegrees(2400 / lens);
+        return;
+    }
+    // COLLADA's yfov alone: its reader's default of 45, taken for degrees.
+    const double colladaDefault = 0.25 * kPi * kPi / 180;
+    if (c.mHorizontalFOV >= kPi ||
+        (format == "dae" && std::fabs(c.mHorizontalFOV - colladaDefault) < 1e-6))
+        return;
+    camera->tanHalfWidth = TanHalf(c.mHorizontalFOV);
+    if (format != "dae") // COLLADA's ratio may be the tangents' of the whole angles
+        SetAspect(c.mAspect, camera);
+}
+
 } // namespace
 
-std::vector<ImportedCamera> ImportCameras(const aiScene& scene, UpAxis up) {
+std::vector<ImportedCamera> ImportCameras(const aiScene& scene, UpAxis up, const std::string& path,
+                                          bool fromFile) {
+    const std::string format = ExtensionOf(path);
+    std::map<std::string, ColladaOptics> optics;
+    if (format == "dae" && fromFile && scene.mNumCameras > 0)
+        optics = ReadColladaOptics(path);
     std::vector<ImportedCamera> cameras;
     if (scene.mRootNode == nullptr)
         return cameras;
@@ -44,10 +117,13 @@ std::vector<ImportedCamera> ImportCameras(const aiScene& scene, UpAxis up) {
         camera.target = Add(eye, Normalized(direction));
         const POINT3D cameraUp = ToHostWorld(turn * c.mUp, up);
         camera.up = Length(cameraUp) > 0.0f ? Normalized(cameraUp) : POINT3D{0, 0, 1};
-        if (c.mHorizontalFOV > 0.0f && c.mHorizontalFOV < 3.1f)
-            camera.halfFieldOfView = c.mHorizontalFOV;
         camera.orthographic = c.mOrthographicWidth > 0.0f;
         camera.orthoHalfWidth = c.mOrthographicWidth;
+        auto own = optics.find(camera.name);
+        if (own != optics.end())
+            ColladaField(own->second, &camera);
+        else
+            FieldAsGiven(c, format, &camera);
         cameras.push_back(camera);
     }
     return cameras;

@@ -69,7 +69,7 @@ bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOpt
     MaterialConverter materials(*scene, source.name, source.FromFile(), options, model);
     materials.Convert();
     model->lights = ImportLights(*scene, options.up);
-    model->cameras = ImportCameras(*scene, options.up);
+    model->cameras = ImportCameras(*scene, options.up, source.name, source.FromFile());
     importer.FreeScene();
     ForcedSides(options, model);
     materials.WarnIfAllTransparent(arrays);

@@ -20,7 +20,8 @@ bool MendMesh(aiMesh& mesh) {
         const unsigned a = face.mIndices[0], b = face.mIndices[1], c = face.mIndices[2];
         if (a >= mesh.mNumVertices || b >= mesh.mNumVertices || c >= mesh.mNumVertices)
             continue;
-        aiVector3D n = (mesh.mVertices[b] - mesh.mVertices[a]) ^ (mesh.mVertices[c] - mesh.mVertices[a]);
+        aiVector3D n =
+            (mesh.mVertices[b] - mesh.mVertices[a]) ^ (mesh.mVertices[c] - mesh.mVertices[a]);
         if (n.SquareLength() == 0.0f)
             continue;
         n.Normalize();

@@ -145,15 +145,21 @@ void ExpectNear(POINT3D a, POINT3D b) {
     EXPECT_NEAR(a.z, b.z, 1e-3);
 }
 
-TEST_F(WindowFeatures, TheViewStartsAtTheFilesFirstCameraAndVStepsThroughThem) {
+TEST_F(WindowFeatures, TheViewStartsFramedAndVStepsThroughTheFilesCameras) {
     Folder folder;
     options_.modelPaths = {TwoCameraSquare(folder)};
     ASSERT_NO_FATAL_FAILURE(Open());
     q5view::ViewCamera& camera = window_->Camera(0);
+    // The model's front, from above, whatever cameras the file has.
+    EXPECT_EQ(camera.FileCamera(), -1);
+    ExpectNear(host::Normalized(camera.GetCamera()->Position()), host::Normalized({0, -1, 0.3f}));
     // The file is y-up: (x, y, z) becomes (x, -z, y) in the host's world.
+    window_->Key(GDK_v);
     EXPECT_EQ(camera.FileCamera(), 0);
     ExpectNear(camera.GetCamera()->Position(), {0, -5, 0});
     ExpectNear(camera.Forward(), {0, 1, 0});
+    EXPECT_NE(window_->StatusText().find("camera 1 of 2: front"), std::string::npos)
+        << window_->StatusText();
     window_->Key(GDK_v);
     EXPECT_EQ(camera.FileCamera(), 1);
     ExpectNear(camera.GetCamera()->Position(), {4, 0, 0});
