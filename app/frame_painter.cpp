@@ -12,6 +12,9 @@ namespace {
 constexpr unsigned long kWireColour = 0x00E0E0E0;
 constexpr unsigned long kOverlayColour = 0x00202020;
 constexpr unsigned long kPointColour = 0x00FFFFFF;
+// The file's points without colours of their own: near white, as its lines
+// in a stand-in material.
+constexpr unsigned long kFilePointColour = 0x00E0E0E0;
 constexpr uint32_t kWireFaceColours = 0x01;
 constexpr uint32_t kWireOverlay = 0x08;
 
@@ -63,13 +66,18 @@ FrameResult PaintSolidPieces(DRIVER3D* driver, const SceneContent& content,
     return Answer(1, "PaintSolid");
 }
 
-FrameResult PaintModel(DRIVER3D* driver, const SceneContent& content, const FrameRequest& request,
+// The file's faces in the request's mode: a model of lines and points
+// alone has none for the solid and wire paints.
+FrameResult PaintFaces(DRIVER3D* driver, const SceneContent& content, const FrameRequest& request,
                        const std::function<void(double)>& progress) {
     host::Mesh& mesh = *content.GetMesh();
+    const bool noFaces = mesh.FaceCount() == 0;
     switch (request.mode) {
     case PaintMode::kSolid:
         return PaintSolidPieces(driver, content, request, progress);
     case PaintMode::kHidden: {
+        if (noFaces)
+            return Answer(1, "PaintWired");
         FrameResult solid = PaintSolidPieces(driver, content, request, progress);
         if (solid.status != 1)
             return solid;
@@ -77,6 +85,8 @@ FrameResult PaintModel(DRIVER3D* driver, const SceneContent& content, const Fram
                       "PaintWired");
     }
     case PaintMode::kWire:
+        if (noFaces)
+            return Answer(1, "PaintWired");
         return Answer(driver->PaintWired(mesh.Record(), kWireColour, kWireFaceColours),
                       "PaintWired");
     case PaintMode::kPoints:
@@ -85,6 +95,41 @@ FrameResult PaintModel(DRIVER3D* driver, const SceneContent& content, const Fram
         return Answer(driver->PaintLines(mesh.Record()), "PaintLines");
     }
     return Answer(0, "?");
+}
+
+// The file's own lines (polylines, not the polygon outlines) over its
+// faces; the lines mode has drawn them already.
+FrameResult PaintFileLines(DRIVER3D* driver, const SceneContent& content,
+                           const FrameRequest& request) {
+    if (request.mode == PaintMode::kLines || content.Model().lines == 0)
+        return Answer(1, "PaintLines");
+    return Answer(driver->PaintLines(content.GetMesh()->Record()), "PaintLines");
+}
+
+// The file's points: 3-pixel points whatever the model's size, in their
+// own colours where the file gives them.
+FrameResult PaintFilePoints(DRIVER3D* driver, const SceneContent& content) {
+    host::Mesh* points = content.Model().points.get();
+    if (points == nullptr)
+        return Answer(1, "PaintVertexes");
+    if (points->Record()->colours != nullptr)
+        return Answer(driver->PaintPointed2(points->Record()), "PaintPointed2");
+    return Answer(driver->PaintVertexes(points->Record(), kFilePointColour), "PaintVertexes");
+}
+
+FrameResult PaintModel(DRIVER3D* driver, const SceneContent& content, const FrameRequest& request,
+                       const std::function<void(double)>& progress) {
+    // The points mode draws every vertex: the file's points go first, so
+    // that their colours keep the depth the white dots then fail on.
+    const bool pointsFirst = request.mode == PaintMode::kPoints;
+    FrameResult result = pointsFirst ? PaintFilePoints(driver, content) : Answer(1, "");
+    if (result.status == 1)
+        result = PaintFaces(driver, content, request, progress);
+    if (result.status == 1)
+        result = PaintFileLines(driver, content, request);
+    if (result.status == 1 && !pointsFirst)
+        result = PaintFilePoints(driver, content);
+    return result;
 }
 
 // The text at the top left, the overlay's lines under it.

@@ -67,6 +67,11 @@ public:
     // passes a scratch colour there.
     POINT3D ColourMix(int32_t kind, const POINT3D& a, const POINT3D& b) const;
 
+    // A stand-in for faces, lines and points a file gives no material:
+    // its colour is the viewer's, not the file's (host-side only).
+    void SetStandIn(bool standIn) { standIn_ = standIn; }
+    bool IsStandIn() const { return standIn_; }
+
     int32_t AddRef() { return ++refs_; }
     int32_t Release();
     static int LiveCount();
@@ -79,6 +84,7 @@ private:
 
     MATERIAL3D record_; // must stay first: the driver sees this
     int32_t refs_ = 1;
+    bool standIn_ = false;
     Ref<Picture> pictures_[kMapCount];
 };
 

@@ -86,8 +86,8 @@ std::map<std::string, ColladaOptics> ReadColladaOptics(const std::string& path) 
         return byNode;
     static const GMarkupParser kParser = {Start, End, Text, nullptr, nullptr};
     Parse parse;
-    GMarkupParseContext* context = g_markup_parse_context_new(
-        &kParser, G_MARKUP_IGNORE_QUALIFIED, &parse, nullptr);
+    GMarkupParseContext* context =
+        g_markup_parse_context_new(&kParser, G_MARKUP_IGNORE_QUALIFIED, &parse, nullptr);
     const bool parsed = g_markup_parse_context_parse(context, text, gssize(length), nullptr) &&
                         g_markup_parse_context_end_parse(context, nullptr);
     g_markup_parse_context_free(context);

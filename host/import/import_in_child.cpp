@@ -1,6 +1,7 @@
 #include "host/import/import_in_child.h"
 
 #include <algorithm>
+#include <cstring>
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -13,7 +14,7 @@
 #include "host/import/importer_setup.h"
 #include "host/import/policy_file_system.h"
 #include "host/import/scene_space.h"
-#include "host/import/stored_normals.h"
+#include "host/import/scene_mending.h"
 #include "host/platform/paths.h"
 
 namespace host {
@@ -94,10 +95,21 @@ bool ReadInChild(const ModelSource& source, const ImportOptions& options, int fd
     const unsigned steps = StepsFor(source.name);
     const unsigned joining = steps & aiProcess_JoinIdenticalVertices;
     const std::string hint = ExtensionOf(source.name);
-    const aiScene* scene = source.FromFile()
-                               ? importer.ReadFile(source.name, steps & ~joining)
-                               : importer.ReadFileFromMemory(source.bytes, source.size,
-                                                             steps & ~joining, hint.c_str());
+    auto read = [&](unsigned readSteps) {
+        return source.FromFile() ? importer.ReadFile(source.name, readSteps)
+                                 : importer.ReadFileFromMemory(source.bytes, source.size, readSteps,
+                                                               hint.c_str());
+    };
+    const aiScene* scene = read(steps & ~joining);
+    if (scene == nullptr && !relay->Cancelled() &&
+        std::strstr(importer.GetErrorString(), "contains no faces") != nullptr) {
+        // A point cloud: its vertices become points, then the steps run.
+        scene = read(0);
+        if (scene != nullptr) {
+            PointsForBareVertices(*const_cast<aiScene*>(scene));
+            scene = importer.ApplyPostProcessing(steps & ~joining);
+        }
+    }
     if (relay->Cancelled()) {
         *error = "load cancelled";
         return false;
@@ -125,7 +137,7 @@ bool ReadInChild(const ModelSource& source, const ImportOptions& options, int fd
         progress.SetRefusal(int(passed));
         return false;
     }
-    if (arrays.triangles.empty() && arrays.lines.empty()) {
+    if (arrays.triangles.empty() && arrays.lines.empty() && arrays.points.empty()) {
         *error = "the model has no faces";
         return false;
     }

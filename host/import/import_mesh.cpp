@@ -85,7 +85,7 @@ public:
         const aiMesh& mesh = *placed.mesh;
         const uint32_t base = uint32_t(arrays_.positions.size());
         AddVertices(mesh, placed.transform);
-        MeshRun run{0, 0, mesh.mMaterialIndex < materials ? mesh.mMaterialIndex : 0, 0};
+        MeshRun run{0, 0, 0, mesh.mMaterialIndex < materials ? mesh.mMaterialIndex : 0, 0};
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
             if (!Valid(face, mesh.mNumVertices))
@@ -97,6 +97,9 @@ public:
                 arrays_.lines.insert(arrays_.lines.end(),
                                      {base + face.mIndices[0], base + face.mIndices[1]});
                 ++run.lines;
+            } else if (face.mNumIndices == 1) {
+                arrays_.points.push_back(base + face.mIndices[0]);
+                ++run.points;
             }
         }
         for (int c = 0; c < kMaxUvChannels; ++c)
@@ -197,15 +200,30 @@ void SetMaterials(const MeshArrays& arrays, const std::vector<Ref<Material>>& ma
     }
 }
 
+// Near white: a stand-in's grey lines are hard to see on the gradient, and
+// so are dark ones (a glTF file's own default material is a white metal,
+// its diffuse colour black).
+constexpr POINT3D kStandInLineColour{0.88f, 0.88f, 0.88f};
+constexpr float kDarkLine = 0.35f;
+
+bool ShowsAsLineColour(const Material& material) {
+    const POINT3D& c = material.Record()->diffuse;
+    return !material.IsStandIn() && std::max(c.x, std::max(c.y, c.z)) >= kDarkLine;
+}
+
 void AddLines(const MeshArrays& arrays, const std::vector<Ref<Material>>& materials,
               MeshBuilder& builder) {
     std::size_t l = 0;
-    for (const MeshRun& run : arrays.runs)
+    for (const MeshRun& run : arrays.runs) {
+        Material* material = materials[run.material < materials.size() ? run.material : 0].get();
         for (uint32_t k = 0; k < run.lines; ++k, ++l) {
             const uint32_t line = builder.AddLine({arrays.lines[2 * l], arrays.lines[2 * l + 1]});
-            if (run.material != 0 && run.material < materials.size())
-                builder.SetLineMaterial(line, materials[run.material].get());
+            if (ShowsAsLineColour(*material))
+                builder.SetLineMaterial(line, material);
+            else
+                builder.SetLineColour(line, kStandInLineColour);
         }
+    }
 }
 
 } // namespace
@@ -228,7 +246,7 @@ bool WriteMeshArrays(int fd, const MeshArrays& arrays) {
     for (const std::vector<Uv>& uvs : arrays.uvs)
         ok = ok && WriteSection(fd, uvs);
     return ok && WriteSection(fd, arrays.triangles) && WriteSection(fd, arrays.lines) &&
-           WriteSection(fd, arrays.runs);
+           WriteSection(fd, arrays.points) && WriteSection(fd, arrays.runs);
 }
 
 // Only what the builder would refuse late or read out of bounds is checked:
@@ -239,13 +257,19 @@ bool ReadMeshArrays(SectionReader& reader, MeshArrays* arrays, ArrayView<POINT3D
               reader.Next(&arrays->colours);
     for (std::vector<Uv>& uvs : arrays->uvs)
         ok = ok && reader.Next(&uvs);
-    ok = ok && reader.Next(triangles) && reader.Next(&arrays->lines) && reader.Next(&arrays->runs);
-    uint64_t triangleCount = 0, lines = 0;
+    ok = ok && reader.Next(triangles) && reader.Next(&arrays->lines) &&
+         reader.Next(&arrays->points) && reader.Next(&arrays->runs);
+    uint64_t triangleCount = 0, lines = 0, points = 0;
     for (const MeshRun& run : arrays->runs) {
         triangleCount += run.triangles;
         lines += run.lines;
+        points += run.points;
     }
-    return ok && 3 * triangleCount == triangles->size() && 2 * lines == arrays->lines.size();
+    bool inside = true;
+    for (const uint32_t p : arrays->points)
+        inside = inside && p < arrays->positions.size();
+    return ok && inside && 3 * triangleCount == triangles->size() &&
+           2 * lines == arrays->lines.size() && points == arrays->points.size();
 }
 
 Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, ArrayView<POINT3D> positions,
@@ -259,7 +283,8 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, ArrayView<POINT3D> positions,
         sides.Start(
             [twoSided, positions, triangles] { *twoSided = NeedsBothSides(positions, triangles); });
     MeshBuilder builder;
-    if (!paints.lines) // before the polygons, which are then kept shorter
+    const bool ownLines = !arrays.lines.empty();
+    if (!paints.lines && !ownLines) // before the polygons, which are then kept shorter
         builder.LeaveOutLines();
     builder.SetDefaultMaterial(materials[0].get());
     builder.AddVertices(std::move(arrays.positions));
@@ -270,10 +295,10 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, ArrayView<POINT3D> positions,
     // The viewer paints points by vertex, never the normal entries as
     // shading points (5.5 B a triangle of a smooth triangle mesh).
     builder.LeaveOutShadingPoints();
-    if (paints.lines && arrays.lines.empty())
-        builder.OutlinePolygons();
-    else if (paints.lines)
+    if (ownLines)
         AddLines(arrays, materials, builder);
+    else if (paints.lines)
+        builder.OutlinePolygons();
     if (!arrays.normals.empty())
         builder.SetVertexNormals(std::move(arrays.normals));
     if (!arrays.colours.empty())
@@ -283,6 +308,27 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, ArrayView<POINT3D> positions,
     sides.Join();
     if (!mesh)
         *error = "inconsistent mesh: " + builder.Error();
+    return mesh;
+}
+
+Ref<Mesh> BuildPointMesh(const MeshArrays& arrays, std::string* error) {
+    if (arrays.points.empty())
+        return {};
+    std::vector<POINT3D> positions, colours;
+    positions.reserve(arrays.points.size());
+    for (const uint32_t p : arrays.points)
+        positions.push_back(arrays.positions[p]);
+    if (!arrays.colours.empty())
+        for (const uint32_t p : arrays.points)
+            colours.push_back(arrays.colours[p]);
+    MeshBuilder builder;
+    builder.LeaveOutLines().LeaveOutWire().LeaveOutShadingPoints().NoNormals();
+    builder.AddVertices(std::move(positions));
+    if (!colours.empty())
+        builder.SetVertexColours(std::move(colours));
+    Ref<Mesh> mesh = std::move(builder).Build();
+    if (!mesh)
+        *error = "inconsistent points: " + builder.Error();
     return mesh;
 }
 

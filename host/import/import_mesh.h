@@ -32,11 +32,12 @@ enum class ImportLimit { kNone, kTriangles, kInstances, kMegabytes, kSeconds };
 // The driver takes channels 0 .. 1 in a pass; the rest are not worth keeping.
 constexpr int kMaxUvChannels = 4;
 
-// One placed mesh: its triangles and lines start where the previous run's
-// end.
+// One placed mesh: its triangles, lines and points start where the
+// previous run's end.
 struct MeshRun {
     uint32_t triangles;
     uint32_t lines;
+    uint32_t points;
     uint32_t material;
     uint32_t channels; // bit c: the run's vertices have coordinates in channel c
 };
@@ -48,6 +49,7 @@ struct MeshArrays {
     std::vector<Uv> uvs[kMaxUvChannels]; // by vertex; empty: no run has the channel
     std::vector<uint32_t> triangles;     // three vertex indices each
     std::vector<uint32_t> lines;         // two each
+    std::vector<uint32_t> points;        // one vertex index each
     std::vector<MeshRun> runs;
 };
 
@@ -73,8 +75,10 @@ struct MeshPaints {
 };
 
 // The host mesh of `arrays` (consumed) and `triangles` in the given
-// materials (one at least): without lines of its own, the polygon outlines
-// are its lines. With `twoSided`, NeedsBothSides (face_orientation.h) of
+// materials (one at least): the file's lines, those in a stand-in or dark
+// material near white (a colour that shows on the viewer's backgrounds);
+// without lines of its own, the polygon outlines are its lines when
+// `paints` asks for lines. With `twoSided`, NeedsBothSides (face_orientation.h) of
 // `positions` (the arrays' own, in another place) and `triangles` is put
 // there, decided on a second core while the mesh is built. It serves the
 // `paints` and the solid paint; its normal entries are never shading points
@@ -83,6 +87,12 @@ Ref<Mesh> BuildImportedMesh(MeshArrays&& arrays, ArrayView<POINT3D> positions,
                             ArrayView<uint32_t> triangles,
                             const std::vector<Ref<Material>>& materials, std::string* error,
                             bool* twoSided = nullptr, MeshPaints paints = {});
+
+// The file's points as a mesh of their own, of those vertices alone (the
+// point paints draw every vertex of a mesh), with their vertex colours where
+// the file has them; null without points. Before BuildImportedMesh, which
+// takes the arrays.
+Ref<Mesh> BuildPointMesh(const MeshArrays& arrays, std::string* error);
 
 // The bounding sphere of a mesh with vertices; false for positions no camera
 // can frame: not numbers, infinite, or so far apart that the sphere

@@ -73,6 +73,9 @@ bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOpt
     importer.FreeScene();
     ForcedSides(options, model);
     materials.WarnIfAllTransparent(arrays);
+    model->points = BuildPointMesh(arrays, error);
+    if (!arrays.points.empty() && !model->points)
+        return false;
     const bool decide = options.sides == ImportOptions::Sides::kDecide;
     model->mesh = BuildImportedMesh(std::move(arrays), positions, triangles, model->materials,
                                     error, decide ? &model->twoSided : nullptr, options.paints);

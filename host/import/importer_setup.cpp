@@ -40,7 +40,6 @@ std::string FormatNotRead(const std::string& extension) {
 } // namespace
 
 void SetUpImporter(Assimp::Importer& importer) {
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT);
     importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, kSmoothingAngle);
 }
 

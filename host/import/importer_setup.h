@@ -11,7 +11,7 @@ struct aiScene;
 
 namespace host {
 
-// Points and lines come out as meshes of their own; only lines are kept.
+// Points and lines come out as meshes of their own, beside the faces.
 void SetUpImporter(Assimp::Importer& importer);
 
 // Only the steps a viewer needs for a model named `name`: formats that index

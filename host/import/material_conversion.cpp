@@ -167,6 +167,7 @@ Ref<Material> MaterialConverter::MakeMaterial(const aiMaterial& m) {
     Ref<Material> material = Material::Create();
     if (IsStandIn(m)) {
         MakeStandIn(m, *material);
+        material->SetStandIn(true);
         model_.reflection.push_back(-1.0f);
         AddMaps(m, false, *material); // a PLY's stand-in may name a texture
         return material;

@@ -66,13 +66,15 @@ struct ImportOptions {
 
 struct ImportedModel {
     Ref<Mesh> mesh;
+    // The file's points, a mesh of those vertices alone; null without.
+    Ref<Mesh> points;
     std::vector<Ref<Material>> materials;
     std::vector<LIGHT3D> lights;
     std::vector<ImportedCamera> cameras; // the file's, in file order
     POINT3D centre{0, 0, 0};
     float radius = 0.0f; // of the bounding sphere about `centre`
     uint32_t triangles = 0;
-    uint32_t lines = 0;
+    uint32_t lines = 0; // the file's own, not the polygon outlines
     // Draw both sides (no back-face culling, two-sided lighting): the model
     // is open or its winding cannot be trusted (see ImportOptions::sides).
     bool twoSided = false;

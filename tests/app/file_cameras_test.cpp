@@ -82,9 +82,8 @@ std::string ThreeDsWithCamera(float lens) {
                                  std::string(reinterpret_cast<const char*>(faces), sizeof faces);
     const std::string mesh = Chunk3ds(0x4110, vertices) + Chunk3ds(0x4120, faceList);
     const std::string square = Chunk3ds(0x4000, std::string("sq", 3) + Chunk3ds(0x4100, mesh));
-    const std::string camera =
-        Chunk3ds(0x4000, std::string("eye", 4) + Chunk3ds(0x4700, Floats({0, -5, 0, 0, 0, 0, 0,
-                                                                            lens})));
+    const std::string camera = Chunk3ds(
+        0x4000, std::string("eye", 4) + Chunk3ds(0x4700, Floats({0, -5, 0, 0, 0, 0, 0, lens})));
     const uint32_t version = 3;
     return Chunk3ds(0x4D4D,
                     Chunk3ds(0x0002, std::string(reinterpret_cast<const char*>(&version), 4)) +
@@ -116,8 +115,8 @@ TEST(FileCameras, EachFormatsFieldOfViewAtAnyWindowShape) {
         // height spans it, wide or tall.
         {"glTF yfov", "yfov.gltf", GltfWithCamera(R"({"yfov":0.7,"znear":0.1})"), 160, 120, 0,
          tanYfov},
-        {"glTF yfov, tall window", "yfov.gltf", GltfWithCamera(R"({"yfov":0.7,"znear":0.1})"),
-         120, 160, 0, tanYfov},
+        {"glTF yfov, tall window", "yfov.gltf", GltfWithCamera(R"({"yfov":0.7,"znear":0.1})"), 120,
+         160, 0, tanYfov},
         // With a ratio of 2 the whole field shows: its width in a 4:3 window.
         {"glTF yfov and ratio", "ratio.gltf",
          GltfWithCamera(R"({"yfov":0.7,"aspectRatio":2,"znear":0.1})"), 160, 120, 2 * tanYfov,

@@ -1,4 +1,4 @@
-#include "host/import/stored_normals.h"
+#include "host/import/scene_mending.h"
 
 #include <assimp/scene.h>
 
@@ -44,6 +44,21 @@ bool NormalsFromFacesWhereZero(aiScene& scene) {
         if (scene.mMeshes[m]->HasNormals())
             changed = MendMesh(*scene.mMeshes[m]) || changed;
     return changed;
+}
+
+void PointsForBareVertices(aiScene& scene) {
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+        aiMesh& mesh = *scene.mMeshes[m];
+        if (mesh.mNumFaces != 0 || mesh.mNumVertices == 0)
+            continue;
+        mesh.mFaces = new aiFace[mesh.mNumVertices];
+        mesh.mNumFaces = mesh.mNumVertices;
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+            mesh.mFaces[v].mNumIndices = 1;
+            mesh.mFaces[v].mIndices = new unsigned[1]{v};
+        }
+        mesh.mPrimitiveTypes = aiPrimitiveType_POINT;
+    }
 }
 
 } // namespace host
