@@ -73,6 +73,7 @@ bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOpt
     importer.FreeScene();
     ForcedSides(options, model);
     materials.WarnIfAllTransparent(arrays);
+    materials.UseUvSetsTheMeshHas(arrays);
     model->points = BuildPointMesh(arrays, error);
     if (!arrays.points.empty() && !model->points)
         return false;

@@ -44,8 +44,10 @@ void SetUpImporter(Assimp::Importer& importer) {
 }
 
 unsigned StepsFor(const std::string& name) {
-    unsigned steps =
-        aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
+    // Textures mapped by projection (sphere, cylinder, box, plane: LWO,
+    // 3DS...) get UVs made from it.
+    unsigned steps = aiProcess_Triangulate | aiProcess_SortByPType |
+                     aiProcess_ValidateDataStructure | aiProcess_GenUVCoords;
     const std::string extension = ExtensionOf(name);
     if (extension != "ply" && extension != "gltf" && extension != "glb")
         steps |= aiProcess_JoinIdenticalVertices;

@@ -303,6 +303,26 @@ void MaterialConverter::Warn(const std::string& warning) {
         model_.problems.push_back(warning);
 }
 
+void MaterialConverter::UseUvSetsTheMeshHas(const MeshArrays& arrays) {
+    std::vector<uint32_t> channels(model_.materials.size(), 0); // of the runs using each
+    for (const MeshRun& run : arrays.runs)
+        if (run.triangles != 0)
+            channels[run.material < channels.size() ? run.material : 0] |= run.channels;
+    for (std::size_t i = 0; i < model_.materials.size(); ++i) {
+        Material& material = *model_.materials[i];
+        for (int kind = 0; kind < kMapCount; ++kind) {
+            const Picture* picture = material.MapPicture(kind);
+            const unsigned channel = material.Record()->maps[kind].channel;
+            if (picture == nullptr || channel == 0 || (channels[i] & (1u << channel)) != 0 ||
+                (channels[i] & 1u) == 0)
+                continue;
+            Warn("texture " + ShownName(ToUtf8(picture->Name())) + ": UV set " +
+                 std::to_string(channel) + " is not in the mesh; drawn with set 0");
+            material.SetChannel(kind, 0);
+        }
+    }
+}
+
 void MaterialConverter::WarnIfAllTransparent(const MeshArrays& arrays) {
     bool anyTriangles = false;
     for (const MeshRun& run : arrays.runs) {

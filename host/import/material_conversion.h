@@ -34,6 +34,10 @@ public:
     // After the mesh is made: a file read with the wrong decimal separator,
     // or written so, shows nothing at all.
     void WarnIfAllTransparent(const MeshArrays& arrays);
+    // After the mesh is made: a map on a UV set that the meshes of its
+    // material lack is warned of, naming the texture and the set, and
+    // drawn with set 0 where they have that.
+    void UseUvSetsTheMeshHas(const MeshArrays& arrays);
 
 private:
     Ref<Material> MakeMaterial(const aiMaterial& m);
