@@ -22,7 +22,7 @@ constexpr uint32_t kPlainBackground = 0x00333333;
 // own camera, which may look anywhere), on the plain background unless the
 // user chose colours.
 void MakeOverviewPicture(Options* options) {
-    options->haveViewDirection = true; // the given direction, else the front's
+    options->cameraIndex = -1;
     if (!options->coloursGiven)
         options->colour = options->gradient = kPlainBackground;
 }

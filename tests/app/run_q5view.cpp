@@ -1,12 +1,12 @@
 #include "tests/app/run_q5view.h"
 
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <chrono>
 #include <cstdint>
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <glib.h>
@@ -140,6 +140,8 @@ std::string SquareGltf(const std::vector<std::string>& cameraNodes, const std::s
            R"({"buffer":0,"byteOffset":48,"byteLength":12}],"accessors":[{"bufferView":0,)"
            R"("componentType":5126,"count":4,"type":"VEC3","min":[-1,-1,0],"max":[1,1,0]},)"
            R"({"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"}]})";
+}
+
 host::Ref<host::Picture> RenderFrame(const std::string& arguments, std::string* output) {
     TempDir dir;
     std::string text;

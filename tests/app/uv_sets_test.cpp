@@ -25,7 +25,8 @@ std::string Square(const std::string& sets) {
 <source id="t"><float_array id="ta" count="8">0 0 1 0 1 1 0 1</float_array>
 <technique_common><accessor source="#ta" count="4" stride="2"><param name="S" type="float"/><param name="T" type="float"/></accessor></technique_common></source>
 <vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
-<polylist count="1" material="m"><input semantic="VERTEX" source="#v" offset="0"/>)" + sets + R"(<vcount>4</vcount><p>0 1 2 3</p></polylist>
+<polylist count="1" material="m"><input semantic="VERTEX" source="#v" offset="0"/>)" +
+           sets + R"(<vcount>4</vcount><p>0 1 2 3</p></polylist>
 </mesh></geometry></library_geometries>
 <library_visual_scenes><visual_scene id="s"><node id="q"><instance_geometry url="#square"><bind_material><technique_common>
 <instance_material symbol="m" target="#mat"><bind_vertex_input semantic="UVSET1" input_semantic="TEXCOORD" input_set="1"/></instance_material>
