@@ -90,7 +90,7 @@ bool CheckScene(Assimp::Importer& importer, const aiScene* scene, const std::str
         else if (reason.find("No suitable reader") != std::string::npos || !knownExtension)
             *error = "unknown model format";
         else if (reason.find("contains no faces") != std::string::npos ||
-                 reason.find("mNumMeshes is 0") != std::string::npos ||
+                 reason.find("contains no vertices") != std::string::npos ||
                  reason.find("too small") != std::string::npos)
             *error = "the model has no faces";
         else if (reason.find("bad_alloc") != std::string::npos)

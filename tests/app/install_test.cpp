@@ -373,7 +373,7 @@ TEST_F(Installed, BashCompletesTheOptionsTheirValuesAndModelFiles) {
         {{"q5view", "--mode=h"}, {"--mode=hidden"}}, // it did not
         {{"q5view", "--layout", "t"}, {"tile"}},
         {{"q5view", "--bump-map", ""}, {"auto", "height", "normal"}},
-        {{"q5view", "--up", ""}, {"y", "z"}},
+        {{"q5view", "--up", ""}, {"+x", "+y", "+z", "-x", "-y", "-z"}},
         {{"q5view", "--out-dir", ""}, {"sub"}},
         // Models: the files of model formats and the folders.
         {{"q5view", "--mode", "wire", ""}, {"B.STL", "a.obj", "sub"}},

@@ -608,7 +608,7 @@ TEST(Models, BadInputAndWarningsNameTheFileAndTheReason) {
     dir.Write("broken.png", "not a picture");
     const std::string brokenTexture = dir.Write("broken.obj", q5test::QuadObj("bad.mtl"));
     const std::string unknown = dir.Write("model.xyz", "hello, no model here\n");
-    const std::string empty = dir.Write("empty.obj", "# nothing to draw\no empty\n");
+    const std::string empty = dir.Write("empty.stl", "solid nothing\nendsolid nothing\n");
     // The first 3000 bytes of a real 3DS file.
     std::string head(3000, '\0');
     if (std::FILE* f = std::fopen(Glmark2Model("horse.3ds").c_str(), "rb")) {

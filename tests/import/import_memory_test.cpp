@@ -50,7 +50,7 @@ TEST(ImportFromMemory, RefusesWithAReason) {
         std::string error;
     } cases[] = {
         {"no bytes", "", "m.obj", "empty file"},
-        {"nothing to draw", "o empty\n", "m.obj", "the model has no faces"},
+        {"nothing to draw", "solid nothing\nendsolid nothing\n", "m.stl", "the model has no faces"},
         {"not a model", "\x89PNG\r\n\x1a\n", "m.png", "unknown model format"},
     };
     for (const Case& c : cases) {
