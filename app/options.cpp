@@ -245,6 +245,10 @@ gboolean Light(const gchar*, const gchar* v, gpointer data, GError** error) {
     Target(data)->lights.push_back(light);
     return TRUE;
 }
+gboolean NoHeadLight(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->headLight = false;
+    return TRUE;
+}
 gboolean View(const gchar*, const gchar* v, gpointer data, GError** error) {
     POINT3D d{};
     if (!ParseVector(v, &d) || IsZero(d))
@@ -397,6 +401,8 @@ const GOptionEntry kEntries[] = {
      "reflection: a folder of faces posx..negz, or one spherical picture", "DIR|FILE"},
     {"light", 0, kValue, kCall, Call(Light),
      "add a light (repeatable): point or spot at x,y,z, dir along x,y,z", "KIND:x,y,z[:COLOUR]"},
+    {"no-head-light", 0, kFlag, kCall, Call(NoHeadLight),
+     "no lights following the camera: only the file's and --light's", nullptr},
     {"ortho", 0, kFlag, kCall, Call(Ortho), "orthographic camera (default: perspective)", nullptr},
     {"view", 0, kValue, kCall, Call(View), "the direction from the model towards the eye", "x,y,z"},
     {"camera-index", 0, kValue, kCall, Call(CameraIndex),
@@ -500,9 +506,9 @@ const char kModelsText[] =
     "--env DIR takes six pictures posx, negx, posy, negy, posz, negz of any type as\n"
     "the reflection cube, --env FILE one spherical (equirectangular) picture.\n"
     "A spot light aims at the model; light positions and directions are in world\n"
-    "coordinates, z up. Without lights in the file and without --light, a head\n"
-    "light and a fill light follow the camera. --gradient equal to --colour gives\n"
-    "a plain background.\n"
+    "coordinates, z up. A head light follows the camera (unless --no-head-light),\n"
+    "the file's lights and --light's added to it; a fill light joins it for a\n"
+    "file without lights. --gradient equal to --colour gives a plain background.\n"
     "\n"
     "Several models: the window shows the first, Page Down and Page Up step through\n"
     "them and on through the other model files of the first one's folder; with\n"

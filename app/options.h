@@ -65,6 +65,7 @@ struct Options {
     host::UpAxis up;      // the model file's, by default +y
     bool confine = false; // the files the model names must lie in its folder tree
     std::vector<LightOption> lights;
+    bool headLight = true; // a light over the viewer's shoulder, beside the others
     int views = 1;
     host::ImportBudget budget;
     int paintDelayMs = 0; // a pause in every progress check, to watch progress and Esc

@@ -23,6 +23,8 @@ constexpr float kEnvironmentAmount = 0.4f; // --env on a material without a refl
 constexpr float kSpotOuter = 40.0f * float(kPi) / 180.0f;
 constexpr float kSpotInner = 30.0f * float(kPi) / 180.0f;
 const POINT3D kWorldUp{0, 0, 1};
+const POINT3D kHeadLightColour{0.85f, 0.85f, 0.85f};
+const POINT3D kFillLightColour{0.3f, 0.3f, 0.34f};
 
 bool IsDirectory(const std::string& path) {
     struct stat info {};
@@ -199,10 +201,18 @@ void SceneContent::AddLights(const Options& options) {
             break;
         }
     }
-    if (model_.lights.empty() && options.lights.empty()) {
-        headLight_ = scene_->AddLight(host::DirectionalLight({0, 0, -1}, {0.85f, 0.85f, 0.85f}));
-        fillLight_ = scene_->AddLight(host::DirectionalLight({0, 0, -1}, {0.3f, 0.3f, 0.34f}));
-    }
+    AddCameraLights(options);
+}
+
+// The head light keeps the front lit whatever the file's lights leave dark
+// (the file's and --light's are added to it); the fill light softens the
+// shadows of the default rig and is left out where the file lights itself.
+void SceneContent::AddCameraLights(const Options& options) {
+    if (!options.headLight)
+        return;
+    headLight_ = scene_->AddLight(host::DirectionalLight({0, 0, -1}, kHeadLightColour));
+    if (model_.lights.empty())
+        fillLight_ = scene_->AddLight(host::DirectionalLight({0, 0, -1}, kFillLightColour));
 }
 
 std::vector<std::string> SceneContent::LoadTextures(DRIVER3D* driver) {
@@ -239,8 +249,9 @@ void SceneContent::AimDefaultLights(POINT3D forward, POINT3D right, POINT3D up) 
     *headLight_ = host::DirectionalLight(
         host::Add(forward, host::Add(host::Scale(up, -0.3f), host::Scale(right, -0.2f))),
         headLight_->colour);
-    *fillLight_ =
-        host::DirectionalLight(host::Add(forward, host::Scale(right, 1.2f)), fillLight_->colour);
+    if (fillLight_ != nullptr)
+        *fillLight_ = host::DirectionalLight(host::Add(forward, host::Scale(right, 1.2f)),
+                                             fillLight_->colour);
 }
 
 bool ShowsBothSides(Sides sides, const SceneContent& content) {

@@ -70,12 +70,13 @@ public:
     const std::vector<FaceRun>& Runs() const { return runs_; }
 
     // The head and fill lights follow the camera of the view being painted;
-    // no-op when the file or the options brought lights.
+    // no-op without them (--no-head-light).
     void AimDefaultLights(POINT3D forward, POINT3D right, POINT3D up);
 
 private:
     bool LoadEnvironment(const std::string& path, std::string* error);
     void AddLights(const Options& options);
+    void AddCameraLights(const Options& options);
     void FindRuns();
 
     struct LoadedMap {

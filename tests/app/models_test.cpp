@@ -19,7 +19,7 @@ const Colour8 kBlack{0, 0, 0, 255};
 // A straight-on, evenly lit view of the quad: orthographic from +z, one
 // white light shining along -z, black background.
 const char kQuadView[] = " --up z --view 0,0,1 --ortho --size 64x64 --colour 000000 "
-                         "--gradient 000000 --light dir:0,0,-1:ffffff";
+                         "--gradient 000000 --no-head-light --light dir:0,0,-1:ffffff";
 
 using q5test::Near;
 using q5test::Show;
@@ -258,7 +258,7 @@ TEST(Models, TheBackgroundShowsThroughWhereTheMapsSaySo) {
                   std::string("newmtl m\nKd 1 1 1\nKa 0 0 0\nKs 0 0 0\n") + c.map + " map.png\n");
         auto frame = Render(dir.Write("quad.obj", q5test::QuadObj("m.mtl")) +
                             " --up z --view 0,0,1 --ortho --size 64x64 --colour ff0000 "
-                            "--gradient ff0000 --light dir:0,0,-1:ffffff");
+                            "--gradient ff0000 --no-head-light --light dir:0,0,-1:ffffff");
         ASSERT_TRUE(frame);
         const Colour8 left = frame->Pixel(20, 32), right = frame->Pixel(44, 32);
         EXPECT_TRUE(Near(left, {255, 0, 0, 255}, 8)) << Show(left);
@@ -300,7 +300,7 @@ TEST(Models, BumpRampBrightensTheSideFacingTheLight) {
     const std::string flat = dir.Write("flat.obj", q5test::QuadObj("flat.mtl"));
     const std::string bumped = dir.Write("bump.obj", q5test::QuadObj("bump.mtl"));
     const std::string view = " --up z --view 0,0,1 --ortho --size 64x64 --colour 000000 "
-                             "--gradient 000000 --light ";
+                             "--gradient 000000 --no-head-light --light ";
     // A surface rising to the right faces left: a light from the left lights
     // it more than the flat quad, one from the right less.
     const struct {
@@ -430,7 +430,7 @@ TEST(Models, LightsFromTheOptions) {
     dir.Write("m.mtl", "newmtl m\nKd 1 1 1\nKa 0 0 0\nKs 0 0 0\n");
     const std::string quad = dir.Write("quad.obj", q5test::QuadObj("m.mtl"));
     const std::string view = " --up z --view 0,0,1 --ortho --size 64x64 --colour 000000 "
-                             "--gradient 000000 --light ";
+                             "--gradient 000000 --no-head-light --light ";
     // A material without maps is lit by the fixed-function pipeline, per
     // vertex and without global ambient light: N.L at the corners, N = +z.
     const struct {
@@ -490,7 +490,8 @@ TEST(Models, TheViewDirectionPicksTheSideSeen) {
     }
     // With a grey light on each side, the open sheet's back looks as its
     // front.
-    const std::string bothLit = " --light dir:0,0,-1:808080 --light dir:0,0,1:808080";
+    const std::string bothLit =
+        " --no-head-light --light dir:0,0,-1:808080 --light dir:0,0,1:808080";
     auto litFront = Render(quad + rest + bothLit + " --view 0,0,1");
     auto litBack = Render(quad + rest + bothLit + " --view 0,0,-1");
     ASSERT_TRUE(litFront && litBack);

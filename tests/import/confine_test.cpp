@@ -107,7 +107,7 @@ TEST_F(Confine, FilesOutsideTheModelsFolderAreReadOnlyUnconfined) {
 TEST_F(Confine, TheOptionKeepsAPictureFromOutsideOutOfTheFrame) {
     const std::string model = TexturedSquare("link", "link.png");
     const std::string view = " --up z --view 0,0,1 --ortho --size 64x64 --colour 000000 "
-                             "--gradient 000000 --light dir:0,0,-1:ffffff --out ";
+                             "--gradient 000000 --no-head-light --light dir:0,0,-1:ffffff --out ";
     // A refused texture is a warning like a missing one: the frame is drawn
     // without it, and only --strict makes it an error.
     struct Run {

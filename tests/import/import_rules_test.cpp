@@ -553,7 +553,7 @@ TEST(ImportedLook, HighlightsNarrowAsRoughnessFalls) {
     for (int i = 0; i < 3; ++i) {
         auto frame = Render(dir, Sphere(dir, roughness[i]) +
                                      " --up z --view 0,0,1 --ortho --size 128x128 --colour 000000 "
-                                     "--gradient 000000 --light dir:0,0,-1:ffffff");
+                                     "--gradient 000000 --no-head-light --light dir:0,0,-1:ffffff");
         ASSERT_TRUE(frame);
         width[i] = HighlightHalfWidth(*frame);
         const double s = std::pow(128.0, 1.0 - roughness[i]);

@@ -11,7 +11,7 @@
 namespace {
 
 const char kQuadView[] = " --up z --view 0,0,1 --ortho --size 32x32 --colour 000000 "
-                         "--gradient 000000 --light dir:0,0,-1:ffffff";
+                         "--gradient 000000 --no-head-light --light dir:0,0,-1:ffffff";
 
 struct Outcome {
     int status;
