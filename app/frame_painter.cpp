@@ -5,6 +5,7 @@
 
 #include "host/glyph_lists.h"
 #include "host/render_spec.h"
+#include "plugin/q5_constants.h"
 
 namespace q5view {
 namespace {
@@ -156,6 +157,12 @@ void PaintTexts(DRIVER3D* driver, const ViewCamera& camera, const FrameRequest& 
 
 constexpr uint8_t kTwoSidedLighting = 0x01; // of the scene settings' options
 
+// GL state, so in the frame, with the driver's context current. A driver
+// whose visual has no samples answers 0 and draws as it does.
+void SetAntiAliasing(DRIVER3D* driver, const FrameRequest& request) {
+    driver->SetParam(Q5_PARAM_MULTISAMPLE, request.antiAliased ? 1 : 0, Q5_VALUE_UNSIGNED);
+}
+
 } // namespace
 
 std::string FailureText(const FrameResult& result, PaintMode mode) {
@@ -178,6 +185,7 @@ FrameResult PaintFrame(DRIVER3D* driver, SceneContent& content, ViewCamera& came
                                          : (settings.options & ~kTwoSidedLighting);
 
     driver->RenderPhase(RPHASE_BEGIN);
+    SetAntiAliasing(driver, request);
     const bool texts = !request.text.empty() || !request.overlay.empty();
     if (request.buildGlyphs && texts)
         host::BuildGlyphLists(); // in the driver's context, current in the frame

@@ -23,6 +23,8 @@ struct FrameRequest {
     // Both sides of every face: no back-face culling (the solid paint's
     // flag 0x20) and two-sided lighting (the scene option the driver reads).
     bool bothSides = false;
+    // Edges smoothed by the driver's samples, where its visual has them.
+    bool antiAliased = true;
     std::wstring text;
     std::vector<std::wstring> overlay; // lines under the text: the help
     std::vector<host::Mesh*> guides;   // lines-only meshes painted over the model

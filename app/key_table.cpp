@@ -23,6 +23,7 @@ const std::vector<KeyBinding>& KeyBindings() {
         {{GDK_c, 0, 0}, "c", "draw both sides of the faces or cull the back faces", Action::kSides},
         {{GDK_a, 0, 0}, "a", "axes on and off (x red, y green, z blue)", Action::kAxes},
         {{GDK_g, 0, 0}, "g", "ground grid on and off", Action::kGrid},
+        {{GDK_A, 0, 0}, "A", "anti-aliasing on and off", Action::kAntiAliasing},
         {{GDK_f, 0, 0}, "f", "frame the model again from the start view", Action::kFrame},
         {{GDK_v, 0, 0}, "v", "next camera of the file, then the default view", Action::kNextCamera},
         {{GDK_u, 0, 0},

@@ -21,6 +21,7 @@ enum class Action {
     kSides,
     kAxes,
     kGrid,
+    kAntiAliasing,
     kFrame,
     kNextCamera,
     kTurnModel,

@@ -186,6 +186,14 @@ gboolean NoMeshCache(const gchar*, const gchar*, gpointer data, GError**) {
     Target(data)->meshCache = false;
     return TRUE;
 }
+gboolean AntiAliased(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->antiAliasing = AntiAliasing::kOn;
+    return TRUE;
+}
+gboolean NotAntiAliased(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->antiAliasing = AntiAliasing::kOff;
+    return TRUE;
+}
 gboolean Confine(const gchar*, const gchar*, gpointer data, GError**) {
     Target(data)->confine = true;
     return TRUE;
@@ -397,6 +405,10 @@ const GOptionEntry kEntries[] = {
      "in the window, send every solid paint afresh, keep no meshes as GL buffers (--out "
      "never keeps them: it paints once)",
      nullptr},
+    {"anti-aliasing", 0, kFlag, kCall, Call(AntiAliased),
+     "smooth the edges in the window too (default: for --out, --thumbnail and --batch)", nullptr},
+    {"no-anti-aliasing", 0, kFlag, kCall, Call(NotAntiAliased),
+     "no smoothing of the edges, also in --out, --thumbnail and --batch pictures", nullptr},
     {"env", 0, kValue, kCall, Call(Environment),
      "reflection: a folder of faces posx..negz, or one spherical picture", "DIR|FILE"},
     {"light", 0, kValue, kCall, Call(Light),

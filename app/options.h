@@ -25,6 +25,11 @@ struct LightOption {
     POINT3D colour{1, 1, 1};
 };
 
+// Anti-aliasing: by default the pictures of --out, --thumbnail and --batch
+// have it and the window starts without; --anti-aliasing and
+// --no-anti-aliasing set both.
+enum class AntiAliasing { kDefault, kOn, kOff };
+
 // How much a run prints: errors only, what it wrote and its warnings, or
 // the plug-in's identity and capabilities besides.
 enum class Verbosity { kQuiet, kNormal, kVerbose };
@@ -55,6 +60,7 @@ struct Options {
     Sides sides = Sides::kByModel;
     bool bumps = true;     // false: the materials' bump maps are left out
     bool meshCache = true; // the driver keeps solid meshes as GL buffers
+    AntiAliasing antiAliasing = AntiAliasing::kDefault;
     bool orthographic = false;
     // The file camera (0 the first) the view starts through; -1: the
     // framed front view.

@@ -12,14 +12,15 @@
 namespace q5view {
 namespace {
 
-std::string Describe(const SceneContent& content, PaintMode mode, bool textures, bool bothSides,
+std::string Describe(const SceneContent& content, const FrameRequest& request,
                      const FrameResult& result) {
     char text[256];
     const host::Mesh* mesh = content.GetMesh();
-    std::snprintf(text, sizeof text, "%s  |  %u triangles  |  %s%s%s  |  %.1f ms",
-                  content.Name().c_str(), mesh != nullptr ? mesh->FaceCount() : 0u, ModeName(mode),
-                  textures ? "" : ", no textures", bothSides ? ", two-sided" : "",
-                  result.milliseconds);
+    std::snprintf(text, sizeof text, "%s  |  %u triangles  |  %s%s%s%s  |  %.1f ms",
+                  content.Name().c_str(), mesh != nullptr ? mesh->FaceCount() : 0u,
+                  ModeName(request.mode), request.textures ? "" : ", no textures",
+                  request.bothSides ? ", two-sided" : "",
+                  request.antiAliased ? ", anti-aliased" : "", result.milliseconds);
     return text;
 }
 
@@ -38,7 +39,7 @@ ViewerWindow::ViewerWindow(const Options& options, host::PluginModule& module,
                            host::Services& services)
     : options_(options), module_(module), services_(services),
       content_(std::make_unique<SceneContent>()), files_(options.modelPaths), mode_(options.mode),
-      textures_(options.textures) {}
+      textures_(options.textures), antiAliased_(options.antiAliasing == AntiAliasing::kOn) {}
 
 ViewerWindow::~ViewerWindow() {
     // A paint queued for the idle loop would run on a window that is gone.
@@ -112,8 +113,11 @@ bool ViewerWindow::AttachDrivers(int* status) {
             return false;
         }
         DRIVER3D* share = view->index > 0 ? views_[0]->driver : nullptr;
+        // The samples are asked for unless --no-anti-aliasing, so that the key
+        // can switch them on; off, the driver draws as without them.
+        const int samples = options_.antiAliasing != AntiAliasing::kOff ? kAntiAliasingSamples : 0;
         if (!AttachDriver(view->driver, view->area, view->camera->Viewport(), share,
-                          options_.meshCache)) {
+                          options_.meshCache, samples)) {
             *status = kExitNoDriver;
             return false;
         }
@@ -308,6 +312,7 @@ FrameRequest ViewerWindow::MakeRequest(View& view, host::Picture* readBack) {
     request.mode = mode_;
     request.textures = textures_;
     request.bothSides = bothSides_;
+    request.antiAliased = antiAliased_;
     request.background = background_;
     request.colour = options_.colour;
     request.gradient = options_.gradient;
@@ -347,7 +352,7 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
     if (result.status == -1)
         SetStatus(content_->Name() + "  |  frame cancelled (Esc)");
     else if (result.status == 1)
-        SetStatus(Describe(*content_, mode_, textures_, bothSides_, result) + WarningStatus());
+        SetStatus(Describe(*content_, request, result) + WarningStatus());
     else
         SetStatus(FailureText(result, mode_));
     AfterPaint();

@@ -65,6 +65,7 @@ public:
     bool AxesShown() const { return axesShown_; }
     bool GridShown() const { return gridShown_; }
     const ModelTurn& Turn() const { return turn_; }
+    bool AntiAliased() const { return antiAliased_; }
     bool Loading() const { return loading_; }
     // The load's warnings: the model's problems and notes, the textures the
     // driver refused.
@@ -112,6 +113,7 @@ private:
     void SetStatus(const std::string& text);
     void SaveFrame();
     void SetMode(PaintMode mode);
+    void SwitchAntiAliasing();
     void DrawBand(View& view);
     void Quit();
 
@@ -151,6 +153,7 @@ private:
     bool helpShown_ = false;
     bool axesShown_ = false;
     bool gridShown_ = false;
+    bool antiAliased_ = false;
     bool loading_ = false;
     bool loadCancelled_ = false;
     std::string pendingFile_; // dropped or stepped to during a paint or load

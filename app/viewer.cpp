@@ -180,8 +180,16 @@ DRIVER3D* ChooseOpenGLDriver(host::PluginModule& module, host::Services& service
     return driver;
 }
 
+bool StillsAntiAliased(const Options& options) {
+    return options.antiAliasing != AntiAliasing::kOff;
+}
+
 bool AttachDriver(DRIVER3D* driver, GtkWidget* widget, q5_VIEWPORT* viewport, DRIVER3D* share,
-                  bool meshCache) {
+                  bool meshCache, int samples) {
+    // The visual is chosen as the context is made: before Attach. A driver
+    // without the parameter answers 0 and draws without samples.
+    if (samples > 1)
+        driver->SetParam(Q5_PARAM_MULTISAMPLE_VISUAL, uint32_t(samples), Q5_VALUE_UNSIGNED);
     if (driver->Attach(widget, viewport, share, 0) == 1) {
         // The model never changes once loaded: the driver need not hash its
         // meshes on every paint.
@@ -313,7 +321,8 @@ int RenderModelFrame(const Options& options, const std::string& modelPath,
         HiddenWindow view(options.width, options.height);
         // One paint per driver: buffers built for a single draw only cost
         // (at 4M triangles 0.35 s and 110 MB more than sending the faces).
-        if (!AttachDriver(driver, view.area, camera.Viewport(), nullptr, false)) {
+        if (!AttachDriver(driver, view.area, camera.Viewport(), nullptr, false,
+                          StillsAntiAliased(options) ? kAntiAliasingSamples : 0)) {
             driver->Release();
             return finishLoad() ? kExitNoDriver : kExitBadInput;
         }
@@ -342,6 +351,7 @@ int RenderModelFrame(const Options& options, const std::string& modelPath,
         request.mode = options.mode;
         request.textures = options.textures;
         request.bothSides = ShowsBothSides(options.sides, content);
+        request.antiAliased = StillsAntiAliased(options);
         request.colour = options.colour;
         request.gradient = options.gradient;
         request.readBack = frame.get();

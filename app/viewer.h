@@ -34,12 +34,22 @@ void PrintCapabilityReport(DRIVER3D* driver);
 // Null, with a message on stderr, when that is not the OpenGL driver.
 DRIVER3D* ChooseOpenGLDriver(host::PluginModule& module, host::Services& services);
 
+// Samples per pixel of an anti-aliased view: the driver's multisample
+// visual, asked for before it attaches.
+constexpr int kAntiAliasingSamples = 4;
+
+// Whether the pictures of --out, --thumbnail and --batch are anti-aliased:
+// unless --no-anti-aliasing.
+bool StillsAntiAliased(const Options& options);
+
 // Attaches `driver` to `widget` (realised) for `viewport`; false with a
 // message on stderr when no GL context could be made. With `meshCache` the
 // driver keeps the solid meshes as GL buffers under the static-mesh contract
-// (q5view changes no mesh it has shown).
+// (q5view changes no mesh it has shown). With `samples` (2 or more) it asks
+// the driver for a multisample visual first; the driver takes its usual one
+// where the display offers none.
 bool AttachDriver(DRIVER3D* driver, GtkWidget* widget, q5_VIEWPORT* viewport, DRIVER3D* share,
-                  bool meshCache);
+                  bool meshCache, int samples = 0);
 
 // --info: identity, then the report of a driver attached to a small window.
 int PrintInfo(host::PluginModule& module, host::Services& services);

@@ -3,6 +3,7 @@
 
 #include "app/viewer.h"
 #include "host/vec_math.h"
+#include "plugin/q5_constants.h"
 #include "plugin/q5_driver.h"
 
 namespace q5view {
@@ -81,6 +82,9 @@ void ViewerWindow::Do(Action action) {
         gridShown_ = !gridShown_;
         RequestPaint();
         break;
+    case Action::kAntiAliasing:
+        SwitchAntiAliasing();
+        break;
     case Action::kFrame:
         for (auto& view : views_)
             view->camera->Frame();
@@ -111,6 +115,17 @@ void ViewerWindow::Do(Action action) {
         Quit();
         break;
     }
+}
+
+// The samples come with the visual the drivers were attached with: without
+// them (--no-anti-aliasing, or a display that has none) the key says so.
+void ViewerWindow::SwitchAntiAliasing() {
+    if (views_[0]->driver->GetParam(Q5_PARAM_MULTISAMPLE_VISUAL, 0, Q5_VALUE_UNSIGNED) < 2) {
+        SetStatus("anti-aliasing is not offered: the view has no multisample visual");
+        return;
+    }
+    antiAliased_ = !antiAliased_;
+    RequestPaint();
 }
 
 void ViewerWindow::StepCamera() {

@@ -20,9 +20,10 @@ namespace bench {
 // Initialises GTK on the display, registers the plug-in's driver with the
 // host's services and creates it by name, then attaches it to a realised
 // drawing area of the given size in a new top-level window. Null when there
-// is no display or no GL context.
+// is no display or no GL context. With `samples`, the driver is asked for a
+// multisample visual of that many before it attaches.
 inline Q5GL* StartDriver(host::Services& services, q5_VIEWPORT* viewport, int width, int height,
-                         GtkWidget** window) {
+                         GtkWidget** window, int samples = 0) {
     int argc = 0;
     char** argv = nullptr;
     if (!gtk_init_check(&argc, &argv))
@@ -41,6 +42,8 @@ inline Q5GL* StartDriver(host::Services& services, q5_VIEWPORT* viewport, int wi
     gtk_widget_realize(area);
     while (gtk_events_pending())
         gtk_main_iteration_do(FALSE);
+    if (gl != nullptr && samples > 1)
+        gl->SetParam(Q5_PARAM_MULTISAMPLE_VISUAL, uint32_t(samples), Q5_VALUE_UNSIGNED);
     return gl != nullptr && gl->Attach(area, viewport, nullptr, 0) == 1 ? gl : nullptr;
 }
 
@@ -53,8 +56,8 @@ struct Rig {
     host::Viewport viewport{scene.get(), camera.get()};
     Q5GL* gl = nullptr;
 
-    bool Start(int width, int height) {
-        gl = StartDriver(services, viewport.Record(), width, height, &window);
+    bool Start(int width, int height, int samples = 0) {
+        gl = StartDriver(services, viewport.Record(), width, height, &window, samples);
         return gl != nullptr;
     }
 };

@@ -105,6 +105,8 @@ public:
     static constexpr uint32_t kMeshCacheStatic = Q5_MESH_CACHE_STATIC;
     static constexpr int32_t kParamMeshChanged = Q5_PARAM_MESH_CHANGED;
     static constexpr int32_t kParamMeshCacheCap = Q5_PARAM_MESH_CACHE_CAP;
+    static constexpr int32_t kParamMultisampleVisual = Q5_PARAM_MULTISAMPLE_VISUAL;
+    static constexpr int32_t kParamMultisample = Q5_PARAM_MULTISAMPLE;
     static constexpr uint32_t kDefaultMeshCacheCapMB = 512;
     static constexpr const char* kMeshCacheKey = "Render\\OpenGLMeshCache";
 
@@ -443,6 +445,11 @@ public:
     // The host widget that carries the keys naming mWindow, while it lives
     // (a weak pointer: GObject clears it when the widget is disposed).
     GtkWidget* mKeyedWidget = nullptr;
+
+    // Samples per pixel a host asked the visual to have (0: the usual
+    // visual), and those of the visual chosen.
+    int mWantedSamples = 0;
+    int mVisualSamples = 0;
 
     // The static-mesh cache; null while it is off.
     std::unique_ptr<q5gl::MeshCache> mMeshCache;

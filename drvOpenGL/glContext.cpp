@@ -43,16 +43,35 @@ void ReportFailure(const char* reason) {
 // a fault: they keep no object with a destructor alive. Each returns null or
 // the reason it gave up.
 
+// Only for a host that asked for samples (Q5_PARAM_MULTISAMPLE_VISUAL): a
+// double-buffered visual with at least that many; GLX prefers the fewest
+// that meet it. Null when the server offers none.
+XVisualInfo* ChooseMultisampleVisual(Q5GL& gl) {
+    if (gl.mWantedSamples < 2)
+        return nullptr;
+    int multisampled[] = {GLX_RGBA,         GLX_DEPTH_SIZE,     16,
+                          GLX_DOUBLEBUFFER, GLX_SAMPLE_BUFFERS, 1,
+                          GLX_SAMPLES,      gl.mWantedSamples,  None};
+    return glXChooseVisual(gl.mDisplay, gl.mScreen, multisampled);
+}
+
 const char* ChooseVisual(Q5GL& gl) {
     int doubleBuffered[] = {GLX_RGBA, GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER, None};
     int singleBuffered[] = {GLX_RGBA, GLX_DEPTH_SIZE, 16, None};
-    XVisualInfo* visual = glXChooseVisual(gl.mDisplay, gl.mScreen, doubleBuffered);
+    XVisualInfo* visual = ChooseMultisampleVisual(gl);
+    if (visual == nullptr)
+        visual = glXChooseVisual(gl.mDisplay, gl.mScreen, doubleBuffered);
     if (visual == nullptr)
         visual = glXChooseVisual(gl.mDisplay, gl.mScreen, singleBuffered);
     if (visual == nullptr)
         return "Could not decipher correct buffering\n";
     gl.mVisualInfo = visual;
     glXGetConfig(gl.mDisplay, visual, GLX_DOUBLEBUFFER, &gl.mDoubleBuffer);
+    int sampleBuffers = 0;
+    gl.mVisualSamples = 0;
+    if (glXGetConfig(gl.mDisplay, visual, GLX_SAMPLE_BUFFERS, &sampleBuffers) == 0 &&
+        sampleBuffers > 0)
+        glXGetConfig(gl.mDisplay, visual, GLX_SAMPLES, &gl.mVisualSamples);
     int usesGl = 0;
     glXGetConfig(gl.mDisplay, visual, GLX_USE_GL, &usesGl);
     if (usesGl != 1)

@@ -121,6 +121,19 @@ int32_t Q5GL::SetParam(int32_t code, uintptr_t value, q5_VALUETYPE type) {
     case kParamMeshCacheCap:
         SetMeshCacheCap(number);
         return 1;
+    case kParamMultisampleVisual:
+        // Read when the next context is made; no GL call, so a host may
+        // set it before Attach.
+        mWantedSamples = number > 64 ? 64 : int(number);
+        return 1;
+    case kParamMultisample:
+        if (mVisualSamples == 0)
+            return 0;
+        if (number != 0)
+            glEnable(GL_MULTISAMPLE);
+        else
+            glDisable(GL_MULTISAMPLE);
+        return 1;
     default:
         return 0;
     }
@@ -147,6 +160,10 @@ int32_t Q5GL::GetParam(int32_t code, uintptr_t value, q5_VALUETYPE type) {
         return int32_t(MeshCacheMode());
     case kParamMeshCacheCap:
         return int32_t(mMeshCacheCapBytes >> 20);
+    case kParamMultisampleVisual:
+        return mContext != nullptr ? mVisualSamples : 0;
+    case kParamMultisample:
+        return mVisualSamples != 0 && glIsEnabled(GL_MULTISAMPLE) ? 1 : 0;
     default:
         return 0;
     }

@@ -12,6 +12,49 @@ constexpr GLuint kGlyphListBase = 968;
 
 static_assert(sizeof(wchar_t) == 4, "glyph list names are 32-bit character codes");
 
+int32_t PowerOfTwoAtLeast(int32_t n) {
+    int32_t p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
+// llvmpipe's glReadPixels of a multisample buffer gives one sample of each
+// pixel, the edges as rough as without samples; a copy into a texture
+// averages them, as the swap does. The texture is of powers of two (GL 1.x
+// has no other); the frame fills its corner. False when the frame is larger
+// than a texture may be.
+bool ReadResolved(int32_t width, int32_t height, GLenum format, uint32_t bits, uint8_t* buffer) {
+    const int32_t textureWidth = PowerOfTwoAtLeast(width);
+    const int32_t textureHeight = PowerOfTwoAtLeast(height);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (textureWidth > maxSize || textureHeight > maxSize)
+        return false;
+    const int32_t textureStride = Q5GL::RowBytes(textureWidth, bits);
+    auto* all =
+        static_cast<uint8_t*>(std::malloc(std::size_t(textureStride) * std::size_t(textureHeight)));
+    if (all == nullptr)
+        return false;
+    GLint lastTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastTexture);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureWidth, textureHeight, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, all);
+    glDeleteTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, GLuint(lastTexture));
+    const int32_t stride = Q5GL::RowBytes(width, bits);
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(buffer + std::size_t(y) * std::size_t(stride),
+                    all + std::size_t(y) * std::size_t(textureStride), std::size_t(stride));
+    std::free(all);
+    return true;
+}
+
 } // namespace
 
 int32_t Q5GL::RowBytes(int32_t rowWidth, uint32_t bits) {
@@ -37,7 +80,8 @@ int32_t Q5GL::GetImage(q5_PICTURE* picture) {
     const bool bgrReadable = mGLVersion >= 1.2 && mGLUVersion >= 1.3;
     GLenum format =
         bits == 32 ? (bgrReadable ? GL_BGRA : GL_RGBA) : (bgrReadable ? GL_BGR : GL_RGB);
-    glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, buffer);
+    if (mVisualSamples == 0 || !ReadResolved(width, height, format, bits, buffer))
+        glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, buffer);
     if (!bgrReadable)
         InvertPixelsWithPadding(&format, buffer, int32_t(bits / 8), width, height,
                                 GL_UNSIGNED_BYTE);

@@ -42,6 +42,16 @@ enum {
     Q5_PARAM_MESH_CHANGED = 1101,
     /* Megabytes the cache's buffers may hold together. */
     Q5_PARAM_MESH_CACHE_CAP = 1102,
+    /* Samples per pixel the window's visual is to have, set before Attach
+     * (the visual is chosen when the context is made): 2 or more asks for a
+     * multisample visual with at least that many, and the visual of a host
+     * that does not ask is taken when there is none; 0 or 1 asks for none.
+     * GetParam answers the samples of the visual in use (0: single-sampled
+     * or no context yet). */
+    Q5_PARAM_MULTISAMPLE_VISUAL = 1103,
+    /* On a multisample visual: drawing with its samples on (1, as made) or
+     * off (0). */
+    Q5_PARAM_MULTISAMPLE = 1104,
 };
 
 /* Values of Q5_PARAM_MESH_CACHE. */
