@@ -52,8 +52,8 @@ View& ViewFor(int scale, int samples) {
         std::fprintf(stderr, "benchmark: no display or no GL context\n");
         std::exit(1);
     }
-    if (samples > 1 && view.rig->gl->GetParam(Q5_PARAM_MULTISAMPLE_VISUAL, 0, Q5_VALUE_UNSIGNED) <
-                           samples) {
+    if (samples > 1 &&
+        view.rig->gl->GetParam(Q5_PARAM_MULTISAMPLE_VISUAL, 0, Q5_VALUE_UNSIGNED) < samples) {
         std::fprintf(stderr, "benchmark: the display offers no multisample visual\n");
         std::exit(1);
     }
@@ -61,7 +61,8 @@ View& ViewFor(int scale, int samples) {
     scene.Settings2().secondBackground = kBottom;
     scene.AddLight(host::DirectionalLight({-0.3f, -0.5f, -1.0f}, {0.9f, 0.9f, 0.9f}));
     scene.AddMaterial(view.material.get());
-    view.sphere = host::shapes::Sphere(1.0f, 48, 24).SetDefaultMaterial(view.material.get()).Build();
+    view.sphere =
+        host::shapes::Sphere(1.0f, 48, 24).SetDefaultMaterial(view.material.get()).Build();
     view.torus =
         host::shapes::Torus(1.8f, 0.25f, 64, 16).SetDefaultMaterial(view.material.get()).Build();
     return view;
@@ -135,7 +136,8 @@ void BM_AntiAliasing_Multisample(benchmark::State& state) {
     Frames(state, Multisampled, "multisample");
 }
 void BM_AntiAliasing_Supersample(benchmark::State& state) {
-    Frames(state, [] { return Supersampled(2); }, "supersample");
+    Frames(
+        state, [] { return Supersampled(2); }, "supersample");
 }
 
 BENCHMARK(BM_AntiAliasing_None)->Unit(benchmark::kMillisecond);

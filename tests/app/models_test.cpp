@@ -563,7 +563,7 @@ TEST(Models, TheDefaultViewLooksAtTheFrontFromSlightlyAbove) {
     }
 }
 
-TEST(Models, TheFilesLightsReplaceTheHeadLights) {
+TEST(Models, TheFilesLightsAreAddedToTheHeadLight) {
     q5test::TempDir dir;
     // COLLADA, z up: a square and a red directional light along its node's
     // -z, straight down onto it.
@@ -587,16 +587,24 @@ TEST(Models, TheFilesLightsReplaceTheHeadLights) {
 </COLLADA>
 )");
     // assimp turns the file y-up; q5view turns it back into its z-up world.
-    auto frame = Render(dae + " --view 0,0,1 --size 64x64 --colour 000000 --gradient 000000");
-    ASSERT_TRUE(frame);
-    // Only the red light, full on the stand-in material's diffuse 0.6, and
+    const std::string view = " --view 0,0,1 --ortho --size 64x64 --colour 000000 --gradient 000000";
+    auto fileLights = Render(dae + view + " --no-head-light");
+    ASSERT_TRUE(fileLights);
+    // The red light alone, full on the stand-in material's diffuse 0.6, and
     // its highlight, 0.25 x (N.H)^32: the eye at the camera's highest
     // elevation (1.5 rad) is 0.0708 rad off the normal, N.H the cosine of
     // half that.
     const double highlight = 0.25 * std::pow(std::cos((1.5707963 - 1.5) / 2), 32.0);
     const Colour8 expected{uint8_t(std::lround(255 * (0.6 + highlight))), 0, 0, 255};
-    EXPECT_TRUE(Near(frame->Pixel(32, 32), expected, 2))
-        << Show(frame->Pixel(32, 32)) << " " << Show(expected);
+    EXPECT_TRUE(Near(fileLights->Pixel(32, 32), expected, 2))
+        << Show(fileLights->Pixel(32, 32)) << " " << Show(expected);
+    // The white head light beside it.
+    auto both = Render(dae + view);
+    ASSERT_TRUE(both);
+    const Colour8 lit = both->Pixel(32, 32);
+    EXPECT_GT(lit.r, expected.r) << Show(lit);
+    EXPECT_GT(lit.g, 60) << Show(lit);
+    EXPECT_NEAR(lit.g, lit.b, 2) << Show(lit);
 }
 
 // Bad input exits 2 without a frame; a texture that cannot be used is a
