@@ -126,6 +126,44 @@ TEST_F(WindowFeatures, KeysSwitchTheSidesTheAxesAndTheGrid) {
     EXPECT_EQ(count(blue), blueBefore);
 }
 
+TEST_F(WindowFeatures, TheAntiAliasingKeySwitchesTheSamples) {
+    Folder folder;
+    options_.modelPaths = {FrontCube(folder)};
+    options_.colour = options_.gradient = 0;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // The red front face on black: without samples every pixel of the
+    // frame is black or a lit red, with them the edges blend the two.
+    auto blends = [&] {
+        auto frame = window_->Grab(0);
+        int n = 0;
+        for (int y = 0; frame && y < frame->Height(); ++y)
+            for (int x = 0; x < frame->Width(); ++x) {
+                const host::Colour8 c = frame->Pixel(x, y);
+                n += c.r > 8 && c.r < 100 && c.g < 8 && c.b < 8;
+            }
+        return n;
+    };
+    EXPECT_FALSE(window_->AntiAliased());
+    EXPECT_EQ(blends(), 0);
+    EXPECT_EQ(window_->StatusText().find("anti-aliased"), std::string::npos);
+    window_->Key(GDK_A);
+    EXPECT_TRUE(window_->AntiAliased());
+    EXPECT_GT(blends(), 20);
+    EXPECT_NE(window_->StatusText().find("anti-aliased"), std::string::npos)
+        << window_->StatusText();
+    window_->Key(GDK_A);
+    EXPECT_EQ(blends(), 0);
+}
+
+TEST_F(WindowFeatures, WithoutSamplesTheAntiAliasingKeySaysSo) {
+    options_.antiAliasing = q5view::AntiAliasing::kOff;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window_->Key(GDK_A);
+    EXPECT_FALSE(window_->AntiAliased());
+    EXPECT_NE(window_->StatusText().find("anti-aliasing is not offered"), std::string::npos)
+        << window_->StatusText();
+}
+
 // A glTF square with two cameras: one 5 in front of it (+z, looking down
 // -z, a glTF camera's view), one 4 to its right turned a quarter about y
 // to look down -x.

@@ -32,6 +32,7 @@ void ClearCalls() {
     s.stringCalls.clear();
     s.flushes = 0;
     s.swaps.clear();
+    s.visualLists.clear();
 }
 
 } // namespace recorder
@@ -56,6 +57,20 @@ bool ListsDoubleBuffer(const int* attributes) {
             ++a; // skip the value
     }
     return false;
+}
+
+bool ListsSamples(const int* attributes) {
+    for (const int* a = attributes; a != nullptr && *a != None; ++a)
+        if (*a == GLX_SAMPLES || *a == GLX_SAMPLE_BUFFERS)
+            return true;
+    return false;
+}
+
+std::vector<int> List(const int* attributes) {
+    std::vector<int> list;
+    for (const int* a = attributes; a != nullptr && *a != None; ++a)
+        list.push_back(*a);
+    return list;
 }
 
 } // namespace
@@ -96,8 +111,10 @@ __attribute__((no_sanitize("undefined"))) Bool glXQueryVersion(Display* display,
 
 XVisualInfo* glXChooseVisual(Display* display, int screen, int* attributes) {
     static auto real = Next<XVisualInfo* (*)(Display*, int, int*)>("glXChooseVisual");
-    const recorder::State& s = recorder::Get();
-    if (s.noVisual || (s.noDoubleBufferedVisual && ListsDoubleBuffer(attributes)))
+    recorder::State& s = recorder::Get();
+    s.visualLists.push_back(List(attributes));
+    if (s.noVisual || (s.noDoubleBufferedVisual && ListsDoubleBuffer(attributes)) ||
+        (s.noMultisampleVisual && ListsSamples(attributes)))
         return nullptr;
     return real(display, screen, attributes);
 }

@@ -32,6 +32,10 @@ struct State {
     // glXChooseVisual finds no double-buffered visual / no visual at all.
     bool noDoubleBufferedVisual = false;
     bool noVisual = false;
+    // glXChooseVisual finds no visual with samples.
+    bool noMultisampleVisual = false;
+    // The attribute lists glXChooseVisual was given, each up to its None.
+    std::vector<std::vector<int>> visualLists;
 };
 
 // Reset to its defaults at the start of every test.
