@@ -45,11 +45,12 @@ constexpr float kStandInShininess = 32.0f;
 constexpr float kMaxShininess = 128.0f;
 
 // A texture as the user knows it: assimp names the pictures kept inside the
-// file "*0", "*1"...
+// file "*0", "*1"... A name is never cut: its end is the file's own name,
+// the one to look for.
 std::string ShownName(const std::string& file) {
     if (file.size() > 1 && file[0] == '*')
         return "embedded picture " + file.substr(1);
-    return AbbreviatedName(file);
+    return file;
 }
 
 // glTF gives its colour factors as linear values.

@@ -52,8 +52,8 @@ void PolicyFileSystem::NoteOverlongNames(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const std::string& name : OverlongPictureNames(text, MAXLEN))
-        Note("texture " + AbbreviatedName(name) + ": name too long to look up (" +
-             std::to_string(name.size()) + " characters)");
+        Note("texture " + name + ": name too long to look up (" + std::to_string(name.size()) +
+             " characters)");
 }
 
 void PolicyFileSystem::Note(const std::string& problem) {

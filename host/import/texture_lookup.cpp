@@ -16,7 +16,6 @@ namespace {
 
 const char* const kPictureExtensions[] = {".png", ".jpg",  ".jpeg", ".tga", ".bmp", ".dds",
                                           ".tif", ".tiff", ".gif",  ".psd", ".exr", ".hdr"};
-constexpr std::size_t kShownLength = 40;
 
 // Sub-folders where tools put a model's pictures; matched ignoring case.
 const char* const kPictureFolders[] = {"textures", "maps", "images"};
@@ -220,10 +219,6 @@ std::vector<std::string> OverlongPictureNames(const std::string& text, std::size
         start = end;
     }
     return names;
-}
-
-std::string AbbreviatedName(const std::string& name) {
-    return name.size() <= kShownLength + 3 ? name : name.substr(0, kShownLength) + "...";
 }
 
 std::vector<std::string> SplitSearchPath(const std::string& list) { return Split(list, ':'); }

@@ -50,9 +50,6 @@ bool FindTexture(const std::string& name, const TextureSearch& search, TextureFo
 // ending in a picture extension, of at least `limit` characters.
 std::vector<std::string> OverlongPictureNames(const std::string& text, std::size_t limit);
 
-// A long name shortened for a message: its first 40 characters and "...".
-std::string AbbreviatedName(const std::string& name);
-
 // The folders of a colon-separated list (empty entries left out).
 std::vector<std::string> SplitSearchPath(const std::string& list);
 

@@ -21,8 +21,8 @@ using q5test::TestWindow;
 constexpr int kSize = 64;
 
 const std::vector<int> kUsualList = {GLX_RGBA, GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER};
-const std::vector<int> kFourSamplesList = {GLX_RGBA,         GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER,
-                                           GLX_SAMPLE_BUFFERS, 1,          GLX_SAMPLES, 4};
+const std::vector<int> kFourSamplesList = {
+    GLX_RGBA, GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER, GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, 4};
 
 int Param(DRIVER3D* driver, int code) { return driver->GetParam(code, 0, Q5_VALUE_UNSIGNED); }
 

@@ -2,6 +2,7 @@
 // based materials, normal maps and textures it cannot use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -335,9 +336,14 @@ TEST(ImportRules, TexturesItCannotUseAreWarnedOfOnceEach) {
     dir.Write("long.mtl",
               "newmtl m\nKd 1 1 1\nmap_Kd " + huge + ".png\nmap_Ks " + large + ".png\n");
     ASSERT_TRUE(Import(dir.Write("long.obj", q5test::QuadObj("long.mtl")), {}, &model));
-    ASSERT_EQ(model.problems.size(), 2u);
-    for (const std::string& problem : model.problems)
-        EXPECT_NE(problem.find("...: name too long to look up ("), std::string::npos) << problem;
+    // Each named whole: the end of a name is the file's own.
+    std::vector<std::string> expected = {
+        "texture " + huge + ".png: name too long to look up (1504 characters)",
+        "texture " + large + ".png: name too long to look up (304 characters)"};
+    std::vector<std::string> problems = model.problems;
+    std::sort(problems.begin(), problems.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(problems, expected);
 }
 
 namespace look {

@@ -111,8 +111,6 @@ TEST(TextureNames, AreCleanedAndOverlongOnesFound) {
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0], overlong);
     EXPECT_EQ(names[1], overlong);
-    EXPECT_EQ(host::AbbreviatedName(overlong), std::string(40, 'q') + "...");
-    EXPECT_EQ(host::AbbreviatedName("short.png"), "short.png");
 
     const std::vector<std::string> folders = host::SplitSearchPath("/a::/b/c:");
     EXPECT_EQ(folders, (std::vector<std::string>{"/a", "/b/c"}));
