@@ -18,6 +18,12 @@ constexpr unsigned long kPointColour = 0x00FFFFFF;
 constexpr unsigned long kFilePointColour = 0x00E0E0E0;
 constexpr uint32_t kWireFaceColours = 0x01;
 constexpr uint32_t kWireOverlay = 0x08;
+// The overlay's panel: near black, its top byte the driver's transparency
+// (alpha (255 - 0x59) / 255, about 0.65).
+constexpr unsigned long kPanelColour = 0x59101010;
+constexpr tagRECT kPanelMargin{6, 4, 8, 6}; // left, top, right, bottom
+constexpr float kOverlayDepth = 0.1f;       // window depth, as the driver's text
+constexpr int32_t kParamDepthTest = 1001;
 
 bool Cancelled(const DRIVER3D* driver) {
     return driver->hostContext != nullptr && driver->hostContext->cancel != 0;
@@ -133,26 +139,54 @@ FrameResult PaintModel(DRIVER3D* driver, const SceneContent& content, const Fram
     return result;
 }
 
-// The text at the top left, the overlay's lines under it.
-void PaintTexts(DRIVER3D* driver, const ViewCamera& camera, const FrameRequest& request) {
+// White over a black shadow one pixel down and right: readable over any
+// model and background.
+void PaintTextLine(DRIVER3D* driver, const ViewCamera& camera, int top, const std::wstring& text) {
+    const std::wstring drawable = host::DrawableText(text);
+    tagRECT shadow{11, top + 1, camera.Width() - 9, top + 21};
+    driver->RenderText(shadow, drawable.c_str(), 0x00000000);
+    tagRECT rect{10, top, camera.Width() - 10, top + 20};
+    driver->RenderText(rect, drawable.c_str(), 0x00FFFFFF);
+}
+
+// A dark translucent panel behind the overlay's lines (from `top`), so that
+// they read over a white model too: a face of the driver's, its corners the
+// world points that fall on the panel's window pixels near the eye.
+void PaintOverlayPanel(DRIVER3D* driver, ViewCamera& camera, int top,
+                       const std::vector<std::wstring>& lines) {
+    std::size_t longest = 0;
+    for (const std::wstring& text : lines)
+        longest = std::max(longest, text.size());
+    const int textRight = 10 + int(longest) * host::GlyphAdvance();
+    const float left = float(kPanelMargin.left);
+    const float right = float(std::min(camera.Width(), textRight + kPanelMargin.right));
+    const float upper = float(top - kPanelMargin.top);
+    const float lower = float(top + int(lines.size()) * kOverlayLineHeight + kPanelMargin.bottom);
+    POINT3D corners[4] = {{left, upper, kOverlayDepth},
+                          {right, upper, kOverlayDepth},
+                          {right, lower, kOverlayDepth},
+                          {left, lower, kOverlayDepth}};
+    for (POINT3D& corner : corners)
+        camera.GetCamera()->ScreenToRaster(&corner);
+    driver->RenderFace(corners, nullptr, 4, kPanelColour, 0);
+}
+
+// The text at the top left, the overlay's lines under it on their panel;
+// over the model whatever its depth.
+void PaintTexts(DRIVER3D* driver, ViewCamera& camera, const FrameRequest& request) {
+    driver->SetParam(kParamDepthTest, 0, Q5_VALUE_UNSIGNED);
     int top = 10;
-    // White over a black shadow one pixel down and right: readable over
-    // any model and background.
-    auto line = [&](const std::wstring& text) {
-        const std::wstring drawable = host::DrawableText(text);
-        tagRECT shadow{11, top + 1, camera.Width() - 9, top + 21};
-        driver->RenderText(shadow, drawable.c_str(), 0x00000000);
-        tagRECT rect{10, top, camera.Width() - 10, top + 20};
-        driver->RenderText(rect, drawable.c_str(), 0x00FFFFFF);
-    };
     if (!request.text.empty()) {
-        line(request.text);
+        PaintTextLine(driver, camera, top, request.text);
         top += 2 * kOverlayLineHeight;
     }
+    if (!request.overlay.empty())
+        PaintOverlayPanel(driver, camera, top, request.overlay);
     for (const std::wstring& text : request.overlay) {
-        line(text);
+        PaintTextLine(driver, camera, top, text);
         top += kOverlayLineHeight;
     }
+    driver->SetParam(kParamDepthTest, 1, Q5_VALUE_UNSIGNED);
 }
 
 constexpr uint8_t kTwoSidedLighting = 0x01; // of the scene settings' options

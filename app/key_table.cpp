@@ -18,12 +18,20 @@ const std::vector<KeyBinding>& KeyBindings() {
          "4, l",
          "paint the lines (polygon outlines without polylines)",
          Action::kLines},
-        {{GDK_t, 0, 0}, "t", "textures on and off", Action::kTextures},
-        {{GDK_b, 0, 0}, "b", "background gradient or picture on and off", Action::kBackground},
-        {{GDK_c, 0, 0}, "c", "draw both sides of the faces or cull the back faces", Action::kSides},
-        {{GDK_a, 0, 0}, "a", "axes on and off (x red, y green, z blue)", Action::kAxes},
-        {{GDK_g, 0, 0}, "g", "ground grid on and off", Action::kGrid},
-        {{GDK_A, 0, 0}, "A", "anti-aliasing on and off", Action::kAntiAliasing},
+        {{GDK_t, 0, 0}, "t", "textures on and off", Action::kTextures, true},
+        {{GDK_b, 0, 0},
+         "b",
+         "background gradient or picture on and off",
+         Action::kBackground,
+         true},
+        {{GDK_c, 0, 0},
+         "c",
+         "draw both sides of the faces or cull the back faces",
+         Action::kSides,
+         true},
+        {{GDK_a, 0, 0}, "a", "axes on and off (x red, y green, z blue)", Action::kAxes, true},
+        {{GDK_g, 0, 0}, "g", "ground grid on and off", Action::kGrid, true},
+        {{GDK_A, 0, 0}, "A", "anti-aliasing on and off", Action::kAntiAliasing, true},
         {{GDK_f, 0, 0}, "f", "frame the model again from the start view", Action::kFrame},
         {{GDK_v, 0, 0}, "v", "next camera of the file, then the default view", Action::kNextCamera},
         {{GDK_u, 0, 0},
@@ -61,7 +69,7 @@ const std::vector<MouseBinding>& MouseBindings() {
     return kMouse;
 }
 
-std::vector<std::string> HelpLines() {
+std::vector<std::string> HelpLines(const SwitchState& state) {
     std::size_t width = 0;
     for (const MouseBinding& m : MouseBindings())
         width = std::max(width, std::strlen(m.input));
@@ -75,8 +83,12 @@ std::vector<std::string> HelpLines() {
     std::vector<std::string> lines;
     for (const MouseBinding& m : MouseBindings())
         lines.push_back(line(m.input, m.help));
-    for (const KeyBinding& k : KeyBindings())
-        lines.push_back(line(k.label, k.help));
+    for (const KeyBinding& k : KeyBindings()) {
+        std::string text = line(k.label, k.help);
+        if (state && k.isSwitch)
+            text += state(k.action) ? "  [on]" : "  [off]";
+        lines.push_back(text);
+    }
     return lines;
 }
 

@@ -2,6 +2,7 @@
 // that the key handling, the in-window help and --help are all made from.
 #pragma once
 
+#include <functional>
 #include <gtk/gtk.h>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct KeyBinding {
     const char* label; // how the help names them
     const char* help;
     Action action;
+    bool isSwitch = false; // turns something on and off: the overlay says which
 };
 
 // The bindings, in the order the help lists them.
@@ -50,8 +52,12 @@ struct MouseBinding {
 };
 const std::vector<MouseBinding>& MouseBindings();
 
+// Whether a switch is on, for the in-window help.
+using SwitchState = std::function<bool(Action)>;
+
 // "  F1, ?        this help" and the like: the mouse actions, then the keys,
-// one line each, the help texts in one column.
-std::vector<std::string> HelpLines();
+// one line each, the help texts in one column. With `state` a switch's line
+// ends in "[on]" or "[off]".
+std::vector<std::string> HelpLines(const SwitchState& state = nullptr);
 
 } // namespace q5view

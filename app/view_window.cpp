@@ -307,6 +307,25 @@ int32_t ViewerWindow::PaintAll() {
     return status;
 }
 
+bool ViewerWindow::SwitchOn(Action action) const {
+    switch (action) {
+    case Action::kTextures:
+        return textures_;
+    case Action::kBackground:
+        return background_;
+    case Action::kSides:
+        return bothSides_;
+    case Action::kAxes:
+        return axesShown_;
+    case Action::kGrid:
+        return gridShown_;
+    case Action::kAntiAliasing:
+        return antiAliased_;
+    default:
+        return false;
+    }
+}
+
 FrameRequest ViewerWindow::MakeRequest(View& view, host::Picture* readBack) {
     FrameRequest request;
     request.mode = mode_;
@@ -321,7 +340,7 @@ FrameRequest ViewerWindow::MakeRequest(View& view, host::Picture* readBack) {
     if (!options_.text.empty())
         request.text = host::FromUtf8(options_.text);
     if (helpShown_)
-        request.overlay = Wide(HelpLines());
+        request.overlay = Wide(HelpLines([this](Action action) { return SwitchOn(action); }));
     if (axesShown_ && axes_)
         request.guides.push_back(axes_.get());
     if (gridShown_ && grid_)

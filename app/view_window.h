@@ -105,6 +105,8 @@ private:
     void ShowWarnings();
     // "  |  warning: FIRST (and N more: W lists them)", empty without.
     std::string WarningStatus() const;
+    // Whether the key table's switch is on, for the help's [on] and [off].
+    bool SwitchOn(Action action) const;
     FrameRequest MakeRequest(View& view, host::Picture* readBack);
     int32_t PaintView(View& view, host::Picture* readBack);
     void AfterPaint();

@@ -30,8 +30,8 @@ TEST(LongNames, AMissingTexturesNameIsNeverCut) {
     ASSERT_TRUE(q5view::ReadRenderReport(dir.Path("wall.json"), &report, &error)) << error;
     EXPECT_EQ(report.warnings, std::vector<std::string>{warning});
 
-    ASSERT_EQ(q5test::RunQ5View("--batch --jobs 1 --size 32x32 --out-dir " + dir.Path("out") +
-                                    " " + dir.Path("models"),
+    ASSERT_EQ(q5test::RunQ5View("--batch --jobs 1 --size 32x32 --out-dir " + dir.Path("out") + " " +
+                                    dir.Path("models"),
                                 &output),
               0)
         << output;

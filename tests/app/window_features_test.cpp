@@ -83,6 +83,46 @@ TEST_F(WindowFeatures, TheHelpOverlayListsEveryKeyOfTheTable) {
     EXPECT_EQ(white, 0);
 }
 
+// The help lies on a dark translucent panel, so that it reads over a white
+// model; the panel is the driver's face of colour 0x101010 blended at alpha
+// (255 - 0x59) / 255 over what is under it.
+TEST_F(WindowFeatures, TheHelpLiesOnADarkPanelAndSaysWhichSwitchesAreOn) {
+    options_.empty = true;
+    options_.colour = options_.gradient = 0x00FFFFFF;
+    options_.width = 400;
+    options_.height = 480;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window_->Key(GDK_F1);
+    auto shown = window_->Grab(0);
+    ASSERT_TRUE(shown);
+    const double alpha = (255 - 0x59) / 255.0;
+    const int panel = int(std::lround(255 * (1 - alpha) + 0x10 * alpha));
+    // The panel's left margin, left of the text; white beside it.
+    const int first = 10, last = 10 + int(q5view::HelpLines().size()) * q5view::kOverlayLineHeight;
+    for (int y = first; y < last; y += 7) {
+        EXPECT_NEAR(shown->Pixel(8, y).r, panel, 2) << "row " << y;
+        EXPECT_NEAR(shown->Pixel(8, y).b, panel, 2) << "row " << y;
+        EXPECT_EQ(shown->Pixel(2, y).r, 255) << "row " << y;
+    }
+    ASSERT_LT(last + 20, options_.height);
+    EXPECT_EQ(shown->Pixel(8, last + 20).r, 255);
+
+    // The switches' lines end in their state, the others in nothing.
+    const std::vector<std::string> lines =
+        q5view::HelpLines([](q5view::Action a) { return a == q5view::Action::kGrid; });
+    const std::vector<std::string> plain = q5view::HelpLines();
+    std::size_t i = q5view::MouseBindings().size();
+    for (const q5view::KeyBinding& key : q5view::KeyBindings()) {
+        SCOPED_TRACE(key.label);
+        if (!key.isSwitch)
+            EXPECT_EQ(lines[i], plain[i]);
+        else
+            EXPECT_EQ(lines[i],
+                      plain[i] + (key.action == q5view::Action::kGrid ? "  [on]" : "  [off]"));
+        ++i;
+    }
+}
+
 TEST_F(WindowFeatures, KeysSwitchTheSidesTheAxesAndTheGrid) {
     Folder folder;
     options_.modelPaths = {FrontCube(folder)};
