@@ -12,16 +12,28 @@
 namespace q5view {
 namespace {
 
+// "  |  N triangles  |  solid, two-sided  |  T ms", after the model's name.
 std::string Describe(const SceneContent& content, const FrameRequest& request,
                      const FrameResult& result) {
     char text[256];
     const host::Mesh* mesh = content.GetMesh();
-    std::snprintf(text, sizeof text, "%s  |  %u triangles  |  %s%s%s%s  |  %.1f ms",
-                  content.Name().c_str(), mesh != nullptr ? mesh->FaceCount() : 0u,
-                  ModeName(request.mode), request.textures ? "" : ", no textures",
-                  request.bothSides ? ", two-sided" : "",
+    std::snprintf(text, sizeof text, "  |  %u triangles  |  %s%s%s%s  |  %.1f ms",
+                  mesh != nullptr ? mesh->FaceCount() : 0u, ModeName(request.mode),
+                  request.textures ? "" : ", no textures", request.bothSides ? ", two-sided" : "",
                   request.antiAliased ? ", anti-aliased" : "", result.milliseconds);
     return text;
+}
+
+// A failure "PATH: reason": the path may be cut, the reason stays.
+StatusLine FailurePieces(const std::string& path, const std::string& message) {
+    if (!path.empty() && message.rfind(path + ": ", 0) == 0)
+        return {Name(path), Plain(message.substr(path.size()))};
+    return MessagePieces(message);
+}
+
+StatusLine operator+(StatusLine line, const StatusLine& more) {
+    line.insert(line.end(), more.begin(), more.end());
+    return line;
 }
 
 std::vector<std::wstring> Wide(const std::vector<std::string>& lines) {
@@ -82,6 +94,7 @@ bool ViewerWindow::Open(int* status) {
     progressBar_ = gtk_progress_bar_new();
     gtk_widget_set_size_request(progressBar_, 120, -1);
     gtk_box_pack_start(GTK_BOX(bottom), statusBar_, TRUE, TRUE, 0);
+    g_signal_connect_after(statusBar_, "size-allocate", G_CALLBACK(OnStatusAllocate), this);
     gtk_box_pack_end(GTK_BOX(bottom), progressBar_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), bottom, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window_), column);
@@ -147,7 +160,7 @@ bool ViewerWindow::OpenFile(const std::string& path) {
         ReportLoad(*next, path, options_);
         ShowContent(std::move(next));
     } else {
-        SetStatus(error);
+        SetStatus(FailurePieces(path, error));
     }
     if (quit_)
         Quit();
@@ -200,17 +213,18 @@ void ViewerWindow::ShowContent(std::unique_ptr<SceneContent> next) {
         warnings_.push_back(refused);
     }
     gtk_window_set_title(GTK_WINDOW(window_), ("q5view - " + content_->Name()).c_str());
-    SetStatus(content_->Name() + " loaded" + WarningStatus());
+    SetStatus(StatusLine{Name(content_->Name()), Plain(" loaded")} + WarningStatus());
     RequestPaint();
 }
 
-std::string ViewerWindow::WarningStatus() const {
+StatusLine ViewerWindow::WarningStatus() const {
     if (warnings_.empty())
         return {};
-    std::string text = "  |  warning: " + warnings_[0];
+    StatusLine line = StatusLine{Plain("  |  warning: ")} + MessagePieces(warnings_[0], "texture ");
     if (warnings_.size() > 1)
-        text += " (and " + std::to_string(warnings_.size() - 1) + " more: W lists them)";
-    return text;
+        line.push_back(
+            Plain(" (and " + std::to_string(warnings_.size() - 1) + " more: W lists them)"));
+    return line;
 }
 
 ViewerWindow::View* ViewerWindow::AddView(int index) {
@@ -259,13 +273,55 @@ void ViewerWindow::Quit() {
     quit_ = true;
 }
 
-void ViewerWindow::SetStatus(const std::string& text) {
-    status_ = text;
+void ViewerWindow::SetStatus(const std::string& text) { SetStatus(StatusLine{Plain(text)}); }
+
+void ViewerWindow::SetStatus(const StatusLine& line) {
+    status_ = Joined(line);
+    statusLine_ = line;
+    ShowStatus();
+}
+
+namespace {
+// The label the status bar shows its messages in.
+GtkWidget* StatusLabel(GtkWidget* statusBar) {
+    GtkWidget* area = gtk_statusbar_get_message_area(GTK_STATUSBAR(statusBar));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    GtkWidget* label = nullptr;
+    for (GList* c = children; c != nullptr && label == nullptr; c = c->next)
+        if (GTK_IS_LABEL(c->data))
+            label = GTK_WIDGET(c->data);
+    g_list_free(children);
+    return label;
+}
+} // namespace
+
+// The line cut to the label's width, its names in the middle.
+void ViewerWindow::ShowStatus() {
+    shownStatus_ = status_;
     if (statusBar_ == nullptr)
         return;
+    GtkWidget* label = StatusLabel(statusBar_);
+    const int width = label != nullptr ? label->allocation.width : 0;
+    statusWidth_ = width;
+    if (width > 1) {
+        shownStatus_ = FittedStatus(statusLine_, [label, width](const std::string& text) {
+            PangoLayout* layout = gtk_widget_create_pango_layout(label, text.c_str());
+            int w = 0, h = 0;
+            pango_layout_get_pixel_size(layout, &w, &h);
+            g_object_unref(layout);
+            return w <= width;
+        });
+    }
     const guint context = gtk_statusbar_get_context_id(GTK_STATUSBAR(statusBar_), "frame");
     gtk_statusbar_pop(GTK_STATUSBAR(statusBar_), context);
-    gtk_statusbar_push(GTK_STATUSBAR(statusBar_), context, text.c_str());
+    gtk_statusbar_push(GTK_STATUSBAR(statusBar_), context, shownStatus_.c_str());
+}
+
+void ViewerWindow::OnStatusAllocate(GtkWidget*, GtkAllocation*, gpointer self) {
+    auto* w = static_cast<ViewerWindow*>(self);
+    GtkWidget* label = StatusLabel(w->statusBar_);
+    if (label != nullptr && label->allocation.width != w->statusWidth_)
+        w->ShowStatus();
 }
 
 bool ViewerWindow::ProgressCheck() {
@@ -369,9 +425,10 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
     progress_->SetCancel(false);
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progressBar_), 0.0);
     if (result.status == -1)
-        SetStatus(content_->Name() + "  |  frame cancelled (Esc)");
+        SetStatus({Name(content_->Name()), Plain("  |  frame cancelled (Esc)")});
     else if (result.status == 1)
-        SetStatus(Describe(*content_, request, result) + WarningStatus());
+        SetStatus(StatusLine{Name(content_->Name()), Plain(Describe(*content_, request, result))} +
+                  WarningStatus());
     else
         SetStatus(FailureText(result, mode_));
     AfterPaint();
@@ -415,7 +472,7 @@ void ViewerWindow::SaveFrame() {
     if (frame->Save(path, &error))
         SetStatus("saved " + path);
     else
-        SetStatus(path + ": " + error);
+        SetStatus({Name(path), Plain(": " + error)});
     std::printf("%s\n", status_.c_str());
 }
 

@@ -20,6 +20,7 @@
 #include "app/model_files.h"
 #include "app/model_turn.h"
 #include "app/options.h"
+#include "app/status_text.h"
 #include "app/view_scene.h"
 #include "host/context.h"
 #include "host/platform/plugin_module.h"
@@ -56,6 +57,8 @@ public:
     const SceneContent& Content() const { return *content_; }
     const ModelFiles& Files() const { return files_; }
     const std::string& StatusText() const { return status_; }
+    // The status as the bar shows it: names cut in the middle to fit.
+    const std::string& ShownStatus() const { return shownStatus_; }
     int FramesPainted() const { return frames_; }
     bool Painting() const { return painting_; }
     bool RubberBandShown() const { return bandDrawn_; }
@@ -104,7 +107,7 @@ private:
     void TurnModel();
     void ShowWarnings();
     // "  |  warning: FIRST (and N more: W lists them)", empty without.
-    std::string WarningStatus() const;
+    StatusLine WarningStatus() const;
     // Whether the key table's switch is on, for the help's [on] and [off].
     bool SwitchOn(Action action) const;
     FrameRequest MakeRequest(View& view, host::Picture* readBack);
@@ -113,6 +116,9 @@ private:
     void RequestPaint();
     bool ProgressCheck();
     void SetStatus(const std::string& text);
+    void SetStatus(const StatusLine& line);
+    void ShowStatus();
+    static void OnStatusAllocate(GtkWidget*, GtkAllocation*, gpointer self);
     void SaveFrame();
     void SetMode(PaintMode mode);
     void SwitchAntiAliasing();
@@ -146,6 +152,9 @@ private:
     GtkWidget* statusBar_ = nullptr;
     GtkWidget* progressBar_ = nullptr;
     std::string status_;
+    StatusLine statusLine_;
+    std::string shownStatus_;
+    int statusWidth_ = 0;
     std::function<void()> hook_;
 
     PaintMode mode_;

@@ -133,10 +133,12 @@ void ViewerWindow::StepCamera() {
     for (std::size_t i = 1; i < views_.size(); ++i)
         views_[i]->camera->Frame();
     const std::vector<host::ImportedCamera>& cameras = content_->Model().cameras;
-    SetStatus(camera < 0
-                  ? "default view"
-                  : "camera " + std::to_string(camera + 1) + " of " +
-                        std::to_string(cameras.size()) + ": " + cameras[std::size_t(camera)].name);
+    if (camera < 0)
+        SetStatus("default view");
+    else
+        SetStatus({Plain("camera " + std::to_string(camera + 1) + " of " +
+                         std::to_string(cameras.size()) + ": "),
+                   Name(cameras[std::size_t(camera)].name)});
     RequestPaint();
 }
 

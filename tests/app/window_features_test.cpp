@@ -329,6 +329,52 @@ TEST_F(WindowFeatures, LoadWarningsShowInTheStatusBarAndTheirList) {
     EXPECT_EQ(window_->WarningsDialog(), nullptr);
 }
 
+// Whether `shown` has `name` cut in the middle between `before` and
+// `after`: a start of it, "…", an end of it.
+::testing::AssertionResult CutBetween(const std::string& shown, const std::string& before,
+                                      const std::string& name, const std::string& after) {
+    const std::size_t from = shown.find(before), cut = shown.find("\u2026");
+    const std::size_t to = shown.find(after);
+    if (from == std::string::npos || cut == std::string::npos || to == std::string::npos ||
+        !(from + before.size() < cut && cut + 3 < to))
+        return ::testing::AssertionFailure() << shown;
+    const std::string head = shown.substr(from + before.size(), cut - from - before.size());
+    const std::string tail = shown.substr(cut + 3, to - cut - 3);
+    if (name.rfind(head, 0) != 0 || name.size() < tail.size() ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return ::testing::AssertionFailure() << shown;
+    return ::testing::AssertionSuccess();
+}
+
+// A status too long for the bar keeps its reasons: the names in it are cut
+// in the middle, each keeping its start and its end.
+TEST_F(WindowFeatures, TheStatusBarCutsNamesInTheMiddleAndKeepsTheReason) {
+    Folder folder;
+    const std::string texture = std::string(120, 't') + "_wall.png";
+    folder.Write("n.mtl", "newmtl a\nKd 1 1 1\nmap_Kd " + texture + "\nnewmtl b\nmap_Kd b.png\n");
+    const std::string model =
+        folder.Write("n.obj", "mtllib n.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                              "v 1 1 0\nusemtl a\nf 1 2 3\nusemtl b\nf 2 4 3\n");
+    options_.modelPaths = {model};
+    options_.width = 800;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Settle();
+    window_->PaintAll();
+    const std::string full = window_->StatusText(), shown = window_->ShownStatus();
+    EXPECT_NE(full.find("warning: texture " + texture + ": no such file"), std::string::npos)
+        << full;
+    EXPECT_LT(shown.size(), full.size()) << shown;
+    EXPECT_EQ(shown.rfind("n.obj  |  ", 0), 0u) << shown;
+    EXPECT_TRUE(CutBetween(shown, "warning: texture ", texture,
+                           ": no such file (and 1 more: W lists them)"));
+
+    // A file that cannot be read: its path is cut, the reason stays.
+    const std::string bad = folder.Write(std::string(150, 'b') + ".obj", "this is no model\n");
+    EXPECT_FALSE(window_->OpenFile(bad));
+    EXPECT_EQ(window_->StatusText().rfind(bad + ": corrupt", 0), 0u) << window_->StatusText();
+    EXPECT_TRUE(CutBetween(window_->ShownStatus(), "", bad, ": corrupt"));
+}
+
 TEST_F(WindowFeatures, ALoadReportsProgressAndEscCancelsIt) {
     ASSERT_NO_FATAL_FAILURE(Open());
     GtkWidget* bar = window_->ProgressBar();
