@@ -38,6 +38,7 @@ const std::vector<KeyBinding>& KeyBindings() {
          "u",
          "turn the model a quarter about the view's axis (a model lying on its side)",
          Action::kTurnModel},
+        {{GDK_F5, 0, 0}, "F5", "load the model file again, keeping the view", Action::kReload},
         {{GDK_Page_Down, 0, 0},
          "Page Down",
          "next model file (the command line, then the folder)",

@@ -24,6 +24,7 @@ enum class Action {
     kGrid,
     kAntiAliasing,
     kFrame,
+    kReload,
     kNextCamera,
     kTurnModel,
     kNextFile,

@@ -4,17 +4,20 @@
 #include <climits>
 #include <cstdlib>
 #include <set>
-#include <sys/stat.h>
 
 #include "host/import/model_import.h"
+#include "host/platform/file_kind.h"
 #include "host/platform/paths.h"
 
 namespace q5view {
 namespace {
 
 bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return host::KindOfFile(path) == host::FileKind::kRegular;
+}
+
+bool IsDirectory(const std::string& path) {
+    return host::KindOfFile(path) == host::FileKind::kDirectory;
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -41,7 +44,20 @@ std::vector<std::string> ModelFilesIn(const std::string& folder) {
     return paths;
 }
 
-ModelFiles::ModelFiles(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+ModelFiles::ModelFiles(std::vector<std::string> paths) {
+    for (const std::string& path : paths) {
+        if (!IsDirectory(path)) {
+            paths_.push_back(path);
+            continue;
+        }
+        const std::vector<std::string> inside = ModelFilesIn(path);
+        if (inside.empty())
+            emptyFolders_.push_back(path);
+        // A folder first: its files are the folder to step through.
+        folderListed_ = folderListed_ || paths_.empty();
+        paths_.insert(paths_.end(), inside.begin(), inside.end());
+    }
+}
 
 std::string ModelFiles::Current() const { return paths_.empty() ? "" : paths_[current_]; }
 

@@ -9,8 +9,13 @@ namespace q5view {
 
 class ModelFiles {
 public:
-    // `paths` as given; empty: the demo scene, nothing to step through.
+    // `paths` as given; empty: the demo scene, nothing to step through. A
+    // folder among them stands for its model files in name order; when the
+    // first one is a folder, those are the files to step through.
     explicit ModelFiles(std::vector<std::string> paths);
+
+    // The folders given that hold no model file.
+    const std::vector<std::string>& EmptyFolders() const { return emptyFolders_; }
 
     // The current file; empty for the demo scene.
     std::string Current() const;
@@ -26,6 +31,7 @@ private:
     void ListFolder();
 
     std::vector<std::string> paths_;
+    std::vector<std::string> emptyFolders_;
     std::size_t current_ = 0;
     bool folderListed_ = false;
 };

@@ -194,6 +194,18 @@ gboolean NotAntiAliased(const gchar*, const gchar*, gpointer data, GError**) {
     Target(data)->antiAliasing = AntiAliasing::kOff;
     return TRUE;
 }
+gboolean Grid(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->grid = true;
+    return TRUE;
+}
+gboolean Axes(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->axes = true;
+    return TRUE;
+}
+gboolean Watch(const gchar*, const gchar*, gpointer data, GError**) {
+    Target(data)->watch = true;
+    return TRUE;
+}
 gboolean Confine(const gchar*, const gchar*, gpointer data, GError**) {
     Target(data)->confine = true;
     return TRUE;
@@ -416,6 +428,12 @@ const GOptionEntry kEntries[] = {
     {"no-head-light", 0, kFlag, kCall, Call(NoHeadLight),
      "no lights following the camera: only the file's and --light's", nullptr},
     {"ortho", 0, kFlag, kCall, Call(Ortho), "orthographic camera (default: perspective)", nullptr},
+    {"grid", 0, kFlag, kCall, Call(Grid),
+     "draw the ground grid under the model (the window's g), in --out frames too", nullptr},
+    {"axes", 0, kFlag, kCall, Call(Axes),
+     "draw the world's axes (the window's a), in --out frames too", nullptr},
+    {"watch", 0, kFlag, kCall, Call(Watch),
+     "in the window, load the model again when its file changes, keeping the view", nullptr},
     {"view", 0, kValue, kCall, Call(View), "the direction from the model towards the eye", "x,y,z"},
     {"camera-index", 0, kValue, kCall, Call(CameraIndex),
      "start through the file's camera N, 0 the first (default: -1, the framed front view)", "N"},
@@ -523,7 +541,8 @@ const char kModelsText[] =
     "file without lights. --gradient equal to --colour gives a plain background.\n"
     "\n"
     "Several models: the window shows the first, Page Down and Page Up step through\n"
-    "them and on through the other model files of the first one's folder; with\n"
+    "them and on through the other model files of the first one's folder (a folder\n"
+    "given stands for its model files: q5view FOLDER opens the first); with\n"
     "--out each model is written, into the folder --out names or to the pattern's\n"
     "name with %n replaced by the model's base name (--out frames/%n-wire.png).\n";
 

@@ -72,6 +72,9 @@ struct Options {
     bool confine = false; // the files the model names must lie in its folder tree
     std::vector<LightOption> lights;
     bool headLight = true; // a light over the viewer's shoulder, beside the others
+    bool grid = false;     // the ground grid, in the window and --out frames
+    bool axes = false;     // the world's axes, likewise
+    bool watch = false;    // the window loads the model again when its file changes
     int views = 1;
     host::ImportBudget budget;
     int paintDelayMs = 0; // a pause in every progress check, to watch progress and Esc

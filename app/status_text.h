@@ -35,6 +35,7 @@ StatusLine MessagePieces(const std::string& message, const std::string& prefix =
 // a time, until `fits` accepts the text or no name has more than
 // kShortestName characters left.
 constexpr std::size_t kShortestName = 12;
-std::string FittedStatus(const StatusLine& line, const std::function<bool(const std::string&)>& fits);
+std::string FittedStatus(const StatusLine& line,
+                         const std::function<bool(const std::string&)>& fits);
 
 } // namespace q5view

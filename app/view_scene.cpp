@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/demo_scene.h"
 #include "host/light.h"
 #include "host/services.h"
 #include "host/import/texture_lookup.h"
+#include "host/platform/file_kind.h"
 #include "host/platform/paths.h"
 #include "host/vec_math.h"
 
@@ -25,11 +25,6 @@ constexpr float kSpotInner = 30.0f * float(kPi) / 180.0f;
 const POINT3D kWorldUp{0, 0, 1};
 const POINT3D kHeadLightColour{0.85f, 0.85f, 0.85f};
 const POINT3D kFillLightColour{0.3f, 0.3f, 0.34f};
-
-bool IsDirectory(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // A face picture DIR/name.* of any type gdk-pixbuf reads.
 std::string FindFace(const std::string& directory, const char* name) {
@@ -143,7 +138,7 @@ void SceneContent::FindRuns() {
 
 bool SceneContent::LoadEnvironment(const std::string& path, std::string* error) {
     std::string reason;
-    if (IsDirectory(path)) {
+    if (host::KindOfFile(path) == host::FileKind::kDirectory) {
         host::Ref<host::Picture> faces[6];
         for (int i = 0; i < 6; ++i) {
             const std::string file = FindFace(path, host::kCubeFaceNames[i]);
@@ -288,6 +283,12 @@ void ViewCamera::Show(SceneContent& content) {
     model_ = &content.Model();
     viewport_->SetScene(content.GetScene());
     Frame();
+}
+
+void ViewCamera::Keep(SceneContent& content) {
+    model_ = &content.Model();
+    viewport_->SetScene(content.GetScene());
+    Update(); // the depth range of the model as it is now
 }
 
 void ViewCamera::Frame() {

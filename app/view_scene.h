@@ -112,6 +112,8 @@ public:
     // Shows `content` (its scene, through this camera's record that the
     // driver keeps) from the start view.
     void Show(SceneContent& content);
+    // The same from where the camera is (a model loaded again).
+    void Keep(SceneContent& content);
     // The next of the file's cameras, after the last one the start view;
     // the camera's index, -1 for the start view.
     int NextFileCamera();

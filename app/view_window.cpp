@@ -51,12 +51,17 @@ ViewerWindow::ViewerWindow(const Options& options, host::PluginModule& module,
                            host::Services& services)
     : options_(options), module_(module), services_(services),
       content_(std::make_unique<SceneContent>()), files_(options.modelPaths), mode_(options.mode),
-      textures_(options.textures), antiAliased_(options.antiAliasing == AntiAliasing::kOn) {}
+      textures_(options.textures), axesShown_(options.axes), gridShown_(options.grid),
+      antiAliased_(options.antiAliasing == AntiAliasing::kOn) {}
 
 ViewerWindow::~ViewerWindow() {
-    // A paint queued for the idle loop would run on a window that is gone.
+    // A paint or reload queued for the loop would run on a window that is
+    // gone.
     if (idleSource_ != 0)
         g_source_remove(idleSource_);
+    if (watchSource_ != 0)
+        g_source_remove(watchSource_);
+    WatchFile("");
     // Textures and material caches go with the scene, before the drivers;
     // the sharing driver goes before the one it shares with.
     if (!views_.empty() && views_[0]->driver != nullptr)
@@ -110,6 +115,12 @@ bool ViewerWindow::Open(int* status) {
     PumpEvents();
     if (!AttachDrivers(status))
         return false;
+    for (const std::string& folder : files_.EmptyFolders())
+        std::fprintf(stderr, "q5view: %s: no model file in this folder\n", folder.c_str());
+    if (!options_.modelPaths.empty() && files_.Paths().empty()) {
+        *status = kExitBadInput;
+        return false;
+    }
     if (!OpenFile(files_.Current())) {
         std::fprintf(stderr, "q5view: %s\n", status_.c_str());
         *status = kExitBadInput;
@@ -139,10 +150,20 @@ bool ViewerWindow::AttachDrivers(int* status) {
     return true;
 }
 
-bool ViewerWindow::OpenFile(const std::string& path) {
+bool ViewerWindow::OpenFile(const std::string& path) { return LoadFile(path, false); }
+
+bool ViewerWindow::Reload() {
+    if (files_.Paths().empty())
+        return false;
+    ++reloads_;
+    return LoadFile(files_.Current(), true);
+}
+
+bool ViewerWindow::LoadFile(const std::string& path, bool keepView) {
     if (painting_ || loading_) {
         // After what runs now; a paint is cut short for it.
         pendingFile_ = path;
+        pendingKeepsView_ = keepView;
         filePending_ = true;
         if (painting_)
             progress_->SetCancel(true);
@@ -158,7 +179,7 @@ bool ViewerWindow::OpenFile(const std::string& path) {
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progressBar_), 0.0);
     if (loaded) {
         ReportLoad(*next, path, options_);
-        ShowContent(std::move(next));
+        ShowContent(std::move(next), keepView);
     } else {
         SetStatus(FailurePieces(path, error));
     }
@@ -171,7 +192,7 @@ bool ViewerWindow::OpenFile(const std::string& path) {
 
 void ViewerWindow::OpenPendingFile() {
     filePending_ = false;
-    OpenFile(pendingFile_);
+    LoadFile(pendingFile_, pendingKeepsView_);
 }
 
 bool ViewerWindow::LoadProgress(float share) {
@@ -185,7 +206,7 @@ bool ViewerWindow::LoadProgress(float share) {
     return !loadCancelled_ && !quit_;
 }
 
-void ViewerWindow::ShowContent(std::unique_ptr<SceneContent> next) {
+void ViewerWindow::ShowContent(std::unique_ptr<SceneContent> next, bool keepView) {
     DRIVER3D* first = views_[0]->driver;
     // The old scene's textures and caches leave the drivers before it goes.
     content_->UnloadTextures(first);
@@ -196,7 +217,10 @@ void ViewerWindow::ShowContent(std::unique_ptr<SceneContent> next) {
     // Attaching again to the same widget with the viewport showing the new
     // scene is how a driver learns of it; the old scene must outlive that.
     for (auto& view : views_) {
-        view->camera->Show(*content_);
+        if (keepView)
+            view->camera->Keep(*content_);
+        else
+            view->camera->Show(*content_);
         DRIVER3D* share = view->index > 0 ? first : nullptr;
         view->driver->Attach(view->area, view->camera->Viewport(), share, 0);
     }
@@ -213,6 +237,8 @@ void ViewerWindow::ShowContent(std::unique_ptr<SceneContent> next) {
         warnings_.push_back(refused);
     }
     gtk_window_set_title(GTK_WINDOW(window_), ("q5view - " + content_->Name()).c_str());
+    if (options_.watch)
+        WatchFile(content_->Path());
     SetStatus(StatusLine{Name(content_->Name()), Plain(" loaded")} + WarningStatus());
     RequestPaint();
 }

@@ -43,6 +43,9 @@ public:
     // when it cannot be read (the status bar says why, the current model
     // stays). Asked during a paint or a load, it opens the file after it.
     bool OpenFile(const std::string& path);
+    // Loads the current model file again and shows it from where each view
+    // is (F5, and --watch when the file changes).
+    bool Reload();
     // A drop's text/uri-list: opens its first local file.
     bool OpenDroppedUris(const std::string& uriList);
     // Runs until the window is closed or q is pressed.
@@ -60,6 +63,7 @@ public:
     // The status as the bar shows it: names cut in the middle to fit.
     const std::string& ShownStatus() const { return shownStatus_; }
     int FramesPainted() const { return frames_; }
+    int Reloads() const { return reloads_; }
     bool Painting() const { return painting_; }
     bool RubberBandShown() const { return bandDrawn_; }
     PaintMode Mode() const { return mode_; }
@@ -99,7 +103,13 @@ private:
 
     View* AddView(int index);
     bool AttachDrivers(int* status);
-    void ShowContent(std::unique_ptr<SceneContent> next);
+    bool LoadFile(const std::string& path, bool keepView);
+    void ShowContent(std::unique_ptr<SceneContent> next, bool keepView);
+    // --watch: a monitor on the file shown.
+    void WatchFile(const std::string& path);
+    static void OnFileChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event,
+                              gpointer self);
+    static gboolean OnWatchTimeout(gpointer self);
     bool LoadProgress(float share);
     void OpenPendingFile();
     void StepFile(int step);
@@ -169,6 +179,11 @@ private:
     bool loadCancelled_ = false;
     std::string pendingFile_; // dropped or stepped to during a paint or load
     bool filePending_ = false;
+    bool pendingKeepsView_ = false;
+    GFileMonitor* monitor_ = nullptr;
+    std::string watched_;
+    guint watchSource_ = 0; // the reload a change queued
+    int reloads_ = 0;
     bool painting_ = false;
     bool paintPending_ = false;
     guint idleSource_ = 0; // the queued paint, removed with the window

@@ -8,6 +8,7 @@
 
 #include "app/frame_painter.h"
 #include "app/render_report.h"
+#include "app/scene_guides.h"
 #include "app/output_path.h"
 #include "app/view_scene.h"
 #include "host/picture.h"
@@ -358,6 +359,12 @@ int RenderModelFrame(const Options& options, const std::string& modelPath,
         request.text = !options.text.empty() ? host::FromUtf8(options.text)
                        : options.empty       ? DefaultText(driver)
                                              : std::wstring();
+        // The guides as the window draws them.
+        const host::Ref<host::Mesh> axes = options.axes ? MakeAxes(content.Model()) : nullptr;
+        const host::Ref<host::Mesh> grid = options.grid ? MakeGrid(content.Model()) : nullptr;
+        for (host::Mesh* guide : {axes.get(), grid.get()})
+            if (guide != nullptr)
+                request.guides.push_back(guide);
         const FrameResult result = PaintFrame(driver, content, camera, request);
         // The mesh is painted no more: its memory goes back on a second core
         // while the frame is written (0.03 s at 4M triangles).

@@ -1,4 +1,5 @@
-// The window's input: keys through the key table, the mouse, dropped files.
+// The window's input: keys through the key table, the mouse, dropped files,
+// and with --watch the model file's changes.
 #include "app/view_window.h"
 
 #include "app/viewer.h"
@@ -10,6 +11,9 @@ namespace q5view {
 namespace {
 
 constexpr double kWheelZoom = 1.15;
+// A save often comes as several events (written, closed, renamed over): one
+// load after the last of them.
+constexpr guint kWatchSettleMs = 150;
 // Where the driver leaves the GDK window of the GL window it embeds in the
 // widget.
 constexpr char kEmbeddedGdkWindow[] = "embedded_gdk_window";
@@ -90,6 +94,9 @@ void ViewerWindow::Do(Action action) {
             view->camera->Frame();
         RequestPaint();
         break;
+    case Action::kReload:
+        Reload();
+        break;
     case Action::kNextCamera:
         StepCamera();
         break;
@@ -154,6 +161,46 @@ void ViewerWindow::StepFile(int step) {
     if (loading_ || files_.Paths().empty())
         return;
     OpenFile(files_.Step(step));
+}
+
+// GIO watches the file's folder for its name, so an editor that saves by
+// writing a new file and renaming it over the old one is seen too.
+void ViewerWindow::WatchFile(const std::string& path) {
+    if (path == watched_)
+        return;
+    if (monitor_ != nullptr) {
+        g_file_monitor_cancel(monitor_);
+        g_object_unref(monitor_);
+        monitor_ = nullptr;
+    }
+    watched_ = path;
+    if (path.empty())
+        return;
+    GFile* file = g_file_new_for_path(path.c_str());
+    monitor_ = g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+    g_object_unref(file);
+    if (monitor_ != nullptr)
+        g_signal_connect(monitor_, "changed", G_CALLBACK(OnFileChanged), this);
+}
+
+void ViewerWindow::OnFileChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event,
+                                 gpointer self) {
+    // Written and closed, made anew, or renamed or moved onto the name; a
+    // write still going on (CHANGED) is not loaded half done.
+    if (event != G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT && event != G_FILE_MONITOR_EVENT_CREATED &&
+        event != G_FILE_MONITOR_EVENT_RENAMED && event != G_FILE_MONITOR_EVENT_MOVED_IN)
+        return;
+    auto* w = static_cast<ViewerWindow*>(self);
+    if (w->watchSource_ != 0)
+        g_source_remove(w->watchSource_);
+    w->watchSource_ = g_timeout_add(kWatchSettleMs, &ViewerWindow::OnWatchTimeout, w);
+}
+
+gboolean ViewerWindow::OnWatchTimeout(gpointer self) {
+    auto* w = static_cast<ViewerWindow*>(self);
+    w->watchSource_ = 0;
+    w->Reload();
+    return FALSE;
 }
 
 bool ViewerWindow::OpenDroppedUris(const std::string& uriList) {

@@ -51,7 +51,8 @@ std::string FrontCube(const Folder& folder) {
 TEST_F(WindowFeatures, TheHelpOverlayListsEveryKeyOfTheTable) {
     options_.empty = true;
     options_.colour = options_.gradient = 0;
-    options_.width = options_.height = 400;
+    options_.width = 400;
+    options_.height = 480;
     ASSERT_NO_FATAL_FAILURE(Open());
     const std::vector<std::string> lines = q5view::HelpLines();
     // Every binding of the key table has its line, the mouse's before them.
@@ -283,6 +284,106 @@ TEST_F(WindowFeatures, PageDownWalksTheGivenFilesThenTheFolderInNameOrder) {
                 << window_->StatusText();
         }
     }
+}
+
+// The --out frame draws the window's guides: with --grid and --axes it is
+// the window's frame with g and a pressed.
+TEST_F(WindowFeatures, GridAndAxesOptionsDrawTheWindowsGuidesInOutFrames) {
+    Folder folder;
+    const std::string cube = FrontCube(folder);
+    options_.modelPaths = {cube};
+    options_.colour = options_.gradient = 0;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window_->Key(GDK_g);
+    window_->Key(GDK_a);
+    auto shown = window_->Grab(0);
+    ASSERT_TRUE(shown);
+    const std::string out = folder.path + "/guides.png";
+    std::string output;
+    ASSERT_EQ(q5test::RunQ5View(cube +
+                                    " --grid --axes --no-anti-aliasing --size 160x120 "
+                                    "--colour 000000 --gradient 000000 --out " +
+                                    out,
+                                &output),
+              0)
+        << output;
+    std::string error;
+    auto written = host::Picture::Load(out, &error, 24);
+    ASSERT_TRUE(written) << error;
+    EXPECT_EQ(Differences(*shown, *written), 0);
+    // And the guides are there: the frame without them differs.
+    window_->Key(GDK_g);
+    window_->Key(GDK_a);
+    auto plain = window_->Grab(0);
+    ASSERT_TRUE(plain);
+    EXPECT_GT(Differences(*plain, *written), 100);
+
+    // The options start the window with them.
+    window_.reset();
+    options_.grid = options_.axes = true;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_TRUE(window_->GridShown());
+    EXPECT_TRUE(window_->AxesShown());
+}
+
+TEST_F(WindowFeatures, AFolderOpensItsFirstModelAndPageDownStepsOn) {
+    Folder folder;
+    folder.Write("b.obj", kTriangle);
+    folder.Write("a.obj", kTriangle);
+    folder.Write("notes.txt", "not a model file\n");
+    options_.modelPaths = {folder.path};
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(window_->Content().Name(), "a.obj");
+    window_->Key(GDK_Page_Down);
+    Settle();
+    EXPECT_EQ(window_->Content().Name(), "b.obj");
+    window_->Key(GDK_Page_Down);
+    Settle();
+    EXPECT_EQ(window_->Content().Name(), "a.obj");
+
+    // A folder without models: nothing to show, bad input.
+    Folder empty;
+    empty.Write("notes.txt", "not a model file\n");
+    window_.reset();
+    options_.modelPaths = {empty.path};
+    window_ =
+        std::make_unique<q5view::ViewerWindow>(options_, plugin_.module(), plugin_.services());
+    int status = 0;
+    EXPECT_FALSE(window_->Open(&status));
+    EXPECT_EQ(status, q5view::kExitBadInput);
+}
+
+// The model file changed on disk: F5 loads it again, and so does --watch by
+// itself, each keeping the view the user turned to.
+TEST_F(WindowFeatures, F5AndWatchLoadTheFileAgainKeepingTheView) {
+    Folder folder;
+    const std::string path = folder.Write("m.obj", kTriangle);
+    options_.modelPaths = {path};
+    options_.watch = true;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(window_->Content().GetMesh()->FaceCount(), 1u);
+    window_->Camera(0).Orbit(40, 15);
+    const POINT3D eye = window_->Camera(0).GetCamera()->Position();
+
+    // Two triangles now, in the same bounds.
+    std::ofstream(path) << kTriangle << "v 1 1 0\nf 2 4 3\n";
+    const int before = window_->Reloads();
+    window_->Key(GDK_F5);
+    EXPECT_EQ(window_->Reloads(), before + 1);
+    EXPECT_EQ(window_->Content().GetMesh()->FaceCount(), 2u);
+    ExpectNear(window_->Camera(0).GetCamera()->Position(), eye);
+
+    // --watch: written by another program, saved by a rename over the file.
+    const std::string fresh =
+        folder.Write("m.obj.new", std::string(kTriangle) + "v 1 1 0\nv 2 2 0\nf 2 4 3\nf 4 5 3\n");
+    ASSERT_EQ(std::rename(fresh.c_str(), path.c_str()), 0);
+    for (int i = 0; i < 100 && window_->Content().GetMesh()->FaceCount() != 3; ++i) {
+        g_usleep(20000);
+        Settle();
+    }
+    EXPECT_EQ(window_->Content().GetMesh()->FaceCount(), 3u);
+    EXPECT_GT(window_->Reloads(), before + 1);
+    ExpectNear(window_->Camera(0).GetCamera()->Position(), eye);
 }
 
 TEST_F(WindowFeatures, ADroppedFileIsOpened) {
