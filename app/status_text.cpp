@@ -40,27 +40,41 @@ StatusLine MessagePieces(const std::string& message, const std::string& prefix) 
 std::string FittedStatus(const StatusLine& line,
                          const std::function<bool(const std::string&)>& fits) {
     std::vector<std::size_t> keep;
+    std::vector<bool> shown(line.size(), true);
     for (const StatusPiece& piece : line)
         keep.push_back(std::size_t(g_utf8_strlen(piece.text.c_str(), glong(piece.text.size()))));
     auto text = [&] {
         std::string t;
         for (std::size_t i = 0; i < line.size(); ++i)
-            t += line[i].name ? CutInTheMiddle(line[i].text, keep[i]) : line[i].text;
+            if (shown[i])
+                t += line[i].kind == StatusPiece::kName ? CutInTheMiddle(line[i].text, keep[i])
+                                                        : line[i].text;
         return t;
     };
-    for (std::string t = text();; t = text()) {
-        if (fits(t))
-            return t;
-        // The longest name loses a character.
+    // The longest name loses a character; false when none is above `least`.
+    auto shorten = [&](std::size_t least) {
         std::size_t longest = line.size();
         for (std::size_t i = 0; i < line.size(); ++i)
-            if (line[i].name && keep[i] > kShortestName &&
+            if (line[i].kind == StatusPiece::kName && keep[i] > least &&
                 (longest == line.size() || keep[i] > keep[longest]))
                 longest = i;
         if (longest == line.size())
-            return t;
+            return false;
         --keep[longest];
-    }
+        return true;
+    };
+    auto dropDetail = [&] {
+        for (std::size_t i = line.size(); i-- > 0;)
+            if (line[i].kind == StatusPiece::kDetail && shown[i]) {
+                shown[i] = false;
+                return true;
+            }
+        return false;
+    };
+    std::string t = text();
+    while (!fits(t) && (shorten(kShortestName) || dropDetail() || shorten(kLeastName)))
+        t = text();
+    return t;
 }
 
 } // namespace q5view

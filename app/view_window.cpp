@@ -453,7 +453,7 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
     if (result.status == -1)
         SetStatus({Name(content_->Name()), Plain("  |  frame cancelled (Esc)")});
     else if (result.status == 1)
-        SetStatus(StatusLine{Name(content_->Name()), Plain(Describe(*content_, request, result))} +
+        SetStatus(StatusLine{Name(content_->Name()), Detail(Describe(*content_, request, result))} +
                   WarningStatus());
     else
         SetStatus(FailureText(result, mode_));
