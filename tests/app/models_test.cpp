@@ -587,7 +587,7 @@ TEST(Models, TheFilesLightsAreAddedToTheHeadLight) {
 </COLLADA>
 )");
     // assimp turns the file y-up; q5view turns it back into its z-up world.
-    const std::string view = " --view 0,0,1 --ortho --size 64x64 --colour 000000 --gradient 000000";
+    const std::string view = " --view 0,0,1 --size 64x64 --colour 000000 --gradient 000000";
     auto fileLights = Render(dae + view + " --no-head-light");
     ASSERT_TRUE(fileLights);
     // The red light alone, full on the stand-in material's diffuse 0.6, and

@@ -42,7 +42,7 @@ TEST(UvSets, ATextureOnASetTheMeshLacksIsWarnedOfAndDrawnWithSetZero) {
     const std::string set0 = R"(<input semantic="TEXCOORD" source="#t" offset="0" set="0"/>)";
     const std::string set1 = R"(<input semantic="TEXCOORD" source="#t" offset="0" set="1"/>)";
     const std::string view = " --view 0,0,1 --size 64x64 --colour 000000 --gradient 000000 "
-                             "--light dir:0,0,-1:ffffff";
+                             "--no-head-light --light dir:0,0,-1:ffffff";
     std::string warned, quiet;
     auto lacking = q5test::RenderFrame(dir.Write("lacking.dae", Square(set0)) + view, &warned);
     // The same coordinates in both sets: the texture on set 1 as written.

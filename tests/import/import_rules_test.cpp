@@ -496,10 +496,11 @@ TEST(ImportedLook, EveryStandInMaterialIsTheSameGreyWithAModestHighlight) {
         const double expected = 255.0 * (0.6 * nDotL + 0.25 * std::pow(nDotH, 32.0));
         for (const Square& square : SquaresWithoutMaterial()) {
             SCOPED_TRACE(square.name + " " + l.light);
-            auto frame = Render(dir, dir.Write(square.name, square.text) + " --up " + square.up +
-                                         " --view 0,0,1 --size 64x64 "
-                                         "--colour 000000 --gradient 000000 --light " +
-                                         l.light);
+            auto frame =
+                Render(dir, dir.Write(square.name, square.text) + " --up " + square.up +
+                                " --view 0,0,1 --size 64x64 "
+                                "--colour 000000 --gradient 000000 --no-head-light --light " +
+                                l.light);
             ASSERT_TRUE(frame);
             const Colour8 c = frame->Pixel(32, 32);
             EXPECT_NEAR(c.r, expected, 1.5) << int(c.r) << " " << int(c.g) << " " << int(c.b);
@@ -524,7 +525,7 @@ TEST(ImportedLook, AnStlWithZeroNormalsIsLitByItsFacesNormals) {
                "endsolid q\n";
     };
     const std::string view = " --up z --view 0,-1,0 --size 64x64 --colour 000000 "
-                             "--gradient 000000 --light dir:0,1,0:ffffff";
+                             "--gradient 000000 --no-head-light --light dir:0,1,0:ffffff";
     auto stored = Render(dir, dir.Write("stored.stl", stl("0 -1 0")) + view);
     auto zero = Render(dir, dir.Write("zero.stl", stl("0 0 0")) + view);
     ASSERT_TRUE(stored && zero);
