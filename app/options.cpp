@@ -373,6 +373,17 @@ gboolean BatchTimeLimit(const gchar*, const gchar* v, gpointer data, GError** er
     return ParseInt(v, 1, 86400, &Target(data)->batchTimeLimit) ||
            Bad(error, "time limit", v, "1 to 86400 seconds");
 }
+// K/N, 1 <= K <= N.
+gboolean Shard(const gchar*, const gchar* v, gpointer data, GError** error) {
+    int k = 0, n = 0;
+    char slash = 0, extra = 0;
+    if (std::sscanf(v, "%d%c%d%c", &k, &slash, &n, &extra) != 3 || slash != '/' || k < 1 || n < 1 ||
+        k > n || n > 1000000)
+        return Bad(error, "shard", v, "K/N, 1 <= K <= N");
+    Target(data)->shard = k;
+    Target(data)->shards = n;
+    return TRUE;
+}
 gboolean Thumbnail(const gchar*, const gchar* v, gpointer data, GError** error) {
     return ParseInt(v, 1, 4096, &Target(data)->thumbnailSize) ||
            Bad(error, "thumbnail size", v, "1 to 4096 pixels");
@@ -474,13 +485,18 @@ const GOptionEntry kEntries[] = {
      "--batch: the folder of the pictures and their index; --merge-index: of the merged index",
      "DIR"},
     {"jobs", 'j', kValue, kCall, Call(Jobs),
-     "--batch: render N files at once (default: one per core)", "N"},
+     "--batch: render N files at once (default: one per CPU it may use)", "N"},
     {"force", 0, kFlag, kCall, Call(Force),
      "--batch: render every file, also those whose picture is newer than they are", nullptr},
     {"batch-time-limit", 0, kValue, kCall, Call(BatchTimeLimit),
      "--batch: stop a file's render after SECONDS (default: 300)", "SECONDS"},
+    {"shard", 0, kValue, kCall, Call(Shard),
+     "--batch: render only the K-th of N parts of the files, split by a hash of their paths",
+     "K/N"},
     {"merge-index", 0, kFlag, kCall, Call(MergeIndex),
-     "merge the batch indexes of the folders given into one in --out-dir", nullptr},
+     "merge the batch indexes of the folders given into one in --out-dir, the newest result of a "
+     "file kept",
+     nullptr},
     {"thumbnail", 0, kValue, kCall, Call(Thumbnail),
      "write a SIZE x SIZE PNG thumbnail of INPUT to OUTPUT (q5view --thumbnail SIZE INPUT "
      "OUTPUT), quietly and confined to INPUT's folder",

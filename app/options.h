@@ -93,8 +93,9 @@ struct Options {
     std::string outDir;
     int jobs = 0; // 0: one per core
     bool force = false;
-    int batchTimeLimit = 300; // seconds per file
-    int thumbnailSize = 0;    // 0: no thumbnail
+    int batchTimeLimit = 300;  // seconds per file
+    int shard = 1, shards = 1; // --shard K/N: the K-th of N parts of the files
+    int thumbnailSize = 0;     // 0: no thumbnail
 };
 
 // The options q5view takes, GOption entries ending with an empty one: the

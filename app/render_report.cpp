@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <json-glib/json-glib.h>
 
+#include "host/platform/paths.h"
+
 namespace q5view {
 
 bool WriteRenderReport(const std::string& path, const RenderReport& report, std::string* error) {
@@ -14,8 +16,10 @@ bool WriteRenderReport(const std::string& path, const RenderReport& report, std:
     json_builder_add_int_value(b, report.materials);
     json_builder_set_member_name(b, "warnings");
     json_builder_begin_array(b);
+    // A warning names files in their own bytes (a Latin-1 MTL's texture):
+    // JSON holds UTF-8 only, and a report the batch cannot parse is lost.
     for (const std::string& w : report.warnings)
-        json_builder_add_string_value(b, w.c_str());
+        json_builder_add_string_value(b, host::DisplayName(w).c_str());
     json_builder_end_array(b);
     json_builder_end_object(b);
     JsonNode* root = json_builder_get_root(b);

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <glib.h>
-#include <set>
+#include <map>
 
 #include "app/batch/batch.h"
+#include "app/batch/batch_lock.h"
 
 namespace q5view {
 namespace {
@@ -48,6 +49,17 @@ std::string Absolute(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// Of two results of one source the newer; of two as new, the later folder's.
+void Keep(std::map<std::string, BatchEntry>* merged, BatchEntry entry) {
+    auto [at, added] = merged->emplace(entry.source, entry);
+    if (!added && entry.finished >= at->second.finished)
+        at->second = std::move(entry);
+}
+
+} // namespace
+
 int MergeBatchIndexes(const std::vector<std::string>& dirs, const std::string& outDir) {
     if (dirs.empty() || outDir.empty()) {
         std::fprintf(stderr, "q5view: --merge-index needs --out-dir DIR and the folders to "
@@ -58,35 +70,46 @@ int MergeBatchIndexes(const std::vector<std::string>& dirs, const std::string& o
         std::fprintf(stderr, "q5view: cannot make %s: %s\n", outDir.c_str(), std::strerror(errno));
         return 2;
     }
+    std::string error;
+    std::unique_ptr<FolderLock> lock =
+        FolderLock::Take(outDir, "q5view --merge-index", false, &error);
+    if (lock == nullptr) {
+        std::fprintf(stderr, "q5view: merge: %s\n", error.c_str());
+        return 2;
+    }
     const std::string out = Absolute(outDir);
-    std::vector<BatchEntry> merged;
-    std::set<std::string> seen;
-    bool anyFailed = false;
+    std::map<std::string, BatchEntry> merged; // by source: sorted
+    std::map<std::string, BatchSettingsSet> settings;
     for (const std::string& dir : dirs) {
-        std::vector<BatchEntry> entries;
-        std::string error;
+        BatchIndex index;
         const std::string from = Absolute(dir);
-        if (from.empty() || !ReadBatchIndex(dir, &entries, &error)) {
+        if (from.empty() || !ReadBatchIndex(dir, &index, &error)) {
             std::fprintf(stderr, "q5view: %s\n",
                          from.empty() ? (dir + ": no such folder").c_str() : error.c_str());
             return 2;
         }
-        for (BatchEntry& e : entries) {
-            if (!seen.insert(e.source).second)
-                continue; // the same model rendered twice: the first is kept
+        for (BatchEntry& e : index.entries) {
             if (!e.picture.empty())
                 e.picture = RelativePath(out, from + "/" + e.picture);
-            anyFailed = anyFailed || !e.error.empty();
-            merged.push_back(std::move(e));
+            Keep(&merged, std::move(e));
         }
+        for (BatchSettingsSet& set : index.settings)
+            settings.emplace(set.digest, std::move(set));
     }
-    std::string error;
-    if (!WriteBatchIndex(outDir, merged, &error)) {
+    BatchIndex all;
+    bool anyFailed = false;
+    for (auto& [source, e] : merged) {
+        anyFailed = anyFailed || !e.error.empty();
+        all.entries.push_back(std::move(e));
+    }
+    for (auto& [digest, set] : settings)
+        all.settings.push_back(std::move(set));
+    if (!WriteBatchIndex(outDir, all, &error)) {
         std::fprintf(stderr, "q5view: %s\n", error.c_str());
         return 1;
     }
     std::fprintf(stderr, "q5view: merged %zu files from %zu indexes into %s/index.html\n",
-                 merged.size(), dirs.size(), outDir.c_str());
+                 all.entries.size(), dirs.size(), outDir.c_str());
     return anyFailed ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/batch/batch.h"
+#include "app/batch/batch_resources.h"
 #include "app/viewer.h"
 #include "host/platform/private_xserver.h"
 
@@ -26,6 +27,10 @@ void MakeOverviewPicture(Options* options) {
     if (!options->coloursGiven)
         options->colour = options->gradient = kPlainBackground;
 }
+
+// A render's memory budget is not cut below this to fit more jobs: fewer
+// jobs run instead.
+constexpr unsigned long long kLeastShareMb = 512;
 
 bool Refuse(const char* what, std::string* error) {
     *error = what;
@@ -57,17 +62,30 @@ int RunBatchMode(const Options& options, const RenderOne& renderOne) {
     // cores. One each, unless the user said otherwise.
     if (options.jobs != 1)
         setenv("LP_NUM_THREADS", "1", 0);
+    // The renders' budgets together fit the machine: each gets its share.
+    Options shared = options;
+    const int jobs = options.jobs > 0 ? options.jobs : UsableCpus();
+    const unsigned long long memory = UsableMemoryMegabytes();
+    const MemoryShare share = ShareMemory(jobs, options.budget.megabytes, memory, kLeastShareMb);
+    shared.budget.megabytes = share.budget;
+    if (share.jobs < jobs)
+        std::fprintf(stderr,
+                     "q5view: batch: %d jobs of %llu MB each would not fit in %llu MB: "
+                     "running %d\n",
+                     jobs, share.budget, memory, share.jobs);
     BatchOptions batch;
     batch.inputs = options.modelPaths;
     batch.outDir = options.outDir;
-    batch.width = options.width;
-    batch.height = options.height;
-    batch.jobs = options.jobs;
+    batch.jobs = share.jobs;
     batch.force = options.force;
     batch.timeLimit = options.batchTimeLimit;
-    batch.render = [&options, &renderOne](const std::string& source, const std::string& picture,
-                                          const std::string& report) {
-        Options one = options;
+    batch.shard = options.shard;
+    batch.shards = options.shards;
+    batch.settings = RenderSettings(shared);
+    batch.alsoRead = options.texturePath;
+    batch.render = [shared, &renderOne](const std::string& source, const std::string& picture,
+                                        const std::string& report) {
+        Options one = shared;
         one.batch = false;
         one.modelPaths = {source};
         one.outputPath = picture;

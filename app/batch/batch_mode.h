@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/batch/batch.h"
 #include "app/options.h"
 
 namespace q5view {
@@ -15,6 +16,9 @@ using RenderOne = std::function<int(const Options&)>;
 // --batch: every model under options.modelPaths into options.outDir, each
 // file by `renderOne` in a process of its own, with --confine and quiet.
 int RunBatchMode(const Options& options, const RenderOne& renderOne);
+
+// The settings of the renders that the index records, from one table.
+std::vector<BatchSetting> RenderSettings(const Options& options);
 
 // --thumbnail SIZE INPUT OUTPUT: `options` made into the one-model render of
 // a square thumbnail (quiet, confined, plain background); false with a

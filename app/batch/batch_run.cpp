@@ -1,22 +1,28 @@
 // Running a batch: one render process per model file, N at a time, with a
-// progress line, then the index and a summary.
+// progress line, the index brought up to date as files finish, then a
+// summary. A signal ends the renders and keeps what was done.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <glib.h>
 #include <map>
 #include <poll.h>
-#include <signal.h>
+#include <set>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/batch/batch.h"
+#include "app/batch/batch_inputs.h"
+#include "app/batch/batch_lock.h"
+#include "app/batch/batch_resources.h"
+#include "app/batch/batch_scratch.h"
 #include "app/render_report.h"
 #include "host/import/model_import.h"
 #include "host/platform/paths.h"
@@ -32,50 +38,72 @@ double SecondsSince(Clock::time_point start) {
 
 bool MakeFolders(const std::string& path) { return g_mkdir_with_parents(path.c_str(), 0755) == 0; }
 
-std::time_t ModifiedAt(const std::string& path, long* nanoseconds) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return -1;
-    *nanoseconds = info.st_mtim.tv_nsec;
-    return info.st_mtim.tv_sec;
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
 }
 
 // Whether `made` was written after `source` was last changed.
 bool NotOlder(const std::string& made, const std::string& source) {
-    long madeNs = 0, sourceNs = 0;
-    const std::time_t a = ModifiedAt(made, &madeNs), b = ModifiedAt(source, &sourceNs);
-    if (a < 0 || b < 0)
+    struct stat a {
+    }, b{};
+    if (stat(made.c_str(), &a) != 0 || stat(source.c_str(), &b) != 0)
         return false;
-    return a != b ? a > b : madeNs >= sourceNs;
+    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                                : a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec;
 }
 
-// A file is up to date when the last run rendered it and its picture is not
-// older than it, or when the last run failed on it and it has not changed
-// since that run's index was written.
-bool UpToDate(const BatchSource& source, const std::string& picture, const std::string& index,
-              const BatchEntry* last) {
-    if (last == nullptr)
-        return false;
-    if (!last->error.empty())
-        return NotOlder(index, source.path);
-    return !last->picture.empty() && NotOlder(picture, source.path);
-}
-
-// The last non-empty line of a child's error output, without q5view's
-// prefix and the model's name: the reason alone.
-std::string Reason(const std::string& text, const std::string& source) {
+// The last non-empty line of a child's error output.
+std::string LastLine(const std::string& text) {
     std::size_t end = text.size();
     while (end > 0 && text[end - 1] == '\n')
         --end;
     const std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-    std::string line = text.substr(start == std::string::npos ? 0 : start + 1,
-                                   end - (start == std::string::npos ? 0 : start + 1));
-    if (line.rfind("q5view: ", 0) == 0)
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return end > from ? text.substr(from, end - from) : std::string();
+}
+
+// The reason alone: the line without q5view's prefix and the model's name.
+std::string Reason(std::string line, const std::string& source) {
+    if (StartsWith(line, "q5view: "))
         line.erase(0, 8);
-    if (line.rfind(source + ": ", 0) == 0)
+    if (StartsWith(line, source + ": "))
         line.erase(0, source.size() + 2);
     return line;
 }
+
+// The signal that asked the batch to stop, 0 while none has.
+volatile sig_atomic_t stopSignal = 0;
+void AskToStop(int signal) { stopSignal = signal; }
+
+// SIGINT, SIGTERM and SIGHUP stop the batch between two steps, for as long
+// as it runs.
+class StopSignals {
+public:
+    StopSignals() {
+        stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = AskToStop;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < kCount; ++i)
+            sigaction(kSignals[i], &action, &old_[i]);
+    }
+    ~StopSignals() {
+        for (std::size_t i = 0; i < kCount; ++i)
+            sigaction(kSignals[i], &old_[i], nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    // In a render: as a process starts.
+    static void Default() {
+        for (int s : kSignals)
+            signal(s, SIG_DFL);
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    static constexpr std::size_t kCount = sizeof kSignals / sizeof kSignals[0];
+    struct sigaction old_[kCount];
+};
 
 struct Job {
     std::size_t index = 0; // into the sources
@@ -89,39 +117,53 @@ struct Job {
 
 class BatchRun {
 public:
-    BatchRun(const BatchOptions& options, std::vector<BatchSource> sources,
-             std::map<std::string, BatchEntry> last)
-        : options_(options), sources_(std::move(sources)), last_(std::move(last)),
-          entries_(sources_.size()), terminal_(isatty(STDERR_FILENO) != 0) {}
+    BatchRun(const BatchOptions& options, std::vector<BatchSource> sources, BatchIndex last)
+        : options_(options), sources_(std::move(sources)), entries_(sources_.size()),
+          done_(sources_.size(), false), stamps_(options.outDir, options.alsoRead),
+          terminal_(isatty(STDERR_FILENO) != 0) {
+        for (BatchEntry& e : last.entries)
+            last_[e.source] = std::move(e);
+        for (BatchSettingsSet& set : last.settings)
+            lastSettings_[set.digest] = std::move(set);
+        const std::vector<BatchSettingsSet> sets = SettingsSets(options.settings);
+        settingsDigest_ = sets[0].digest;
+        limitsDigest_ = sets[1].digest;
+        for (const BatchSettingsSet& set : sets)
+            lastSettings_[set.digest] = set;
+    }
 
     int Run() {
-        char scratch[] = "/tmp/q5view-batch-XXXXXX";
-        if (mkdtemp(scratch) == nullptr) {
-            std::fprintf(stderr, "q5view: batch: no scratch folder: %s\n", std::strerror(errno));
+        std::string error;
+        scratch_ = ScratchFolder::Make(&error);
+        if (scratch_ == nullptr) {
+            std::fprintf(stderr, "q5view: batch: %s\n", error.c_str());
             return 2;
         }
-        scratch_ = scratch;
-        start_ = Clock::now();
+        StopSignals signals;
+        start_ = lastWrite_ = Clock::now();
         const int jobs = std::max(1, options_.jobs);
         std::size_t next = 0;
         std::vector<Job> running;
-        while (next < sources_.size() || !running.empty()) {
-            while (next < sources_.size() && int(running.size()) < jobs) {
-                if (TakeUpToDate(next)) {
-                    ++next;
-                    continue;
+        while ((next < sources_.size() || !running.empty()) && stopSignal == 0) {
+            while (next < sources_.size() && int(running.size()) < jobs && stopSignal == 0) {
+                if (!TakeUpToDate(next)) {
+                    Job job;
+                    if (Start(next, &job))
+                        running.push_back(std::move(job));
                 }
-                Job job;
-                if (Start(next, &job))
-                    running.push_back(std::move(job));
                 ++next;
             }
             Wait(&running);
+            if (changed_ && SecondsSince(lastWrite_) >= options_.indexInterval)
+                WriteIndex(&error);
         }
+        const int stoppedBy = stopSignal;
+        if (stoppedBy != 0)
+            EndAll(&running);
         if (terminal_ && !sources_.empty())
             std::fprintf(stderr, "\r\033[K");
-        rmdir(scratch_.c_str());
-        return Finish();
+        scratch_.reset();
+        return Finish(stoppedBy, sources_.size() - next + running.size());
     }
 
 private:
@@ -129,15 +171,25 @@ private:
         return options_.outDir + "/" + sources_[i].relative + ".png";
     }
 
-    bool TakeUpToDate(std::size_t i) {
-        if (options_.force)
+    bool UpToDate(std::size_t i, const BatchEntry& last) {
+        if (last.settings != settingsDigest_)
             return false;
+        if (last.error.empty())
+            return last.picture == sources_[i].relative + ".png" &&
+                   NotOlder(PicturePath(i), sources_[i].path);
+        // A failure stands while the same file would meet the same: same
+        // limits, nothing it could read changed, and not its surroundings.
+        return !last.environment && last.limits == limitsDigest_ && last.inputsStamp != 0 &&
+               stamps_.ForModel(sources_[i].path) <= last.inputsStamp;
+    }
+
+    bool TakeUpToDate(std::size_t i) {
         auto last = last_.find(sources_[i].relative);
-        if (!UpToDate(sources_[i], PicturePath(i), options_.outDir + "/index.json",
-                      last == last_.end() ? nullptr : &last->second))
+        if (options_.force || last == last_.end() || !UpToDate(i, last->second))
             return false;
         entries_[i] = last->second;
         entries_[i].skipped = true;
+        done_[i] = true;
         ++upToDate_;
         if (!entries_[i].error.empty())
             ++failedBefore_;
@@ -148,36 +200,46 @@ private:
     bool Start(std::size_t i, Job* job) {
         job->index = i;
         job->start = Clock::now();
-        job->report = scratch_ + "/" + std::to_string(i) + ".json";
-        BatchEntry& entry = entries_[i];
-        entry.source = sources_[i].relative;
+        job->report = scratch_->Path() + "/" + std::to_string(i) + ".json";
         if (!MakeFolders(host::FolderOf(PicturePath(i)))) {
-            Fail(i, "cannot make the folder for " + PicturePath(i), 2, 0.0);
+            Fail(i, "cannot make the folder for " + PicturePath(i) + ": " + std::strerror(errno), 2,
+                 0.0, true);
             return false;
         }
         int pipeFds[2];
         if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-            Fail(i, std::string("no pipe: ") + std::strerror(errno), 2, 0.0);
+            Fail(i, std::string("no pipe: ") + std::strerror(errno), 2, 0.0, true);
             return false;
         }
         std::fflush(nullptr);
+        const pid_t batch = getpid();
         const pid_t pid = fork();
         if (pid == 0)
-            RenderInChild(i, job->report, pipeFds[1]);
+            RenderInChild(i, job->report, pipeFds[1], batch);
         close(pipeFds[1]);
         if (pid < 0) {
             close(pipeFds[0]);
-            Fail(i, std::string("cannot start a render: ") + std::strerror(errno), 2, 0.0);
+            Fail(i, std::string("cannot start a render: ") + std::strerror(errno), 2, 0.0, true);
             return false;
         }
+        // Here too: the batch may end the group before the child made it.
+        setpgid(pid, pid);
         job->pid = pid;
         job->errFd = pipeFds[0];
         return true;
     }
 
     // The child's output goes nowhere but its errors to the parent; its
-    // exit status is the render's.
-    [[noreturn]] void RenderInChild(std::size_t i, const std::string& report, int errFd) {
+    // exit status is the render's. It leads a process group of its own, so
+    // that the import child it starts ends with it, and it ends with the
+    // batch, however the batch ends.
+    [[noreturn]] void RenderInChild(std::size_t i, const std::string& report, int errFd,
+                                    pid_t batch) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != batch)
+            _exit(128 + SIGKILL);
+        StopSignals::Default();
         const int null = open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
@@ -189,6 +251,11 @@ private:
         }
         std::fflush(nullptr);
         _exit(status);
+    }
+
+    static void Kill(const Job& job) {
+        kill(-job.pid, SIGKILL);
+        kill(job.pid, SIGKILL);
     }
 
     // Reads what the children say until one ends or a tenth of a second
@@ -205,7 +272,7 @@ private:
             if (fds[k].revents != 0)
                 Drain(&job);
             if (!job.killed && SecondsSince(job.start) > options_.timeLimit) {
-                kill(job.pid, SIGKILL);
+                Kill(job);
                 job.killed = true;
             }
             int status = 0;
@@ -218,6 +285,19 @@ private:
                 continue;
             }
             ++k;
+        }
+    }
+
+    // The renders still running when the batch was stopped: ended, and not
+    // recorded, so that the next run renders them.
+    void EndAll(std::vector<Job>* running) {
+        for (const Job& job : *running)
+            Kill(job);
+        for (Job& job : *running) {
+            while (waitpid(job.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            close(job.errFd);
+            unlink(job.report.c_str());
         }
     }
 
@@ -239,31 +319,21 @@ private:
     void Finished(const Job& job, int status) {
         const double seconds = SecondsSince(job.start);
         const std::size_t i = job.index;
-        BatchEntry& entry = entries_[i];
-        entry.seconds = seconds;
         RenderReport report;
-        std::string ignored;
-        const bool reported = ReadRenderReport(job.report, &report, &ignored);
+        std::string reportError;
+        const bool reported = ReadRenderReport(job.report, &report, &reportError);
         unlink(job.report.c_str());
-        entry.triangles = report.triangles;
-        entry.materials = report.materials;
-        entry.warnings = report.warnings;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && reported) {
-            entry.status = 0;
-            entry.picture = sources_[i].relative + ".png";
-            ++rendered_;
-            if (!entry.warnings.empty())
-                ++withWarnings_;
-            Line("done", i,
-                 entry.warnings.empty()
-                     ? std::string()
-                     : std::to_string(entry.warnings.size()) +
-                           (entry.warnings.size() == 1 ? " warning" : " warnings"));
-            Progress();
+        struct stat picture {};
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+            stat(PicturePath(i).c_str(), &picture) == 0) {
+            if (!reported)
+                report.warnings.push_back("the render's report could not be read: " + reportError);
+            Rendered(i, report, seconds);
             return;
         }
         std::string why;
         int code = 0;
+        bool environment = false;
         if (job.killed) {
             why = "stopped after " + std::to_string(int(options_.timeLimit)) + " s";
             code = 128 + SIGKILL;
@@ -272,31 +342,69 @@ private:
             code = 128 + WTERMSIG(status);
         } else {
             code = WEXITSTATUS(status);
-            why = Reason(job.stderrText, sources_[i].path);
+            const std::string line = LastLine(job.stderrText);
+            // What could not be written is the disk's fault, not the model's.
+            environment = StartsWith(line, "q5view: " + PicturePath(i) + ": ") ||
+                          StartsWith(line, "q5view: " + job.report + ": ") || code == 0;
+            why = code == 0 ? "the render wrote no picture" : Reason(line, sources_[i].path);
             if (why.empty())
                 why = "failed with status " + std::to_string(code);
         }
-        Fail(i, why, code, seconds);
+        Fail(i, why, code, seconds, environment);
     }
 
-    void Fail(std::size_t i, const std::string& why, int status, double seconds) {
-        BatchEntry& entry = entries_[i];
-        entry.source = sources_[i].relative;
-        entry.picture.clear();
-        entry.error = why;
-        entry.status = status;
-        entry.seconds = seconds;
-        ++failed_;
-        Line("FAILED", i, why);
+    void Rendered(std::size_t i, const RenderReport& report, double seconds) {
+        BatchEntry& entry = Record(i, seconds);
+        entry.status = 0;
+        entry.picture = sources_[i].relative + ".png";
+        entry.triangles = report.triangles;
+        entry.materials = report.materials;
+        entry.warnings = report.warnings;
+        entry.blank = ShowsBackgroundAlone(PicturePath(i));
+        ++rendered_;
+        if (!entry.warnings.empty())
+            ++withWarnings_;
+        Line("done", i,
+             entry.warnings.empty() ? std::string()
+                                    : std::to_string(entry.warnings.size()) +
+                                          (entry.warnings.size() == 1 ? " warning" : " warnings"));
         Progress();
     }
 
-    // Without a terminal, one line per file.
+    void Fail(std::size_t i, const std::string& why, int status, double seconds, bool environment) {
+        BatchEntry& entry = Record(i, seconds);
+        entry.error = host::DisplayName(why);
+        entry.status = status;
+        entry.environment = environment;
+        entry.inputsStamp = stamps_.ForModel(sources_[i].path);
+        ++failed_;
+        Line("FAILED", i, entry.error);
+        Progress();
+    }
+
+    // A fresh entry for source i, as this run made it.
+    BatchEntry& Record(std::size_t i, double seconds) {
+        BatchEntry& entry = entries_[i];
+        entry = BatchEntry();
+        entry.source = sources_[i].relative;
+        entry.seconds = seconds;
+        entry.finished = g_get_real_time();
+        entry.settings = settingsDigest_;
+        entry.limits = limitsDigest_;
+        done_[i] = true;
+        changed_ = true;
+        return entry;
+    }
+
+    // Without a terminal, one line per file; on one, the failures, above
+    // the progress line.
     void Line(const char* what, std::size_t i, const std::string& detail) const {
-        if (terminal_)
+        const bool failed = std::strcmp(what, "FAILED") == 0;
+        if (terminal_ && !failed)
             return;
-        std::fprintf(stderr, "q5view: batch: %s %s%s%s\n", what, sources_[i].relative.c_str(),
-                     detail.empty() ? "" : ": ", detail.c_str());
+        std::fprintf(stderr, "%sq5view: batch: %s %s%s%s\n", terminal_ ? "\r\033[K" : "", what,
+                     host::DisplayName(sources_[i].relative).c_str(), detail.empty() ? "" : ": ",
+                     detail.c_str());
     }
 
     // On a terminal, one line that is drawn again: done/total, failures,
@@ -317,40 +425,108 @@ private:
                      rate, int(left) / 60, int(left) % 60);
     }
 
-    int Finish() {
+    // What is known now: this run's entries, and the last run's for the
+    // files this one has not reached (yet, or because it was stopped).
+    BatchIndex Index() const {
+        BatchIndex index;
+        std::set<std::string> digests;
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            const BatchEntry* e = &entries_[i];
+            if (!done_[i]) {
+                auto last = last_.find(sources_[i].relative);
+                if (last == last_.end())
+                    continue;
+                e = &last->second;
+            }
+            index.entries.push_back(*e);
+            digests.insert(e->settings);
+            digests.insert(e->limits);
+        }
+        for (const std::string& digest : digests) {
+            auto set = lastSettings_.find(digest);
+            if (set != lastSettings_.end())
+                index.settings.push_back(set->second);
+        }
+        return index;
+    }
+
+    bool WriteIndex(std::string* error) {
+        lastWrite_ = Clock::now();
+        changed_ = false;
+        return WriteBatchIndex(options_.outDir, Index(), error);
+    }
+
+    int Finish(int stoppedBy, std::size_t left) {
         std::string error;
-        if (!WriteBatchIndex(options_.outDir, entries_, &error)) {
+        if (!WriteIndex(&error)) {
             std::fprintf(stderr, "q5view: batch: %s\n", error.c_str());
-            return 1;
+            return stoppedBy != 0 ? 128 + stoppedBy : 1;
         }
         std::string upToDate = std::to_string(upToDate_) + " up to date";
         if (failedBefore_ != 0)
             upToDate += " (" + std::to_string(failedBefore_) + " of them failed before)";
+        const std::string stopped = stoppedBy == 0
+                                        ? std::string()
+                                        : std::string("stopped by ") + sigabbrev_np(stoppedBy) +
+                                              ", " + std::to_string(left) + " left; ";
         std::fprintf(stderr,
-                     "q5view: batch: %zu rendered (%zu with warnings), %zu failed, %s; "
+                     "q5view: batch: %s%zu rendered (%zu with warnings), %zu failed, %s; "
                      "%s/index.html\n",
-                     rendered_, withWarnings_, failed_, upToDate.c_str(), options_.outDir.c_str());
+                     stopped.c_str(), rendered_, withWarnings_, failed_, upToDate.c_str(),
+                     options_.outDir.c_str());
+        if (stoppedBy != 0)
+            return 128 + stoppedBy;
         return failed_ + failedBefore_ == 0 ? 0 : 1;
     }
 
     const BatchOptions& options_;
     const std::vector<BatchSource> sources_;
-    const std::map<std::string, BatchEntry> last_;
+    std::map<std::string, BatchEntry> last_;
+    std::map<std::string, BatchSettingsSet> lastSettings_;
+    std::string settingsDigest_, limitsDigest_;
     std::vector<BatchEntry> entries_;
+    std::vector<bool> done_;
+    InputStamps stamps_;
     const bool terminal_;
-    std::string scratch_;
-    Clock::time_point start_;
+    std::unique_ptr<ScratchFolder> scratch_;
+    Clock::time_point start_, lastWrite_;
+    bool changed_ = false;
     std::size_t rendered_ = 0, withWarnings_ = 0, failed_ = 0, upToDate_ = 0, failedBefore_ = 0;
 };
 
-std::map<std::string, BatchEntry> LastRun(const std::string& outDir) {
-    std::vector<BatchEntry> entries;
-    std::string ignored; // no index yet: nothing is up to date
-    ReadBatchIndex(outDir, &entries, &ignored);
-    std::map<std::string, BatchEntry> bySource;
-    for (BatchEntry& e : entries)
-        bySource[e.source] = std::move(e);
-    return bySource;
+// The last run's index; none when there is none, or when it cannot be
+// trusted (said in one line: every file is rendered again).
+BatchIndex LastRun(const std::string& outDir) {
+    BatchIndex index;
+    struct stat info {};
+    if (lstat((outDir + "/index.json").c_str(), &info) != 0)
+        return index;
+    std::string error;
+    if (!ReadBatchIndex(outDir, &index, &error)) {
+        std::fprintf(stderr, "q5view: batch: %s; rendering every file\n", error.c_str());
+        index = BatchIndex();
+    }
+    return index;
+}
+
+// The model files of the batch, named apart, this shard's only; false with
+// a message when there are none to take.
+bool Sources(const BatchOptions& options, std::vector<BatchSource>* sources) {
+    std::vector<std::string> problems;
+    *sources = FindModelFiles(options.inputs, host::ImportableExtensions(), &problems);
+    std::string clash;
+    if (problems.empty() && !DistinctNames(sources, &clash))
+        problems.push_back(clash);
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "q5view: %s\n", p.c_str());
+    if (!problems.empty())
+        return false;
+    sources->erase(std::remove_if(sources->begin(), sources->end(),
+                                  [&options](const BatchSource& s) {
+                                      return !InShard(s.relative, options.shard, options.shards);
+                                  }),
+                   sources->end());
+    return true;
 }
 
 } // namespace
@@ -368,21 +544,24 @@ int RunBatch(const BatchOptions& options) {
         std::fprintf(stderr, "q5view: --batch needs files or folders to render\n");
         return 2;
     }
-    std::vector<std::string> problems;
-    std::vector<BatchSource> sources =
-        FindModelFiles(options.inputs, host::ImportableExtensions(), &problems);
-    for (const std::string& p : problems)
-        std::fprintf(stderr, "q5view: %s\n", p.c_str());
-    if (!problems.empty())
+    std::vector<BatchSource> sources;
+    if (!Sources(options, &sources))
         return 2;
     if (!MakeFolders(options.outDir)) {
         std::fprintf(stderr, "q5view: cannot make %s: %s\n", options.outDir.c_str(),
                      std::strerror(errno));
         return 2;
     }
+    std::string error;
+    std::unique_ptr<FolderLock> lock =
+        FolderLock::Take(options.outDir, "q5view --batch", false, &error);
+    if (lock == nullptr) {
+        std::fprintf(stderr, "q5view: batch: %s\n", error.c_str());
+        return 2;
+    }
     BatchOptions resolved = options;
     if (resolved.jobs <= 0)
-        resolved.jobs = int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+        resolved.jobs = UsableCpus();
     BatchRun run(resolved, std::move(sources), LastRun(options.outDir));
     return run.Run();
 }

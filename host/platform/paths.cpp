@@ -30,6 +30,11 @@ std::string FolderPrefixOf(const std::string& path) {
     return path.substr(0, path.find_last_of('/') + 1); // npos + 1: none
 }
 
+std::string DisplayName(const std::string& bytes) {
+    // Text with a NUL in it is cut there by GLib: the rest is no name.
+    return Taken(g_filename_display_name(bytes.c_str()));
+}
+
 std::string NameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 std::string ExtensionOf(const std::string& path) {

@@ -37,6 +37,12 @@ std::set<std::string> ExtensionSet(const std::string& patterns);
 // compared in lower case; a name whose only dot starts it (".obj") has none.
 bool HasExtensionIn(const std::string& name, const std::set<std::string>& extensions);
 
+// A path (or any text that may hold one) as UTF-8, converted as GLib shows
+// file names (g_filename_display_name): from the file names' encoding, bytes
+// that are no character replaced by U+FFFD. For text that goes into JSON or
+// HTML; the bytes themselves are what finds the file again.
+std::string DisplayName(const std::string& bytes);
+
 // The names in `folder`, without "." and "..", in byte order; none when it
 // cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);
