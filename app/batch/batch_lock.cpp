@@ -41,7 +41,8 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& folder, const st
     // Not blocking and not followed: a FIFO or a link put under the name is
     // no lock file.
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-    const int fd = mustExist ? open(path.c_str(), flags) : open(path.c_str(), flags | O_CREAT, 0644);
+    const int fd =
+        mustExist ? open(path.c_str(), flags) : open(path.c_str(), flags | O_CREAT, 0644);
     error->clear();
     if (fd < 0) {
         if (!(mustExist && errno == ENOENT))

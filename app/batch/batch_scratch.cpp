@@ -30,8 +30,8 @@ std::unique_ptr<ScratchFolder> ScratchFolder::Make(std::string* error) {
     RemoveStale();
     std::string pattern = std::string(g_get_tmp_dir()) + "/" + kPrefix + "XXXXXX";
     if (mkdtemp(&pattern[0]) == nullptr) {
-        *error = "no scratch folder in " + std::string(g_get_tmp_dir()) + ": " +
-                 std::strerror(errno);
+        *error =
+            "no scratch folder in " + std::string(g_get_tmp_dir()) + ": " + std::strerror(errno);
         return nullptr;
     }
     std::unique_ptr<FolderLock> lock = FolderLock::Take(pattern, "q5view --batch", false, error);

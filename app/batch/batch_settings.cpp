@@ -17,9 +17,7 @@ std::string Number(double v) {
     return text;
 }
 
-std::string Vector(const POINT3D& v) {
-    return Number(v.x) + "," + Number(v.y) + "," + Number(v.z);
-}
+std::string Vector(const POINT3D& v) { return Number(v.x) + "," + Number(v.y) + "," + Number(v.z); }
 
 // 0x00BBGGRR as people write it, RRGGBB.
 std::string Colour(uint32_t c) {
@@ -72,22 +70,31 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"size", false, [](const Options& o) { return std::to_string(o.width) + "x" + std::to_string(o.height); }},
+    {"size", false,
+     [](const Options& o) { return std::to_string(o.width) + "x" + std::to_string(o.height); }},
     {"mode", false, [](const Options& o) { return std::string(ModeName(o.mode)); }},
     {"textures", false, [](const Options& o) { return OnOff(o.textures); }},
     {"bumps", false, [](const Options& o) { return OnOff(o.bumps); }},
     {"sides", false, Sides},
-    {"camera", false, [](const Options& o) { return std::string(o.orthographic ? "orthographic" : "perspective"); }},
-    {"view", false, [](const Options& o) { return o.haveViewDirection ? Vector(o.viewDirection) : std::string("the model's front"); }},
+    {"camera", false,
+     [](const Options& o) { return std::string(o.orthographic ? "orthographic" : "perspective"); }},
+    {"view", false,
+     [](const Options& o) {
+         return o.haveViewDirection ? Vector(o.viewDirection) : std::string("the model's front");
+     }},
     {"up", false, [](const Options& o) { return std::string(1, o.up); }},
     {"lights", false, Lights},
     {"colour", false, [](const Options& o) { return Colour(o.colour); }},
     {"gradient", false, [](const Options& o) { return Colour(o.gradient); }},
-    {"background", false, [](const Options& o) { return o.backgroundPath + (o.layout != 0 ? " layout " + std::to_string(o.layout) : ""); }},
+    {"background", false,
+     [](const Options& o) {
+         return o.backgroundPath + (o.layout != 0 ? " layout " + std::to_string(o.layout) : "");
+     }},
     {"environment", false, [](const Options& o) { return o.environmentPath; }},
     {"text", false, [](const Options& o) { return o.text; }},
     {"texture path", false, [](const Options& o) { return Joined(o.texturePath); }},
-    {"normal y", false, [](const Options& o) { return std::string(o.normalGreenDown ? "down" : "up"); }},
+    {"normal y", false,
+     [](const Options& o) { return std::string(o.normalGreenDown ? "down" : "up"); }},
     {"bump map", false, BumpReading},
     {"plug-in", false, [](const Options& o) { return o.pluginPath; }},
     {"strict", true, [](const Options& o) { return OnOff(o.strict); }},

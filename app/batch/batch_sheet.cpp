@@ -28,8 +28,8 @@ std::string Html(const std::string& text) {
 // A path of bytes as a link: each byte outside the unreserved set and '/'
 // percent-encoded, then escaped for the attribute.
 std::string Href(const std::string& path) {
-    return Html(Taken(
-        g_uri_escape_bytes(reinterpret_cast<const guint8*>(path.data()), path.size(), "/")));
+    return Html(
+        Taken(g_uri_escape_bytes(reinterpret_cast<const guint8*>(path.data()), path.size(), "/")));
 }
 
 // "1 material", "2 materials".
