@@ -1,5 +1,6 @@
 #include "app/output_path.h"
 
+#include <map>
 #include <sys/stat.h>
 
 #include "host/platform/paths.h"
@@ -25,9 +26,10 @@ std::string ModelBaseName(const std::string& modelPath) {
     return name.empty() ? "frame" : name;
 }
 
-std::string OutputPathFor(const std::string& out, const std::string& modelPath, std::size_t count,
-                          std::string* error) {
-    const std::string base = modelPath.empty() ? "demo" : ModelBaseName(modelPath);
+namespace {
+
+std::string OutputPathOf(const std::string& out, const std::string& base, std::size_t count,
+                         std::string* error) {
     if (out.find(kBaseName) != std::string::npos) {
         std::string path = out;
         for (std::size_t at = path.find(kBaseName); at != std::string::npos;
@@ -43,6 +45,57 @@ std::string OutputPathFor(const std::string& out, const std::string& modelPath, 
         return {};
     }
     return out;
+}
+
+// One file named twice is one model.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat x {
+    }, y{};
+    if (stat(a.c_str(), &x) != 0 || stat(b.c_str(), &y) != 0)
+        return a == b;
+    return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+} // namespace
+
+std::string OutputPathFor(const std::string& out, const std::string& modelPath, std::size_t count,
+                          std::string* error) {
+    return OutputPathOf(out, modelPath.empty() ? "demo" : ModelBaseName(modelPath), count, error);
+}
+
+std::vector<std::string>
+OutputPathsFor(const std::string& out, const std::vector<std::string>& models, std::string* error) {
+    std::vector<std::string> paths;
+    const std::size_t count = std::max<std::size_t>(1, models.size());
+    if (models.empty()) {
+        paths.push_back(OutputPathFor(out, "", count, error));
+        return paths[0].empty() ? std::vector<std::string>() : paths;
+    }
+    std::map<std::string, std::size_t> first; // by path: the first model writing it
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        paths.push_back(OutputPathFor(out, models[i], count, error));
+        if (paths.back().empty())
+            return {};
+        auto [at, added] = first.emplace(paths.back(), i);
+        if (!added && !SameFile(models[at->second], models[i]))
+            paths.back().clear(); // named again below
+    }
+    // The models of a shared name keep their extensions, the first one too.
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        if (!paths[i].empty())
+            continue;
+        const std::size_t other = first[OutputPathFor(out, models[i], count, error)];
+        for (std::size_t k : {other, i}) {
+            const std::string named = OutputPathOf(out, host::NameOf(models[k]), count, error);
+            for (std::size_t j = 0; j < models.size(); ++j)
+                if (j != k && paths[j] == named && !SameFile(models[j], models[k])) {
+                    *error = models[j] + " and " + models[k] + " would both be written to " + named;
+                    return {};
+                }
+            paths[k] = named;
+        }
+    }
+    return paths;
 }
 
 } // namespace q5view

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace q5view {
 
@@ -16,5 +17,13 @@ std::string ModelBaseName(const std::string& modelPath);
 // models would write one file.
 std::string OutputPathFor(const std::string& out, const std::string& modelPath, std::size_t count,
                           std::string* error);
+
+// The PNG files of all `models` (empty for the demo scene), as
+// OutputPathFor names them; two models that would share a file (a.stl and
+// a.obj into frames/) keep their extensions (frames/a.stl.png,
+// frames/a.obj.png). Empty with a message naming both when they still
+// would.
+std::vector<std::string> OutputPathsFor(const std::string& out,
+                                        const std::vector<std::string>& models, std::string* error);
 
 } // namespace q5view

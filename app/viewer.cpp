@@ -415,15 +415,17 @@ int RenderFrames(const Options& options, host::PluginModule& module, host::Servi
     // "--out shots/" names a folder: made when missing.
     if (!options.outputPath.empty() && options.outputPath.back() == '/')
         g_mkdir_with_parents(options.outputPath.c_str(), 0777);
+    std::string error;
+    const std::vector<std::string> outs =
+        OutputPathsFor(options.outputPath, options.modelPaths, &error);
+    if (outs.empty()) {
+        std::fprintf(stderr, "q5view: %s\n", error.c_str());
+        return kExitBadInput;
+    }
     int status = kExitDone;
-    for (const std::string& model : models) {
-        std::string error;
-        const std::string out = OutputPathFor(options.outputPath, model, models.size(), &error);
-        if (out.empty()) {
-            std::fprintf(stderr, "q5view: %s\n", error.c_str());
-            return kExitBadInput;
-        }
-        const int one = RenderModelFrame(options, model, out, module, services, std::move(first));
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        const int one =
+            RenderModelFrame(options, models[i], outs[i], module, services, std::move(first));
         status = std::max(status, one);
         // A driver that failed once fails for the next model too.
         if (one == kExitNoDriver)

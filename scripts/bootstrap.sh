@@ -10,7 +10,8 @@ libgtest-dev libgmock-dev libbenchmark-dev libxxhash-dev
 xvfb xauth xfonts-base x11-utils g++-multilib clang libclang-rt-14-dev valgrind
 libassimp-dev libxtst-dev glmark2-data libjson-glib-dev parallel
 librsvg2-bin file desktop-file-utils shared-mime-info libglib2.0-bin
-hicolor-icon-theme appstream bash-completion lintian"
+hicolor-icon-theme appstream bash-completion lintian
+chromium"
 if [ "${1:-}" = "--bench" ]; then
     PACKAGES="$PACKAGES gnuplot-nox python3 python3-matplotlib"
 fi

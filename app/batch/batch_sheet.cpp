@@ -55,8 +55,8 @@ std::string Date(int64_t microseconds) {
 const char kStyle[] =
     "<style>body{font-family:sans-serif;background:#222;color:#ddd;margin:12px}"
     "a{color:#9cf}h1{font-size:20px}h2{font-size:16px}"
-    "#summary p{margin:4px 0}dl{display:grid;grid-template-columns:max-content auto;"
-    "gap:0 12px;font-size:13px}dt{color:#aaa}dd{margin:0}"
+    "#summary p{margin:4px 0}dl{font-size:13px;margin:4px 0}dt{display:inline;color:#aaa}"
+    "dd{display:inline;margin:0 14px 0 4px}"
     "#failures li{font-size:13px;margin:2px 0}.error{color:#f88}"
     "figure{display:inline-block;margin:6px;width:260px;vertical-align:top}"
     "img{max-width:256px;max-height:256px;background:#000}"
@@ -121,7 +121,8 @@ std::string SettingsHtml(const BatchIndex& index) {
             continue;
         html += "<dl class=\"settings\">";
         for (const BatchSetting& s : set.settings)
-            html += "<dt>" + Html(s.name) + "</dt><dd>" + Html(s.value) + "</dd>";
+            if (!s.value.empty())
+                html += "<dt>" + Html(s.name) + "</dt><dd>" + Html(s.value) + "</dd>";
         if (index.settings.size() > 2)
             html += "<dt>files</dt><dd>" + std::to_string(used->second) + "</dd>";
         html += "</dl>\n";

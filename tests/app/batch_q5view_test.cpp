@@ -81,9 +81,10 @@ TEST_F(Batch, RendersEveryModelRecordsEachAndRendersNothingTheSecondTime) {
     EXPECT_EQ(RunBatch("", &output), 1) << output; // broken.stl fails
     EXPECT_NE(output.find("3 rendered (1 with warnings), 1 failed"), std::string::npos) << output;
 
-    std::vector<q5view::BatchEntry> entries;
+    q5view::BatchIndex index;
     std::string error;
-    ASSERT_TRUE(q5view::ReadBatchIndex(dir_.Path("out"), &entries, &error)) << error;
+    ASSERT_TRUE(q5view::ReadBatchIndex(dir_.Path("out"), &index, &error)) << error;
+    const std::vector<q5view::BatchEntry>& entries = index.entries;
     ASSERT_EQ(entries.size(), 4u);
     struct Row {
         const char* source;
@@ -116,7 +117,7 @@ TEST_F(Batch, RendersEveryModelRecordsEachAndRendersNothingTheSecondTime) {
               std::string::npos);
     const std::string html = q5test::ReadFile(dir_.Path("out/index.html"));
     EXPECT_NE(html.find("src=\"shapes/tetra.stl.png\""), std::string::npos);
-    EXPECT_NE(html.find("<li>broken.stl: "), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"source\">broken.stl</span>: "), std::string::npos);
 
     // Nothing changed: nothing is rendered again, the pictures stay.
     const long before = ModifiedNanoseconds(dir_.Path("out/quad.obj.png"));
@@ -128,6 +129,70 @@ TEST_F(Batch, RendersEveryModelRecordsEachAndRendersNothingTheSecondTime) {
     EXPECT_EQ(ModifiedNanoseconds(dir_.Path("out/quad.obj.png")), before);
     EXPECT_EQ(RunBatch(" --force", &output), 1) << output;
     EXPECT_NE(output.find("3 rendered (1 with warnings), 1 failed, 0 up to date"),
+              std::string::npos)
+        << output;
+}
+
+// A Latin-1 material library naming a missing texture, and a model whose
+// name is not UTF-8: pictures, warnings as UTF-8, an index the next run reads.
+TEST_F(Batch, TextThatIsNotUtf8KeepsTheIndexValid) {
+    q5test::TempDir dir;
+    dir.Write("lib/l.mtl", "newmtl m\nKd 1 1 1\nmap_Kd caf\xe9.png\n");
+    dir.Write("lib/l.obj", q5test::QuadObj("l.mtl"));
+    dir.Write("lib/t\xe9tra\xff.stl", kTetrahedron);
+    const std::string run = "--batch " + Quoted(dir.Path("lib")) + " --out-dir " +
+                            Quoted(dir.Path("out")) + " --size 32x32 --jobs 2";
+    std::string output;
+    EXPECT_EQ(q5test::RunQ5ViewWithin(60, run, &output), 0) << output;
+    EXPECT_NE(output.find("2 rendered (1 with warnings), 0 failed"), std::string::npos) << output;
+    const std::string json = q5test::ReadFile(dir.Path("out/index.json"));
+    EXPECT_TRUE(g_utf8_validate(json.data(), gssize(json.size()), nullptr)) << json;
+    q5view::BatchIndex index;
+    std::string error;
+    ASSERT_TRUE(q5view::ReadBatchIndex(dir.Path("out"), &index, &error)) << error;
+    const q5view::BatchEntry* l = Find(index.entries, "l.obj");
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->status, 0);
+    EXPECT_EQ(l->error, "");
+    ASSERT_EQ(l->warnings.size(), 1u);
+    EXPECT_NE(l->warnings[0].find(".png: no such file"), std::string::npos) << l->warnings[0];
+    const q5view::BatchEntry* tetra = Find(index.entries, "t\xe9tra\xff.stl");
+    ASSERT_NE(tetra, nullptr) << json;
+    EXPECT_EQ(PictureSize(dir.Path("out/") + tetra->picture), std::make_pair(32, 32));
+    EXPECT_EQ(q5test::RunQ5ViewWithin(60, run, &output), 0) << output;
+    EXPECT_NE(output.find("0 failed, 2 up to date"), std::string::npos) << output;
+}
+
+// A picture that could not be written is tried again in the next run; a
+// glTF whose buffer is missing stays failed until the buffer arrives.
+TEST_F(Batch, FailuresOfTheDiskAreRetriedAndAMissingBufferWhenItArrives) {
+    q5test::TempDir dir;
+    dir.Write("lib/sub/quad.mtl", "newmtl m\nKd 0.8 0.2 0.2\n");
+    dir.Write("lib/sub/quad.obj", q5test::QuadObj("quad.mtl"));
+    dir.Write("lib/tri/tri.gltf",
+              R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"scene":0,)"
+              R"("nodes":[{"mesh":0}],"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
+              R"("buffers":[{"uri":"tri.bin","byteLength":36}],)"
+              R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36}],)"
+              R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3",)"
+              R"("min":[0,0,0],"max":[1,1,0]}]})");
+    // A file where the picture's folder goes: it cannot be written.
+    dir.Write("out/sub", "in the way");
+    const std::string run = "--batch " + Quoted(dir.Path("lib")) + " --out-dir " +
+                            Quoted(dir.Path("out")) + " --size 32x32 --jobs 2";
+    std::string output;
+    EXPECT_EQ(q5test::RunQ5ViewWithin(60, run, &output), 1) << output;
+    EXPECT_NE(output.find("0 rendered (0 with warnings), 2 failed"), std::string::npos) << output;
+    ASSERT_EQ(std::remove(dir.Path("out/sub").c_str()), 0);
+    EXPECT_EQ(q5test::RunQ5ViewWithin(60, run, &output), 1) << output;
+    EXPECT_NE(output.find("1 rendered (0 with warnings), 0 failed, 1 up to date (1 of them "
+                          "failed before)"),
+              std::string::npos)
+        << output;
+    const float triangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    dir.Write("lib/tri/tri.bin", std::string(reinterpret_cast<const char*>(triangle), 36));
+    EXPECT_EQ(q5test::RunQ5ViewWithin(60, run, &output), 0) << output;
+    EXPECT_NE(output.find("1 rendered (0 with warnings), 0 failed, 1 up to date"),
               std::string::npos)
         << output;
 }
@@ -293,9 +358,10 @@ TEST_F(Batch, TheReadmesParallelRecipeRunsOnTheLocalMachine) {
                                  &output),
               1)
         << output;
-    std::vector<q5view::BatchEntry> entries;
+    q5view::BatchIndex index;
     std::string error;
-    ASSERT_TRUE(q5view::ReadBatchIndex(dir_.Path("lib"), &entries, &error)) << error << output;
+    ASSERT_TRUE(q5view::ReadBatchIndex(dir_.Path("lib"), &index, &error)) << error << output;
+    const std::vector<q5view::BatchEntry>& entries = index.entries;
     // The recipe's find takes the OBJ, PLY, STL and GLB files, the broken
     // STL among them.
     ASSERT_EQ(entries.size(), 4u) << output;

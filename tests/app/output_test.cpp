@@ -143,6 +143,32 @@ TEST(Output, SeveralModelsCannotShareOneFileAndABadOneDoesNotStopTheRest) {
     EXPECT_TRUE(Exists(dir.Path("b.png"))) << output;
 }
 
+TEST(Output, ModelsOfOneBaseNameKeepTheirExtensionsOrAreRefusedNamingBoth) {
+    q5test::TempDir dir;
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const std::string stl = dir.Write("a.stl", "solid a\nfacet normal 0 0 1\nouter loop\n"
+                                               "vertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                                               "endloop\nendfacet\nendsolid a\n");
+    const std::string obj = dir.Write("a.obj", triangle);
+    const std::string other = dir.Write("x/a.obj", triangle);
+    ASSERT_EQ(mkdir(dir.Path("frames").c_str(), 0700), 0);
+    std::string output;
+    EXPECT_EQ(
+        q5test::RunQ5View(stl + " " + obj + " --size 16x16 --out " + dir.Path("frames/"), &output),
+        0)
+        << output;
+    EXPECT_TRUE(Exists(dir.Path("frames/a.stl.png"))) << output;
+    EXPECT_TRUE(Exists(dir.Path("frames/a.obj.png"))) << output;
+    EXPECT_FALSE(Exists(dir.Path("frames/a.png"))) << output;
+    // One name even with the extension: nothing is written.
+    EXPECT_EQ(q5test::RunQ5View(obj + " " + other + " --size 16x16 --out " + dir.Path("%n-x.png"),
+                                &output),
+              2);
+    EXPECT_EQ(output, "q5view: " + obj + " and " + other + " would both be written to " +
+                          dir.Path("a.obj-x.png") + "\n");
+    EXPECT_FALSE(Exists(dir.Path("a-x.png")));
+}
+
 // Under a terminal (script gives q5view one) the load keeps one line on
 // stderr up to date and wipes it; --quiet and a pipe have none.
 TEST(Output, ALoadOnATerminalShowsOneUpdatingLine) {
