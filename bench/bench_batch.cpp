@@ -1,14 +1,16 @@
-// Batch throughput: q5view --batch over 200 small models, one process per
-// file, at 1 job (BM_Batch_Plain) and at 2, 4 and the number of cores
-// (BM_Batch_Jobs/jobs:N), side by side in one run. The report holds each
-// ratio against one job to the scaling goal: N jobs at least 0.7 x N times as
-// fast (bench_report.py, SCALING).
+// Batch throughput in files a second: q5view --batch over 300 small models,
+// one render process per file, at 1 and 4 jobs and one per usable CPU
+// (BM_Batch_Jobs/jobs:N), beside a loop that runs one q5view --out per file
+// (BM_Batch_Plain), as a script without --batch would, side by side in one
+// run. The report holds each ratio against the loop to the scaling goal: N
+// jobs at least 0.7 x N times as fast (bench_report.py, SCALING).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <glib.h>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 
@@ -16,7 +18,7 @@
 
 namespace {
 
-constexpr int kModels = 200;
+constexpr int kModels = 300;
 
 // A small coloured box of 12 triangles per model, in ten folders, each with
 // a material library of its own.
@@ -45,32 +47,50 @@ struct Library {
     }
 };
 
-void RunBatch(benchmark::State& state, int jobs) {
+Library& Models() {
     static Library library;
-    const std::string command = host::ExecutableFolder() + "q5view --batch '" + library.root +
-                                "/models' --out-dir '" + library.root +
-                                "/out' --force --size 128x128 --jobs " + std::to_string(jobs) +
-                                " >/dev/null 2>&1";
+    return library;
+}
+
+void Run(benchmark::State& state, const std::string& command) {
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
-            state.SkipWithError("q5view --batch failed");
+            state.SkipWithError(command.c_str());
     state.counters["items"] = kModels;
     state.SetItemsProcessed(state.iterations() * kModels);
 }
 
-void BM_Batch_Plain(benchmark::State& state) { RunBatch(state, 1); }
-void BM_Batch_Jobs(benchmark::State& state) { RunBatch(state, int(state.range(0))); }
-
-void JobCounts(benchmark::internal::Benchmark* b) {
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    b->ArgName("jobs");
-    for (long jobs : {2L, 4L})
-        if (jobs < cores)
-            b->Arg(jobs);
-    b->Arg(cores);
+// The loop: each model by a q5view of its own, one after the other.
+void BM_Batch_Plain(benchmark::State& state) {
+    const std::string root = Models().root;
+    Run(state, "find '" + root + "/models' -name '*.obj' | while read -r m; do " +
+                   host::ExecutableFolder() + "q5view \"$m\" --out '" + root +
+                   "/loop.png' --size 128x128 -q || exit 1; done");
 }
 
-// A run of 200 renders is long: a few repetitions of one iteration each.
+void BM_Batch_Jobs(benchmark::State& state) {
+    const std::string root = Models().root;
+    Run(state, host::ExecutableFolder() + "q5view --batch '" + root + "/models' --out-dir '" +
+                   root + "/out' --force --size 128x128 --jobs " + std::to_string(state.range(0)) +
+                   " >/dev/null 2>&1");
+}
+
+long UsableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+void JobCounts(benchmark::internal::Benchmark* b) {
+    const long cpus = UsableCpus();
+    b->ArgName("jobs");
+    for (long jobs : {1L, 4L})
+        if (jobs < cpus)
+            b->Arg(jobs);
+    b->Arg(cpus);
+}
+
+// A run of 300 renders is long: a few repetitions of one iteration each.
 BENCHMARK(BM_Batch_Plain)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_Batch_Jobs)
     ->Apply(JobCounts)

@@ -49,13 +49,14 @@ SPEEDUPS = [
     ("PaintSolid", "Cached", "Driver", r"/kind:\d+/lights:\d+/grid:708/width:1(/.*)?", 3.0,
      "the static-mesh cache, hash included, at least 3 times faster on a million triangles at 1 x 1"),
 ]
-# Batch scaling: N jobs at least 0.7 x N times as fast as one job, for the
-# job counts the batch row runs (its ratio against one job at most
-# 1 / (0.7 N)).
+# Batch scaling: N jobs at least 0.7 x N times as fast as a loop of one
+# q5view per file, for the job counts the batch row runs (its ratio against
+# the loop at most 1 / (0.7 N)); one job at least as fast as the loop.
 SCALING = 0.7
-for jobs in sorted({2, 4, os.cpu_count() or 1}):
-    GOALS.append(("Batch", "Jobs", rf"/jobs:{jobs}", 1 / (SCALING * jobs),
-                  f"{jobs} jobs render 200 small models at least {SCALING * jobs:g} times as fast as one"))
+for jobs in sorted({1, 4, len(os.sched_getaffinity(0))}):
+    GOALS.append(("Batch", "Jobs", rf"/jobs:{jobs}", 1.0 if jobs == 1 else 1 / (SCALING * jobs),
+                  f"{jobs} jobs render 300 small models at least {1 if jobs == 1 else SCALING * jobs:g} "
+                  "times as fast as one q5view per file"))
 # Shares: (subject and variant of the part, subject and variant of the
 # whole, highest share, what the goal says), same arguments.
 SHARES = [

@@ -120,6 +120,9 @@ std::string BatchIndexJson(const BatchIndex& index);
 bool ParseBatchIndex(const std::string& text, const std::string& name, BatchIndex* index,
                      std::string* error);
 
+// A time (microseconds since 1970) in UTC as g_date_time_format writes it.
+std::string BatchTime(int64_t microseconds, const char* format);
+
 // The contact sheet of `index`, made at `made` (microseconds since 1970).
 std::string BatchIndexHtml(const BatchIndex& index, int64_t made);
 

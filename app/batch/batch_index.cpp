@@ -31,24 +31,6 @@ template <typename T> struct GFree {
 };
 template <typename T> using GObjectPtr = std::unique_ptr<T, GFree<T>>;
 
-std::string Taken(gchar* text) {
-    std::string taken = text != nullptr ? text : "";
-    g_free(text);
-    return taken;
-}
-
-// To the microsecond: the merge keeps the newer of two results.
-std::string Iso8601(int64_t microseconds) {
-    GDateTime* second = g_date_time_new_from_unix_utc(microseconds / 1000000);
-    if (second == nullptr)
-        return std::string();
-    GDateTime* when = g_date_time_add(second, microseconds % 1000000);
-    g_date_time_unref(second);
-    std::string text = Taken(g_date_time_format(when, "%Y-%m-%dT%H:%M:%S.%fZ"));
-    g_date_time_unref(when);
-    return text;
-}
-
 int64_t FromIso8601(const std::string& text) {
     GDateTime* when = g_date_time_new_from_iso8601(text.c_str(), nullptr);
     if (when == nullptr)
@@ -85,9 +67,7 @@ void AddPath(JsonBuilder* b, const std::string& name, const std::string& path) {
     const std::string shown = host::DisplayName(path);
     json_builder_add_string_value(b, shown.c_str());
     if (shown != path)
-        AddString(b, (name + "_bytes").c_str(),
-                  Taken(g_uri_escape_bytes(reinterpret_cast<const guint8*>(path.data()),
-                                           path.size(), "/")));
+        AddString(b, (name + "_bytes").c_str(), host::PercentEncoded(path));
 }
 
 void AddEntry(JsonBuilder* b, const BatchEntry& e) {
@@ -109,7 +89,8 @@ void AddEntry(JsonBuilder* b, const BatchEntry& e) {
     AddInt(b, "status", e.status);
     // Milliseconds as a whole number: a double would print with 17 digits.
     AddInt(b, "milliseconds", std::llround(e.seconds * 1000.0));
-    AddString(b, "finished", Iso8601(e.finished));
+    // To the microsecond: the merge keeps the newer of two results.
+    AddString(b, "finished", BatchTime(e.finished, "%Y-%m-%dT%H:%M:%S.%fZ"));
     AddString(b, "settings", e.settings);
     AddString(b, "limits", e.limits);
     AddBool(b, "blank", e.blank);
@@ -291,6 +272,17 @@ bool ReadIndexFile(const std::string& path, std::string* text, std::string* erro
 
 } // namespace
 
+std::string BatchTime(int64_t microseconds, const char* format) {
+    GDateTime* second = g_date_time_new_from_unix_utc(microseconds / 1000000);
+    if (second == nullptr)
+        return std::string();
+    GDateTime* when = g_date_time_add(second, microseconds % 1000000);
+    g_date_time_unref(second);
+    std::string text = host::TakeGlibString(g_date_time_format(when, format));
+    g_date_time_unref(when);
+    return text;
+}
+
 std::string BatchIndexJson(const BatchIndex& index) {
     GObjectPtr<JsonBuilder> builder(json_builder_new());
     JsonBuilder* b = builder.get();
@@ -307,7 +299,7 @@ std::string BatchIndexJson(const BatchIndex& index) {
     GObjectPtr<JsonGenerator> generator(json_generator_new());
     json_generator_set_pretty(generator.get(), TRUE);
     json_generator_set_root(generator.get(), root);
-    std::string text = Taken(json_generator_to_data(generator.get(), nullptr));
+    std::string text = host::TakeGlibString(json_generator_to_data(generator.get(), nullptr));
     json_node_unref(root);
     return text + "\n";
 }

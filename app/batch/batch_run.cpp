@@ -154,7 +154,9 @@ public:
                 ++next;
             }
             Wait(&running);
-            if (changed_ && SecondsSince(lastWrite_) >= options_.indexInterval)
+            // A large index takes a while to write: at most a tenth of the time.
+            if (changed_ && SecondsSince(lastWrite_) >=
+                                std::max(options_.indexInterval, 10.0 * lastWriteSeconds_))
                 WriteIndex(&error);
         }
         const int stoppedBy = stopSignal;
@@ -451,9 +453,12 @@ private:
     }
 
     bool WriteIndex(std::string* error) {
-        lastWrite_ = Clock::now();
+        const Clock::time_point start = Clock::now();
         changed_ = false;
-        return WriteBatchIndex(options_.outDir, Index(), error);
+        const bool written = WriteBatchIndex(options_.outDir, Index(), error);
+        lastWrite_ = Clock::now();
+        lastWriteSeconds_ = SecondsSince(start);
+        return written;
     }
 
     int Finish(int stoppedBy, std::size_t left) {
@@ -490,6 +495,7 @@ private:
     const bool terminal_;
     std::unique_ptr<ScratchFolder> scratch_;
     Clock::time_point start_, lastWrite_;
+    double lastWriteSeconds_ = 0.0;
     bool changed_ = false;
     std::size_t rendered_ = 0, withWarnings_ = 0, failed_ = 0, upToDate_ = 0, failedBefore_ = 0;
 };

@@ -14,23 +14,14 @@
 namespace q5view {
 namespace {
 
-std::string Taken(gchar* text) {
-    std::string taken = text != nullptr ? text : "";
-    g_free(text);
-    return taken;
-}
-
 // Any text (bytes) as HTML text or attribute value.
 std::string Html(const std::string& text) {
-    return Taken(g_markup_escape_text(host::DisplayName(text).c_str(), -1));
+    return host::TakeGlibString(g_markup_escape_text(host::DisplayName(text).c_str(), -1));
 }
 
 // A path of bytes as a link: each byte outside the unreserved set and '/'
 // percent-encoded, then escaped for the attribute.
-std::string Href(const std::string& path) {
-    return Html(
-        Taken(g_uri_escape_bytes(reinterpret_cast<const guint8*>(path.data()), path.size(), "/")));
-}
+std::string Href(const std::string& path) { return Html(host::PercentEncoded(path)); }
 
 // "1 material", "2 materials".
 std::string Count(long n, const char* one, const char* many) {
@@ -40,15 +31,6 @@ std::string Count(long n, const char* one, const char* many) {
 std::string Seconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", seconds);
-    return text;
-}
-
-std::string Date(int64_t microseconds) {
-    GDateTime* when = g_date_time_new_from_unix_utc(microseconds / 1000000);
-    if (when == nullptr)
-        return std::string();
-    std::string text = Taken(g_date_time_format(when, "%Y-%m-%d %H:%M UTC"));
-    g_date_time_unref(when);
     return text;
 }
 
@@ -138,7 +120,8 @@ std::string Summary(const BatchIndex& index, int64_t made) {
                        " with warnings, " + std::to_string(c.blank) + " empty), ";
     html += c.failed == 0 ? "0 failed"
                           : "<a href=\"#failures\">" + std::to_string(c.failed) + " failed</a>";
-    html += "</p>\n<p class=\"date\">Made " + Date(made) + "</p>\n" + SettingsHtml(index);
+    html += "</p>\n<p class=\"date\">Made " + BatchTime(made, "%Y-%m-%d %H:%M UTC") + "</p>\n" +
+            SettingsHtml(index);
     html += "<p class=\"sort\">Sort by <a href=\"#sort=name\">name</a> "
             "<a href=\"#sort=triangles\">triangles</a> <a href=\"#sort=time\">time</a></p>"
             "</header>\n";

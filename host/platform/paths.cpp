@@ -6,13 +6,6 @@
 namespace host {
 namespace {
 
-// Takes a string GLib allocated.
-std::string Taken(gchar* text) {
-    std::string taken = text != nullptr ? text : "";
-    g_free(text);
-    return taken;
-}
-
 // Where the last component's extension starts (its dot), or npos.
 std::size_t ExtensionDot(const std::string& path) {
     const std::size_t dot = path.find_last_of('.');
@@ -24,15 +17,28 @@ std::size_t ExtensionDot(const std::string& path) {
 
 } // namespace
 
-std::string FolderOf(const std::string& path) { return Taken(g_path_get_dirname(path.c_str())); }
+std::string FolderOf(const std::string& path) {
+    return TakeGlibString(g_path_get_dirname(path.c_str()));
+}
 
 std::string FolderPrefixOf(const std::string& path) {
     return path.substr(0, path.find_last_of('/') + 1); // npos + 1: none
 }
 
+std::string TakeGlibString(char* text) {
+    std::string taken = text != nullptr ? text : "";
+    g_free(text);
+    return taken;
+}
+
 std::string DisplayName(const std::string& bytes) {
     // Text with a NUL in it is cut there by GLib: the rest is no name.
-    return Taken(g_filename_display_name(bytes.c_str()));
+    return TakeGlibString(g_filename_display_name(bytes.c_str()));
+}
+
+std::string PercentEncoded(const std::string& bytes) {
+    return TakeGlibString(
+        g_uri_escape_bytes(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), "/"));
 }
 
 std::string NameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
@@ -45,7 +51,7 @@ std::string ExtensionOf(const std::string& path) {
 std::string WithoutExtension(const std::string& path) { return path.substr(0, ExtensionDot(path)); }
 
 std::string LowerCase(const std::string& text) {
-    return Taken(g_ascii_strdown(text.data(), gssize(text.size())));
+    return TakeGlibString(g_ascii_strdown(text.data(), gssize(text.size())));
 }
 
 std::set<std::string> ExtensionSet(const std::string& patterns) {

@@ -37,11 +37,19 @@ std::set<std::string> ExtensionSet(const std::string& patterns);
 // compared in lower case; a name whose only dot starts it (".obj") has none.
 bool HasExtensionIn(const std::string& name, const std::set<std::string>& extensions);
 
+// A string GLib allocated, as std::string ("" for null), freed.
+std::string TakeGlibString(char* text);
+
 // A path (or any text that may hold one) as UTF-8, converted as GLib shows
 // file names (g_filename_display_name): from the file names' encoding, bytes
 // that are no character replaced by U+FFFD. For text that goes into JSON or
 // HTML; the bytes themselves are what finds the file again.
 std::string DisplayName(const std::string& bytes);
+
+// Bytes as a URI's path: each byte outside the unreserved set and '/'
+// percent-encoded (g_uri_escape_bytes), so that a link finds a file whose
+// name is not UTF-8.
+std::string PercentEncoded(const std::string& bytes);
 
 // The names in `folder`, without "." and "..", in byte order; none when it
 // cannot be read.

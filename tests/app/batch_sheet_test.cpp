@@ -19,12 +19,7 @@ namespace {
 
 constexpr char kChromium[] = "/usr/bin/chromium";
 
-std::string Quoted(const std::string& text) {
-    gchar* quoted = g_shell_quote(text.c_str());
-    std::string result = quoted;
-    g_free(quoted);
-    return result;
-}
+using q5test::Quoted;
 
 class Sheet : public ::testing::Test {
 protected:

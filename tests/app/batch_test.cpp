@@ -23,6 +23,7 @@
 #include <utime.h>
 
 #include "app/batch/batch.h"
+#include "app/batch/batch_inputs.h"
 #include "app/batch/batch_lock.h"
 #include "app/batch/batch_resources.h"
 #include "app/render_report.h"
@@ -48,13 +49,7 @@ std::vector<std::string> Relatives(const std::vector<q5view::BatchSource>& sourc
     return names;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using q5test::Lines;
 
 TEST(BatchSources, FoldersAreWalkedInNameOrderByExtensionWithoutLinksOrOtherFiles) {
     q5test::TempDir dir;
@@ -172,6 +167,22 @@ TEST(BatchResources, JobsFollowTheAffinityMaskAndMemoryIsSharedAcrossThem) {
                   r.memory == 0 ? ~0ULL : r.memory);
     }
     EXPECT_GT(q5view::UsableMemoryMegabytes(), 0u);
+}
+
+TEST(BatchInputs, APictureOfTheBackgroundAloneIsToldFromOneWithAnythingOnIt) {
+    q5test::TempDir dir;
+    // The background's gradient runs from top to bottom: each row one colour.
+    auto frame = host::Picture::Create(24, 16, 24);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 24; ++x)
+            frame->SetPixel(x, y, {uint8_t(16 * y), 32, uint8_t(255 - 16 * y), 255});
+    std::string error;
+    ASSERT_TRUE(frame->Save(dir.Path("background.png"), &error)) << error;
+    frame->SetPixel(23, 15, {255, 255, 255, 255}); // one pixel of a line in a corner
+    ASSERT_TRUE(frame->Save(dir.Path("line.png"), &error)) << error;
+    EXPECT_TRUE(q5view::ShowsBackgroundAlone(dir.Path("background.png")));
+    EXPECT_FALSE(q5view::ShowsBackgroundAlone(dir.Path("line.png")));
+    EXPECT_FALSE(q5view::ShowsBackgroundAlone(dir.Write("text.png", "not a picture")));
 }
 
 // Each "model" says what its render does: "ok", "warn", "fail", "crash",

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <glib.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -162,6 +163,14 @@ bool Near(host::Colour8 a, host::Colour8 b, int tolerance) {
 std::string Show(host::Colour8 c) {
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
            ")";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 std::string QuadObj(const std::string& mtl) {

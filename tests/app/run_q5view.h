@@ -45,6 +45,9 @@ bool Near(host::Colour8 a, host::Colour8 b, int tolerance);
 // "(r, g, b)".
 std::string Show(host::Colour8 c);
 
+// The lines of `text`, without their ends.
+std::vector<std::string> Lines(const std::string& text);
+
 // A square facing +z (the eye of --view 0,0,1 --up z) from -1 to 1, with
 // texture coordinates 0..1, using material "m" of `mtl`.
 std::string QuadObj(const std::string& mtl);
