@@ -117,10 +117,13 @@ struct Job {
 
 class BatchRun {
 public:
-    BatchRun(const BatchOptions& options, std::vector<BatchSource> sources, BatchIndex last)
-        : options_(options), sources_(std::move(sources)), entries_(sources_.size()),
-          done_(sources_.size(), false), stamps_(options.outDir, options.alsoRead),
-          terminal_(isatty(STDERR_FILENO) != 0) {
+    // `otherShards`: the files of the other shards, whose last results the
+    // index keeps.
+    BatchRun(const BatchOptions& options, std::vector<BatchSource> sources,
+             std::vector<std::string> otherShards, BatchIndex last)
+        : options_(options), sources_(std::move(sources)), otherShards_(std::move(otherShards)),
+          entries_(sources_.size()), done_(sources_.size(), false),
+          stamps_(options.outDir, options.alsoRead), terminal_(isatty(STDERR_FILENO) != 0) {
         for (BatchEntry& e : last.entries)
             last_[e.source] = std::move(e);
         for (BatchSettingsSet& set : last.settings)
@@ -428,22 +431,29 @@ private:
     }
 
     // What is known now: this run's entries, and the last run's for the
-    // files this one has not reached (yet, or because it was stopped).
+    // files this one has not reached (yet, or because it was stopped) or
+    // leaves to another shard.
     BatchIndex Index() const {
         BatchIndex index;
         std::set<std::string> digests;
+        const auto add = [&](const BatchEntry& e) {
+            index.entries.push_back(e);
+            digests.insert(e.settings);
+            digests.insert(e.limits);
+        };
+        const auto addLast = [&](const std::string& source) {
+            auto last = last_.find(source);
+            if (last != last_.end())
+                add(last->second);
+        };
         for (std::size_t i = 0; i < sources_.size(); ++i) {
-            const BatchEntry* e = &entries_[i];
-            if (!done_[i]) {
-                auto last = last_.find(sources_[i].relative);
-                if (last == last_.end())
-                    continue;
-                e = &last->second;
-            }
-            index.entries.push_back(*e);
-            digests.insert(e->settings);
-            digests.insert(e->limits);
+            if (done_[i])
+                add(entries_[i]);
+            else
+                addLast(sources_[i].relative);
         }
+        for (const std::string& source : otherShards_)
+            addLast(source);
         for (const std::string& digest : digests) {
             auto set = lastSettings_.find(digest);
             if (set != lastSettings_.end())
@@ -486,6 +496,7 @@ private:
 
     const BatchOptions& options_;
     const std::vector<BatchSource> sources_;
+    const std::vector<std::string> otherShards_;
     std::map<std::string, BatchEntry> last_;
     std::map<std::string, BatchSettingsSet> lastSettings_;
     std::string settingsDigest_, limitsDigest_;
@@ -515,9 +526,10 @@ BatchIndex LastRun(const std::string& outDir) {
     return index;
 }
 
-// The model files of the batch, named apart, this shard's only; false with
-// a message when there are none to take.
-bool Sources(const BatchOptions& options, std::vector<BatchSource>* sources) {
+// The model files of the batch, named apart, this shard's only (the other
+// shards' in `others`); false with a message when there are none to take.
+bool Sources(const BatchOptions& options, std::vector<BatchSource>* sources,
+             std::vector<std::string>* others) {
     std::vector<std::string> problems;
     *sources = FindModelFiles(options.inputs, host::ImportableExtensions(), &problems);
     std::string clash;
@@ -527,11 +539,14 @@ bool Sources(const BatchOptions& options, std::vector<BatchSource>* sources) {
         std::fprintf(stderr, "q5view: %s\n", p.c_str());
     if (!problems.empty())
         return false;
-    sources->erase(std::remove_if(sources->begin(), sources->end(),
-                                  [&options](const BatchSource& s) {
-                                      return !InShard(s.relative, options.shard, options.shards);
-                                  }),
-                   sources->end());
+    std::vector<BatchSource> mine;
+    for (BatchSource& s : *sources) {
+        if (InShard(s.relative, options.shard, options.shards))
+            mine.push_back(std::move(s));
+        else
+            others->push_back(s.relative);
+    }
+    *sources = std::move(mine);
     return true;
 }
 
@@ -551,7 +566,8 @@ int RunBatch(const BatchOptions& options) {
         return 2;
     }
     std::vector<BatchSource> sources;
-    if (!Sources(options, &sources))
+    std::vector<std::string> otherShards;
+    if (!Sources(options, &sources, &otherShards))
         return 2;
     if (!MakeFolders(options.outDir)) {
         std::fprintf(stderr, "q5view: cannot make %s: %s\n", options.outDir.c_str(),
@@ -568,7 +584,7 @@ int RunBatch(const BatchOptions& options) {
     BatchOptions resolved = options;
     if (resolved.jobs <= 0)
         resolved.jobs = UsableCpus();
-    BatchRun run(resolved, std::move(sources), LastRun(options.outDir));
+    BatchRun run(resolved, std::move(sources), std::move(otherShards), LastRun(options.outDir));
     return run.Run();
 }
 

@@ -540,6 +540,13 @@ TEST_F(BatchRun, ShardsMergedGiveTheIndexOfOneRun) {
         EXPECT_LT(Index().entries.size(), 16u);
     }
     EXPECT_EQ(q5view::MergeBatchIndexes(parts, dir_.Path("merged")), 1);
+    // The shards one after the other into one folder add up to the whole.
+    options_.outDir = dir_.Path("one-by-one");
+    for (int k = 1; k <= kShards; ++k) {
+        options_.shard = k;
+        q5view::RunBatch(options_);
+    }
+    EXPECT_EQ(Index().entries.size(), 16u);
     BatchIndex whole, merged;
     std::string error;
     ASSERT_TRUE(q5view::ReadBatchIndex(dir_.Path("whole"), &whole, &error)) << error;
