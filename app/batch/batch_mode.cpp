@@ -62,8 +62,9 @@ int RunBatchMode(const Options& options, const RenderOne& renderOne) {
     // cores. One each, unless the user said otherwise.
     if (options.jobs != 1)
         setenv("LP_NUM_THREADS", "1", 0);
-    // The renders' budgets together fit the machine: each gets its share.
     Options shared = options;
+    MakeOverviewPicture(&shared);
+    // The renders' budgets together fit the machine: each gets its share.
     const int jobs = options.jobs > 0 ? options.jobs : UsableCpus();
     const unsigned long long memory = UsableMemoryMegabytes();
     const MemoryShare share = ShareMemory(jobs, options.budget.megabytes, memory, kLeastShareMb);
@@ -92,7 +93,6 @@ int RunBatchMode(const Options& options, const RenderOne& renderOne) {
         one.reportPath = report;
         one.verbosity = Verbosity::kQuiet;
         one.confine = true;
-        MakeOverviewPicture(&one);
         return renderOne(one);
     };
     return RunBatch(batch);
