@@ -7,6 +7,7 @@
 
 #include "app/batch/batch.h"
 #include "app/batch/batch_mode.h"
+#include "host/import/up_axis.h"
 
 namespace q5view {
 namespace {
@@ -78,11 +79,8 @@ const Row kRows[] = {
     {"sides", false, Sides},
     {"camera", false,
      [](const Options& o) { return std::string(o.orthographic ? "orthographic" : "perspective"); }},
-    {"view", false,
-     [](const Options& o) {
-         return o.haveViewDirection ? Vector(o.viewDirection) : std::string("the model's front");
-     }},
-    {"up", false, [](const Options& o) { return std::string(1, o.up); }},
+    {"view", false, [](const Options& o) { return Vector(o.viewDirection); }},
+    {"up", false, [](const Options& o) { return host::UpAxisName(o.up); }},
     {"lights", false, Lights},
     {"colour", false, [](const Options& o) { return Colour(o.colour); }},
     {"gradient", false, [](const Options& o) { return Colour(o.gradient); }},
