@@ -35,10 +35,10 @@ TEST(LongNames, AMissingTexturesNameIsNeverCut) {
                                 &output),
               0)
         << output;
-    std::vector<q5view::BatchEntry> entries;
-    ASSERT_TRUE(q5view::ReadBatchIndex(dir.Path("out"), &entries, &error)) << error;
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].warnings, std::vector<std::string>{warning});
+    q5view::BatchIndex index;
+    ASSERT_TRUE(q5view::ReadBatchIndex(dir.Path("out"), &index, &error)) << error;
+    ASSERT_EQ(index.entries.size(), 1u);
+    EXPECT_EQ(index.entries[0].warnings, std::vector<std::string>{warning});
 }
 
 } // namespace
