@@ -291,6 +291,10 @@ gboolean PaintDelay(const gchar*, const gchar* v, gpointer data, GError** error)
     return ParseInt(v, 0, 10000, &Target(data)->paintDelayMs) ||
            Bad(error, "delay", v, "0 to 10000 ms");
 }
+gboolean Frames(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseInt(v, 1, 100000, &Target(data)->frames) ||
+           Bad(error, "frame count", v, "1 to 100000");
+}
 // The import's limits: positive whole numbers.
 bool ParseLimit(const char* v, unsigned long long* limit) {
     char* end = nullptr;
@@ -456,6 +460,10 @@ const GOptionEntry kEntries[] = {
      "two views, the second driver sharing the first's textures", "1|2"},
     {"paint-delay", 0, kValue, kCall, Call(PaintDelay),
      "pause MS in every progress check (to watch progress, try Esc)", "MS"},
+    {"frames", 0, kValue, kCall, Call(Frames),
+     "in the window: quit after N frames of the model, each after the first turned as a "
+     "2-pixel drag turns it (times the window's start and its turning)",
+     "N"},
     {"texture-path", 0, kValue, kCall, Call(TexturePath),
      "also look for textures in DIR (repeatable; then Q5VIEW_TEXTURE_PATH's folders)", "DIR"},
     {"bump-map", 0, kValue, kCall, Call(BumpMap),

@@ -78,6 +78,10 @@ struct Options {
     int views = 1;
     host::ImportBudget budget;
     int paintDelayMs = 0; // a pause in every progress check, to watch progress and Esc
+    // In the window: 0 runs until closed; N paints the model's first frame
+    // and N - 1 more, each turned a degree, then quits (times the start and
+    // the turning).
+    int frames = 0;
     bool strict = false;  // a warning (a missing texture...) exits 2
     std::vector<std::string> texturePath; // --texture-path folders, in order
     bool normalGreenDown = false;         // --normal-y down

@@ -236,6 +236,7 @@ void ViewerWindow::ShowContent(std::unique_ptr<SceneContent> next, bool keepView
         std::fprintf(stderr, "q5view: %s: %s\n", content_->Path().c_str(), refused.c_str());
         warnings_.push_back(refused);
     }
+    modelShown_ = true;
     gtk_window_set_title(GTK_WINDOW(window_), ("q5view - " + content_->Name()).c_str());
     if (options_.watch)
         WatchFile(content_->Path());
@@ -386,6 +387,8 @@ int32_t ViewerWindow::PaintAll() {
         if (status == -1 || quit_)
             break;
     }
+    if (status == 1 && modelShown_ && options_.frames > 0)
+        CountModelFrame();
     return status;
 }
 
@@ -459,6 +462,16 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
         SetStatus(FailureText(result, mode_));
     AfterPaint();
     return result.status;
+}
+
+void ViewerWindow::CountModelFrame() {
+    if (++modelFrames_ >= options_.frames) {
+        Quit();
+        return;
+    }
+    for (auto& view : views_)
+        view->camera->Orbit(2.0, 0.0);
+    RequestPaint();
 }
 
 // What came in during the paint and waits for its end.

@@ -123,6 +123,8 @@ private:
     FrameRequest MakeRequest(View& view, host::Picture* readBack);
     int32_t PaintView(View& view, host::Picture* readBack);
     void AfterPaint();
+    // --frames: the next frame turned, or the end once they are painted.
+    void CountModelFrame();
     void RequestPaint();
     bool ProgressCheck();
     void SetStatus(const std::string& text);
@@ -191,6 +193,8 @@ private:
     bool savePending_ = false; // s pressed during a paint
     bool running_ = false;
     int frames_ = 0;
+    bool modelShown_ = false; // a model's content, not the blank start
+    int modelFrames_ = 0;     // frames of it painted, for --frames
     int saved_ = 0;
 
     // Mouse drag state.

@@ -1,5 +1,5 @@
 // The host's model import of an indexed binary PLY grid (the load rows'
-// model, bench/make_ply.py): the import child, the hand-over and the host
+// model, bench/make_models.py): the import child, the hand-over and the host
 // mesh, and the memory the mesh keeps per triangle (counter
 // bytes_per_triangle; the report's load section shows it).
 #include <benchmark/benchmark.h>
@@ -15,7 +15,7 @@
 
 namespace {
 
-// A grid of side x side squares, two triangles each, as make_ply.py writes it.
+// A grid of side x side squares, two triangles each, as make_models.py writes it.
 std::string WriteGrid(int64_t triangles) {
     const int side = std::max(1, int(std::sqrt(double(triangles) / 2)));
     const int n = side + 1;

@@ -97,7 +97,9 @@ def run(args):
     programs = sorted(p for p in glob.glob(os.path.join(args.bin, "bench_*"))
                       if os.access(p, os.X_OK) and not p.endswith(".py") and
                       re.search(args.programs, os.path.basename(p)))
-    if not programs:
+    # The load rows (bench_load.py) count as a program named bench_load.
+    with_load = re.search(args.programs, "bench_load") is not None
+    if not programs and not with_load:
         sys.exit(f"bench_report: no bench_* programs in {args.bin}")
     started = time.time()
     for program in programs:
@@ -123,7 +125,8 @@ def run(args):
             if status != 0:
                 failures.append(f"{name} {subject} (exit status {status}, see {log.name})")
                 print(f"bench: {name} {subject} failed, exit status {status}", flush=True)
-    bench_load.run_load(args)
+    if with_load:
+        bench_load.run_load(args)
     with open(os.path.join(json_dir, "run.json"), "w") as f:
         json.dump({"failures": failures, "seconds": time.time() - started,
                    "repetitions": args.repetitions, "min_time": args.min_time,
@@ -495,7 +498,10 @@ def main():
     r.add_argument("--out", required=True)
     r.add_argument("--repetitions", type=int, default=10)
     r.add_argument("--min-time", type=float, default=0.3)
-    r.add_argument("--programs", default="", help="only the programs whose names match")
+    r.add_argument("--programs", default="", help="only the programs whose names match "
+                   "(bench_load: the load rows)")
+    r.add_argument("--load-rows", default="", help="only the load rows whose names match "
+                   "(ply-100k ... ply-16M, obj-1M, obj-4M, window-1M, window-4M)")
     p = sub.add_parser("report")
     p.add_argument("--out", required=True)
     args = parser.parse_args()

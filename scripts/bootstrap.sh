@@ -13,7 +13,7 @@ librsvg2-bin file desktop-file-utils shared-mime-info libglib2.0-bin
 hicolor-icon-theme appstream bash-completion lintian
 chromium"
 if [ "${1:-}" = "--bench" ]; then
-    PACKAGES="$PACKAGES gnuplot-nox python3 python3-matplotlib"
+    PACKAGES="$PACKAGES gnuplot-nox python3 python3-matplotlib python3-numpy"
 fi
 
 missing=""
