@@ -28,7 +28,7 @@ import subprocess
 import threading
 import time
 
-import make_models
+import sys
 
 WIDTH, HEIGHT = 640, 480
 TURNS = 20  # frames turned after the first in a turning run
@@ -39,6 +39,14 @@ ROWS = [("ply-100k", "png", "ply", 100000), ("ply-1M", "png", "ply", 1000000),
         ("ply-16M", "png", "ply", 16000000), ("obj-1M", "png", "obj", 1000000),
         ("obj-4M", "png", "obj", 4000000), ("window-1M", "window", "ply", 1000000),
         ("window-4M", "window", "ply", 4000000)]
+
+
+def _make_model(path, triangles):
+    """The model made by a process of its own: a viewer forked from this
+    one would count this process's resident set at the fork (the kernel's
+    peak survives exec) in its own peak."""
+    maker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_models.py")
+    subprocess.run([sys.executable, maker, path, str(triangles)], check=True)
 
 
 def _cores():
@@ -138,7 +146,7 @@ def run_load(args):
             if not re.search(selected, name):
                 continue
             model = os.path.join(args.out, f"load-grid-{triangles}.{form}")
-            make_models.write_model(model, triangles)
+            _make_model(model, triangles)
             viewers = _viewers(q5view, kind, model, args.out, have_f3d)
             runs = {viewer: [] for viewer in viewers}
             print(f"bench: load {name}", flush=True)
