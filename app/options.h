@@ -82,7 +82,7 @@ struct Options {
     // and N - 1 more, each turned a degree, then quits (times the start and
     // the turning).
     int frames = 0;
-    bool strict = false;  // a warning (a missing texture...) exits 2
+    bool strict = false;                  // a warning (a missing texture...) exits 2
     std::vector<std::string> texturePath; // --texture-path folders, in order
     bool normalGreenDown = false;         // --normal-y down
     host::ImportOptions::BumpReading bumpReading = host::ImportOptions::BumpReading::kGuess;

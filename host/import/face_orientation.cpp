@@ -1,8 +1,8 @@
 #include "host/import/face_orientation.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "host/import/vertex_weld.h"
 #include "host/open_edges.h"
 #include "host/vec_math.h"
 
@@ -10,39 +10,22 @@ namespace host {
 namespace {
 
 // One id per distinct position: vertices that a format keeps apart for
-// their normals or coordinates are one corner of the surface. Hashed, not
-// sorted: a model of millions of vertices is welded in one pass.
-std::vector<uint32_t> WeldedIds(ArrayView<POINT3D> positions) {
-    constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-    std::size_t size = 64;
-    while (size < 2 * positions.size())
-        size *= 2;
-    const std::size_t mask = size - 1;
-    std::vector<uint32_t> first(size, kEmpty); // a vertex of each position seen
-    std::vector<uint32_t> ids(positions.size());
-    uint32_t next = 0;
-    auto same = [&](const POINT3D& p, const POINT3D& q) {
+// their normals or coordinates are one corner of the surface.
+class PositionKeys final : public WeldKeys {
+public:
+    explicit PositionKeys(ArrayView<POINT3D> positions) : positions_(positions) {}
+    uint64_t Hash(uint32_t v) const override { return MixFloats(kWeldSeed, &positions_[v].x, 3); }
+    bool Equal(uint32_t a, uint32_t b) const override {
+        const POINT3D &p = positions_[a], &q = positions_[b];
         return p.x == q.x && p.y == q.y && p.z == q.z;
-    };
-    for (uint32_t v = 0; v < positions.size(); ++v) {
-        const POINT3D& p = positions[v];
-        uint32_t bits[3];
-        const float zeroed[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f}; // -0 is 0
-        std::memcpy(bits, zeroed, sizeof bits);
-        uint64_t hash = (uint64_t(bits[0]) * 0x9E3779B97F4A7C15ull) ^
-                        (uint64_t(bits[1]) * 0xC2B2AE3D27D4EB4Full) ^
-                        (uint64_t(bits[2]) * 0x165667B19E3779F9ull);
-        std::size_t i = std::size_t(hash ^ (hash >> 29)) & mask;
-        while (first[i] != kEmpty && !same(positions[first[i]], p))
-            i = (i + 1) & mask;
-        if (first[i] == kEmpty) {
-            first[i] = v;
-            ids[v] = next++;
-        } else {
-            ids[v] = ids[first[i]];
-        }
     }
-    return ids;
+
+private:
+    ArrayView<POINT3D> positions_;
+};
+
+std::vector<uint32_t> WeldedIds(ArrayView<POINT3D> positions) {
+    return Weld(uint32_t(positions.size()), PositionKeys(positions)).index;
 }
 
 uint64_t EdgeKey(uint32_t from, uint32_t to) { return uint64_t(from) << 32 | to; }

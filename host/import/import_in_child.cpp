@@ -133,7 +133,8 @@ bool ReadInChild(const ModelSource& source, const ImportOptions& options, int fd
         scene = importer.ApplyPostProcessing(aiProcess_GenSmoothNormals);
     MeshArrays arrays;
     ImportLimit passed = ImportLimit::kNone;
-    if (!CollectMeshArrays(*scene, options.up, options.budget, &arrays, error, &passed)) {
+    if (!CollectMeshArrays(*scene, options.up, WeldsOwnVertices(source.name), options.budget,
+                           &arrays, error, &passed)) {
         progress.SetRefusal(int(passed));
         return false;
     }

@@ -9,6 +9,7 @@
 #include "host/import/face_orientation.h"
 #include "host/import/import_child.h"
 #include "host/import/scene_space.h"
+#include "host/import/vertex_weld.h"
 #include "host/mesh_builder.h"
 #include "host/vec_math.h"
 #include "host/platform/work_beside.h"
@@ -55,9 +56,52 @@ bool PlacedMeshes(const aiScene& scene, const ImportBudget& budget, std::vector<
     return true;
 }
 
+// A vertex of an unrolled mesh by every value the arrays keep of it.
+class MeshVertexKeys final : public WeldKeys {
+public:
+    MeshVertexKeys(const aiMesh& mesh, bool normals, bool colours, unsigned channels)
+        : mesh_(mesh), normals_(normals && mesh.HasNormals()),
+          colours_(colours && mesh.HasVertexColors(0)) {
+        for (int c = 0; c < kMaxUvChannels; ++c)
+            if ((channels & (1u << c)) && mesh.HasTextureCoords(unsigned(c)))
+                uvs_[uvCount_++] = mesh.mTextureCoords[c];
+    }
+    uint64_t Hash(uint32_t v) const override {
+        uint64_t h = MixFloats(kWeldSeed, &mesh_.mVertices[v].x, 3);
+        if (normals_)
+            h = MixFloats(h, &mesh_.mNormals[v].x, 3);
+        if (colours_)
+            h = MixFloats(h, &mesh_.mColors[0][v].r, 3);
+        for (int c = 0; c < uvCount_; ++c)
+            h = MixFloats(h, &uvs_[c][v].x, 2);
+        return h;
+    }
+    bool Equal(uint32_t a, uint32_t b) const override {
+        if (mesh_.mVertices[a] != mesh_.mVertices[b])
+            return false;
+        if (normals_ && mesh_.mNormals[a] != mesh_.mNormals[b])
+            return false;
+        if (colours_) {
+            const aiColor4D &p = mesh_.mColors[0][a], &q = mesh_.mColors[0][b];
+            if (p.r != q.r || p.g != q.g || p.b != q.b)
+                return false;
+        }
+        for (int c = 0; c < uvCount_; ++c)
+            if (uvs_[c][a].x != uvs_[c][b].x || uvs_[c][a].y != uvs_[c][b].y)
+                return false;
+        return true;
+    }
+
+private:
+    const aiMesh& mesh_;
+    const bool normals_, colours_;
+    const aiVector3D* uvs_[kMaxUvChannels] = {};
+    int uvCount_ = 0;
+};
+
 class Collector {
 public:
-    Collector(UpAxis up, MeshArrays* arrays) : up_(up), arrays_(*arrays) {}
+    Collector(UpAxis up, bool weld, MeshArrays* arrays) : up_(up), weld_(weld), arrays_(*arrays) {}
 
     void Reserve(const std::vector<Placed>& placed) {
         std::size_t vertices = 0, faces = 0;
@@ -84,21 +128,27 @@ public:
     void Add(const Placed& placed, uint32_t materials) {
         const aiMesh& mesh = *placed.mesh;
         const uint32_t base = uint32_t(arrays_.positions.size());
-        AddVertices(mesh, placed.transform);
+        Welded welded;
+        if (weld_)
+            welded =
+                Weld(mesh.mNumVertices, MeshVertexKeys(mesh, allNormals_, allColours_, anyUvs_));
+        AddVertices(mesh, placed.transform, welded.first);
         MeshRun run{0, 0, 0, mesh.mMaterialIndex < materials ? mesh.mMaterialIndex : 0, 0};
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
             if (!Valid(face, mesh.mNumVertices))
                 continue;
+            unsigned local[3] = {};
+            for (unsigned i = 0; i < face.mNumIndices && i < 3; ++i)
+                local[i] = weld_ ? welded.index[face.mIndices[i]] : face.mIndices[i];
             if (face.mNumIndices == 3) {
-                AddTriangle(base, face.mIndices);
+                AddTriangle(base, local);
                 ++run.triangles;
             } else if (face.mNumIndices == 2) {
-                arrays_.lines.insert(arrays_.lines.end(),
-                                     {base + face.mIndices[0], base + face.mIndices[1]});
+                arrays_.lines.insert(arrays_.lines.end(), {base + local[0], base + local[1]});
                 ++run.lines;
             } else if (face.mNumIndices == 1) {
-                arrays_.points.push_back(base + face.mIndices[0]);
+                arrays_.points.push_back(base + local[0]);
                 ++run.points;
             }
         }
@@ -109,25 +159,30 @@ public:
     }
 
 private:
-    void AddVertices(const aiMesh& mesh, const aiMatrix4x4& transform) {
+    // The mesh's vertices, or only those named in `kept` (welded).
+    void AddVertices(const aiMesh& mesh, const aiMatrix4x4& transform,
+                     const std::vector<uint32_t>& kept) {
+        const bool all = !weld_;
+        const uint32_t count = all ? mesh.mNumVertices : uint32_t(kept.size());
+        auto at = [&](uint32_t k) { return all ? k : kept[k]; };
         const aiMatrix3x3 normalTransform = aiMatrix3x3(transform).Inverse().Transpose();
-        for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-            arrays_.positions.push_back(ToHostWorld(transform * mesh.mVertices[v], up_));
+        for (uint32_t k = 0; k < count; ++k)
+            arrays_.positions.push_back(ToHostWorld(transform * mesh.mVertices[at(k)], up_));
         if (allNormals_)
-            for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+            for (uint32_t k = 0; k < count; ++k)
                 arrays_.normals.push_back(
-                    Normalized(ToHostWorld(normalTransform * mesh.mNormals[v], up_)));
+                    Normalized(ToHostWorld(normalTransform * mesh.mNormals[at(k)], up_)));
         if (allColours_)
-            for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
-                const aiColor4D& c = mesh.mColors[0][v];
+            for (uint32_t k = 0; k < count; ++k) {
+                const aiColor4D& c = mesh.mColors[0][at(k)];
                 arrays_.colours.push_back({c.r, c.g, c.b});
             }
         for (int c = 0; c < kMaxUvChannels; ++c) {
             if (!(anyUvs_ & (1u << c)))
                 continue;
             const aiVector3D* coords = mesh.mTextureCoords[c];
-            for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-                arrays_.uvs[c].push_back(coords ? Uv{coords[v].x, coords[v].y} : Uv{0, 0});
+            for (uint32_t k = 0; k < count; ++k)
+                arrays_.uvs[c].push_back(coords ? Uv{coords[at(k)].x, coords[at(k)].y} : Uv{0, 0});
         }
     }
 
@@ -153,6 +208,7 @@ private:
     }
 
     const UpAxis up_;
+    const bool weld_;
     MeshArrays& arrays_;
     bool allNormals_ = true, allColours_ = true;
     unsigned anyUvs_ = 0;
@@ -228,12 +284,12 @@ void AddLines(const MeshArrays& arrays, const std::vector<Ref<Material>>& materi
 
 } // namespace
 
-bool CollectMeshArrays(const aiScene& scene, UpAxis up, const ImportBudget& budget,
+bool CollectMeshArrays(const aiScene& scene, UpAxis up, bool weld, const ImportBudget& budget,
                        MeshArrays* arrays, std::string* error, ImportLimit* passed) {
     std::vector<Placed> placed;
     if (!PlacedMeshes(scene, budget, &placed, error, passed))
         return false;
-    Collector collector(up, arrays);
+    Collector collector(up, weld, arrays);
     collector.Reserve(placed);
     for (const Placed& p : placed)
         collector.Add(p, scene.mNumMaterials);

@@ -54,8 +54,9 @@ struct MeshArrays {
 };
 
 // False with a reason when the scene's placed meshes exceed the budget;
-// `passed` says which limit.
-bool CollectMeshArrays(const aiScene& scene, UpAxis up, const ImportBudget& budget,
+// `passed` says which limit. With `weld`, the vertices of each mesh equal in
+// every value kept are one (vertex_weld.h): for readers that unroll faces.
+bool CollectMeshArrays(const aiScene& scene, UpAxis up, bool weld, const ImportBudget& budget,
                        MeshArrays* arrays, std::string* error, ImportLimit* passed);
 
 class SectionReader;

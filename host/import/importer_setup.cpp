@@ -43,13 +43,18 @@ void SetUpImporter(Assimp::Importer& importer) {
     importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, kSmoothingAngle);
 }
 
+bool WeldsOwnVertices(const std::string& name) {
+    const std::string extension = ExtensionOf(name);
+    return extension == "obj" || extension == "stl" || extension == "3ds" || extension == "dae";
+}
+
 unsigned StepsFor(const std::string& name) {
     // Textures mapped by projection (sphere, cylinder, box, plane: LWO,
     // 3DS...) get UVs made from it.
     unsigned steps = aiProcess_Triangulate | aiProcess_SortByPType |
                      aiProcess_ValidateDataStructure | aiProcess_GenUVCoords;
     const std::string extension = ExtensionOf(name);
-    if (extension != "ply" && extension != "gltf" && extension != "glb")
+    if (extension != "ply" && extension != "gltf" && extension != "glb" && !WeldsOwnVertices(name))
         steps |= aiProcess_JoinIdenticalVertices;
     // assimp's 3DS reader smooths faces of smoothing group 0 with all their
     // neighbours, where 0 means flat: a box comes out with its corners

@@ -14,6 +14,12 @@ namespace host {
 // Points and lines come out as meshes of their own, beside the faces.
 void SetUpImporter(Assimp::Importer& importer);
 
+// Formats whose reader unrolls its faces into a vertex a corner and whose
+// vertices the import welds itself (CollectMeshArrays), in one pass over
+// flat arrays instead of assimp's JoinIdenticalVertices (2.7 s and twice
+// the memory at 4M OBJ triangles).
+bool WeldsOwnVertices(const std::string& name);
+
 // Only the steps a viewer needs for a model named `name`: formats that index
 // their vertices already need no joining, and normals are made by the host
 // mesh when no part of the model has them (see NeedsGeneratedNormals).
