@@ -37,7 +37,8 @@ TURNS = 20  # frames turned after the first in a turning run
 ROWS = [("ply-100k", "png", "ply", 100000), ("ply-1M", "png", "ply", 1000000),
         ("ply-4M", "png", "ply", 4000000), ("ply-8M", "png", "ply", 8000000),
         ("ply-16M", "png", "ply", 16000000), ("obj-1M", "png", "obj", 1000000),
-        ("obj-4M", "png", "obj", 4000000), ("window-1M", "window", "ply", 1000000),
+        ("obj-4M", "png", "obj", 4000000), ("stl-1M", "png", "stl", 1000000),
+        ("dae-1M", "png", "dae", 1000000), ("window-1M", "window", "ply", 1000000),
         ("window-4M", "window", "ply", 4000000)]
 
 

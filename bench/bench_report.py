@@ -374,7 +374,14 @@ def write_plot(out, pairs, rows):
 def report(args):
     rows, context, run_info = load(os.path.join(args.out, "json"))
     if not rows:
-        sys.exit("bench_report: no results to report")
+        # A run of the load rows alone (--programs '_load$').
+        load_md = bench_load.load_lines(args.out)
+        if not load_md:
+            sys.exit("bench_report: no results to report")
+        with open(os.path.join(args.out, "report.md"), "w") as f:
+            f.write("\n".join(["# Benchmark report"] + load_md + [""]))
+        print(f"bench: wrote {os.path.join(args.out, 'report.md')}")
+        return
     rows.sort(key=lambda r: (r.program, r.subject, r.variant not in BASELINES, r.variant, r.args))
     pairs, alone = [], []
     for r in rows:

@@ -5,6 +5,8 @@ grid of about N triangles (two a square) over a rippled plane.
     make_models.py FILE.ply N     binary little-endian PLY, indexed, no normals
     make_models.py FILE.obj N     OBJ with a position, a normal and a texture
                                   coordinate a vertex, faces by v/vt/vn
+    make_models.py FILE.stl N     binary STL, a normal a facet
+    make_models.py FILE.dae N     COLLADA, triangles by index into positions
 """
 import sys
 
@@ -72,8 +74,50 @@ def write_obj(path, triangles):
     assert n * n == len(positions)
 
 
+def write_stl(path, triangles):
+    """Binary STL: each facet its normal and its three corners."""
+    _, positions, faces = _grid(triangles)
+    corners = positions[faces]
+    normals = np.cross(corners[:, 1] - corners[:, 0], corners[:, 2] - corners[:, 0])
+    normals /= np.linalg.norm(normals, axis=1)[:, None]
+    records = np.zeros(len(faces), dtype=[("normal", "<f4", 3), ("corners", "<f4", (3, 3)),
+                                          ("attributes", "<u2")])
+    records["normal"] = normals
+    records["corners"] = corners
+    with open(path, "wb") as out:
+        out.write(b"grid".ljust(80, b" "))
+        out.write(np.uint32(len(faces)).astype("<u4").tobytes())
+        out.write(records.tobytes())
+
+
+def write_dae(path, triangles):
+    """COLLADA 1.4: one mesh of positions and triangles by index."""
+    _, positions, faces = _grid(triangles)
+    with open(path, "w") as out:
+        out.write('<?xml version="1.0" encoding="utf-8"?>\n'
+                  '<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">\n'
+                  '<asset><up_axis>Y_UP</up_axis></asset>\n'
+                  '<library_geometries><geometry id="grid"><mesh>\n'
+                  '<source id="p"><float_array id="pa" count="%d">' % positions.size)
+        for text in _lines("", positions, "%.6g %.6g %.6g"):
+            out.write(text)
+        out.write('</float_array><technique_common><accessor source="#pa" count="%d" stride="3">'
+                  '<param name="X" type="float"/><param name="Y" type="float"/>'
+                  '<param name="Z" type="float"/></accessor></technique_common></source>\n'
+                  '<vertices id="v"><input semantic="POSITION" source="#p"/></vertices>\n'
+                  '<triangles count="%d"><input semantic="VERTEX" source="#v" offset="0"/><p>'
+                  % (len(positions), len(faces)))
+        for text in _lines("", faces, "%d %d %d"):
+            out.write(text)
+        out.write('</p></triangles></mesh></geometry></library_geometries>\n'
+                  '<library_visual_scenes><visual_scene id="s"><node id="n">'
+                  '<instance_geometry url="#grid"/></node></visual_scene></library_visual_scenes>\n'
+                  '<scene><instance_visual_scene url="#s"/></scene>\n</COLLADA>\n')
+
+
 def write_model(path, triangles):
-    (write_obj if path.endswith(".obj") else write_ply)(path, triangles)
+    writers = {"obj": write_obj, "stl": write_stl, "dae": write_dae}
+    writers.get(path.rsplit(".", 1)[-1], write_ply)(path, triangles)
 
 
 if __name__ == "__main__":
