@@ -198,25 +198,31 @@ bool EndsInPictureExtension(const std::string& name) {
     return false;
 }
 
+// From each dot that starts a picture extension ending a run, back to the
+// run's start: a model of tens of MB (geometry, mostly) has few dots to
+// look at, where a walk of every run tested each byte.
 std::vector<std::string> OverlongPictureNames(const std::string& text, std::size_t limit) {
     auto separates = [](char c) {
         return std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '\'' || c == '<' ||
                c == '>';
     };
     std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        while (start < text.size() && separates(text[start]))
-            ++start;
-        std::size_t end = start;
-        while (end < text.size() && !separates(text[end]))
-            ++end;
-        if (end - start >= limit) {
-            const std::string name = text.substr(start, end - start);
-            if (EndsInPictureExtension(name))
-                names.push_back(name);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* dot = begin;
+         (dot = static_cast<const char*>(std::memchr(dot, '.', std::size_t(end - dot)))) != nullptr;
+         ++dot) {
+        for (const char* extension : kPictureExtensions) {
+            const std::size_t n = std::strlen(extension);
+            if (std::size_t(end - dot) < n || strncasecmp(dot, extension, n) != 0 ||
+                (dot + n < end && !separates(dot[n])))
+                continue;
+            const char* start = dot;
+            while (start > begin && !separates(start[-1]))
+                --start;
+            if (dot > start && std::size_t(dot + n - start) >= limit)
+                names.emplace_back(start, dot + n);
         }
-        start = end;
     }
     return names;
 }

@@ -41,7 +41,12 @@ void WeldShare(const std::vector<uint32_t>& hashes, const WeldKeys& keys, unsign
         size *= 2;
     const std::size_t mask = size - 1;
     std::vector<uint32_t> table(size, kEmpty);
+    // The table is far larger than the caches: each item's slot is fetched
+    // while the items before it are placed.
+    constexpr uint32_t kAhead = 16;
     for (uint32_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(&table[hashes[i + kAhead] & mask]);
         const uint32_t h = hashes[i];
         if (!mine(h))
             continue;
