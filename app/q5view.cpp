@@ -39,7 +39,7 @@ int Run(const q5view::Options& options, host::PluginModule& module, host::Servic
         return q5view::PrintInfo(module, services);
     if (RendersFrames(options))
         return q5view::RenderFrames(options, module, services, std::move(firstFrame));
-    return q5view::RunWindow(options, module, services);
+    return q5view::RunWindow(options, module, services, std::move(firstFrame));
 }
 
 // The display named by GTK's --display, else by DISPLAY; null for none.
@@ -124,9 +124,11 @@ int RunViewer(q5view::Options options) {
     if (options.pluginPath.empty() && !FindPlugin(&options))
         return q5view::kExitNoDriver;
     // The import child reads the first model while the plug-in loads and
-    // GTK starts.
-    std::unique_ptr<q5view::SceneContent> firstFrame =
-        RendersFrames(options) ? q5view::StartFrameLoad(options) : nullptr;
+    // GTK starts (and the window opens).
+    std::unique_ptr<q5view::SceneContent> firstFrame = options.infoOnly ? nullptr
+                                                       : RendersFrames(options)
+                                                           ? q5view::StartFrameLoad(options)
+                                                           : q5view::StartWindowLoad(options);
 
     host::Services services;
     auto module = host::PluginModule::Load(options.pluginPath, services, &error);

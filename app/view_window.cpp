@@ -8,6 +8,7 @@
 #include "app/scene_guides.h"
 #include "app/viewer.h"
 #include "plugin/q5_driver.h"
+#include "plugin/q5_constants.h"
 
 namespace q5view {
 namespace {
@@ -48,10 +49,11 @@ const GtkTargetEntry kDropTargets[] = {{const_cast<gchar*>("text/uri-list"), 0, 
 } // namespace
 
 ViewerWindow::ViewerWindow(const Options& options, host::PluginModule& module,
-                           host::Services& services)
+                           host::Services& services, std::unique_ptr<SceneContent> first)
     : options_(options), module_(module), services_(services),
-      content_(std::make_unique<SceneContent>()), files_(options.modelPaths), mode_(options.mode),
-      textures_(options.textures), axesShown_(options.axes), gridShown_(options.grid),
+      content_(std::make_unique<SceneContent>()), started_(std::move(first)),
+      files_(options.modelPaths), mode_(options.mode), textures_(options.textures),
+      axesShown_(options.axes), gridShown_(options.grid),
       antiAliased_(options.antiAliasing == AntiAliasing::kOn) {}
 
 ViewerWindow::~ViewerWindow() {
@@ -169,12 +171,16 @@ bool ViewerWindow::LoadFile(const std::string& path, bool keepView) {
             progress_->SetCancel(true);
         return true;
     }
-    auto next = std::make_unique<SceneContent>();
+    std::unique_ptr<SceneContent> next = std::move(started_);
     std::string error;
     loading_ = true;
     loadCancelled_ = false;
+    const auto progress = [this](float share) { return LoadProgress(share); };
+    // The first model's import ran while the window opened.
     const bool loaded =
-        next->Load(options_, path, &error, [this](float share) { return LoadProgress(share); });
+        next != nullptr && next->Path() == path
+            ? next->FinishLoad(options_, &error, progress)
+            : (next = std::make_unique<SceneContent>())->Load(options_, path, &error, progress);
     loading_ = false;
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progressBar_), 0.0);
     if (loaded) {
@@ -237,6 +243,7 @@ void ViewerWindow::ShowContent(std::unique_ptr<SceneContent> next, bool keepView
         warnings_.push_back(refused);
     }
     modelShown_ = true;
+    freshModel_ = options_.meshCache;
     gtk_window_set_title(GTK_WINDOW(window_), ("q5view - " + content_->Name()).c_str());
     if (options_.watch)
         WatchFile(content_->Path());
@@ -283,6 +290,8 @@ ViewerWindow::View* ViewerWindow::AddView(int index) {
 }
 
 void ViewerWindow::Run() {
+    if (quit_) // asked for while the window opened (--frames painted them all)
+        return;
     running_ = true;
     gtk_main();
     running_ = false;
@@ -387,6 +396,8 @@ int32_t ViewerWindow::PaintAll() {
         if (status == -1 || quit_)
             break;
     }
+    if (status == 1 && modelShown_)
+        freshModel_ = false;
     if (status == 1 && modelShown_ && options_.frames > 0)
         CountModelFrame();
     return status;
@@ -442,11 +453,19 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
     progress_->SetCancel(false);
     const FrameRequest request = MakeRequest(view, readBack);
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progressBar_), 0.0);
+    // A model's first frame shows at once, painted as it is sent; the mesh
+    // cache builds its buffers (twice the paint at 4M triangles) from the
+    // next frame on.
+    const bool sentAsItIs = freshModel_;
+    if (sentAsItIs)
+        view.driver->SetParam(Q5_PARAM_MESH_CACHE, Q5_MESH_CACHE_OFF, Q5_VALUE_UNSIGNED);
     const FrameResult result =
         PaintFrame(view.driver, *content_, *view.camera, request, [this](double share) {
             gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progressBar_), share);
             ProgressCheck();
         });
+    if (sentAsItIs)
+        view.driver->SetParam(Q5_PARAM_MESH_CACHE, Q5_MESH_CACHE_STATIC, Q5_VALUE_UNSIGNED);
     // The frame cleared the XOR lines with it.
     bandDrawn_ = false;
     ++frames_;
@@ -515,8 +534,9 @@ void ViewerWindow::SaveFrame() {
     std::printf("%s\n", status_.c_str());
 }
 
-int RunWindow(const Options& options, host::PluginModule& module, host::Services& services) {
-    ViewerWindow window(options, module, services);
+int RunWindow(const Options& options, host::PluginModule& module, host::Services& services,
+              std::unique_ptr<SceneContent> first) {
+    ViewerWindow window(options, module, services, std::move(first));
     int status = kExitDone;
     if (!window.Open(&status))
         return status;

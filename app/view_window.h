@@ -30,7 +30,10 @@ namespace q5view {
 
 class ViewerWindow {
 public:
-    ViewerWindow(const Options& options, host::PluginModule& module, host::Services& services);
+    // `first`: the first model's import, started before the window (null:
+    // started when the window is open).
+    ViewerWindow(const Options& options, host::PluginModule& module, host::Services& services,
+                 std::unique_ptr<SceneContent> first = nullptr);
     ~ViewerWindow();
     ViewerWindow(const ViewerWindow&) = delete;
     ViewerWindow& operator=(const ViewerWindow&) = delete;
@@ -64,6 +67,7 @@ public:
     const std::string& ShownStatus() const { return shownStatus_; }
     int FramesPainted() const { return frames_; }
     int Reloads() const { return reloads_; }
+    int ModelFramesPainted() const { return modelFrames_; } // counted for --frames
     bool Painting() const { return painting_; }
     bool RubberBandShown() const { return bandDrawn_; }
     PaintMode Mode() const { return mode_; }
@@ -153,6 +157,7 @@ private:
     host::PluginModule& module_;
     host::Services& services_;
     std::unique_ptr<SceneContent> content_;
+    std::unique_ptr<SceneContent> started_; // the first model's import, until taken
     ModelFiles files_;
     host::Ref<host::Mesh> axes_, grid_;
     ModelTurn turn_; // the u key's, until another model is shown
@@ -194,6 +199,7 @@ private:
     bool running_ = false;
     int frames_ = 0;
     bool modelShown_ = false; // a model's content, not the blank start
+    bool freshModel_ = false; // shown and not painted yet
     int modelFrames_ = 0;     // frames of it painted, for --frames
     int saved_ = 0;
 
@@ -205,7 +211,9 @@ private:
     bool bandDrawn_ = false;
 };
 
-// The window from the options: returns the exit status.
-int RunWindow(const Options& options, host::PluginModule& module, host::Services& services);
+// The window from the options: returns the exit status. `first`: the first
+// model's import, started already (StartWindowLoad), or null.
+int RunWindow(const Options& options, host::PluginModule& module, host::Services& services,
+              std::unique_ptr<SceneContent> first = nullptr);
 
 } // namespace q5view

@@ -407,6 +407,16 @@ std::unique_ptr<SceneContent> StartFrameLoad(const Options& options) {
     return content;
 }
 
+std::unique_ptr<SceneContent> StartWindowLoad(const Options& options) {
+    // A folder's first model is found when the window lists it.
+    if (options.modelPaths.empty() || options.empty ||
+        g_file_test(options.modelPaths.front().c_str(), G_FILE_TEST_IS_DIR))
+        return nullptr;
+    auto content = std::make_unique<SceneContent>();
+    content->StartLoad(options, options.modelPaths.front());
+    return content;
+}
+
 int RenderFrames(const Options& options, host::PluginModule& module, host::Services& services,
                  std::unique_ptr<SceneContent> first) {
     std::vector<std::string> models = options.modelPaths;

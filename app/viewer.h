@@ -64,6 +64,9 @@ int RenderFrames(const Options& options, host::PluginModule& module, host::Servi
 // The first model of --out, its import started in its child before the
 // plug-in is loaded and the display opened; null for the demo scene.
 std::unique_ptr<SceneContent> StartFrameLoad(const Options& options);
+// The window's first model's import, started before GTK and the plug-in
+// (null for the demo scene): the window serves every paint mode.
+std::unique_ptr<SceneContent> StartWindowLoad(const Options& options);
 
 // Prints the model's warnings one line each on stderr: the first
 // kProblemLines of them, then one line counting the rest (a model with

@@ -214,6 +214,36 @@ TEST_F(WindowTest, TheMeshCacheDrawsTheFramesTheImmediatePaintDraws) {
         EXPECT_EQ(Differences(*frames[0][paint], *frames[1][paint]), 0) << "paint " << paint;
 }
 
+// --frames N: the window quits by itself after N frames of its model, each
+// after the first turned as a drag turns it.
+TEST_F(WindowTest, WithFramesTheWindowQuitsAfterThemEachTurned) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const host::Ref<host::Picture> still = window_->Grab(0);
+    ASSERT_TRUE(still);
+    window_.reset();
+    q5view::PumpEvents();
+
+    options_.frames = 3;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    bool timedOut = false;
+    const guint guard = g_timeout_add_seconds(
+        30,
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            gtk_main_quit();
+            return FALSE;
+        },
+        &timedOut);
+    window_->Run();
+    if (!timedOut)
+        g_source_remove(guard);
+    ASSERT_FALSE(timedOut) << "the window did not quit after its frames";
+    EXPECT_EQ(window_->ModelFramesPainted(), 3);
+    const host::Ref<host::Picture> turned = window_->Grab(0);
+    ASSERT_TRUE(turned);
+    EXPECT_GT(Differences(*still, *turned), 0);
+}
+
 TEST_F(WindowTest, STheKeyWritesTheFrameShown) {
     char directory[] = "/tmp/q5viewXXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
