@@ -5,6 +5,7 @@
 #include <map>
 
 #include "host/import/collada_optics.h"
+#include "host/import/fbx_optics.h"
 #include "host/import/scene_space.h"
 #include "host/platform/paths.h"
 #include "host/vec_math.h"
@@ -94,8 +95,11 @@ std::vector<ImportedCamera> ImportCameras(const aiScene& scene, UpAxis up, const
                                           bool fromFile) {
     const std::string format = ExtensionOf(path);
     std::map<std::string, ColladaOptics> optics;
+    std::map<std::string, FbxOptics> fbxOptics;
     if (format == "dae" && fromFile && scene.mNumCameras > 0)
         optics = ReadColladaOptics(path);
+    if (format == "fbx" && fromFile && scene.mNumCameras > 0)
+        fbxOptics = ReadFbxOptics(path);
     std::vector<ImportedCamera> cameras;
     if (scene.mRootNode == nullptr)
         return cameras;
@@ -120,10 +124,15 @@ std::vector<ImportedCamera> ImportCameras(const aiScene& scene, UpAxis up, const
         camera.orthographic = c.mOrthographicWidth > 0.0f;
         camera.orthoHalfWidth = c.mOrthographicWidth;
         auto own = optics.find(camera.name);
-        if (own != optics.end())
+        auto fbx = fbxOptics.find(camera.name);
+        if (own != optics.end()) {
             ColladaField(own->second, &camera);
-        else
+        } else if (fbx != fbxOptics.end() && !camera.orthographic) {
+            camera.tanHalfWidth = fbx->second.tanHalfWidth;
+            camera.tanHalfHeight = fbx->second.tanHalfHeight;
+        } else {
             FieldAsGiven(c, format, &camera);
+        }
         cameras.push_back(camera);
     }
     return cameras;

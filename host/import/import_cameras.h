@@ -11,9 +11,11 @@
 //   again (collada_optics.h).
 // - 3DS: the lens's focal length in millimetres, taken for degrees; the
 //   format's angle is 2400 / lens degrees, across the width.
-// - FBX and the others: the whole horizontal angle, the width / height
-//   ratio where the format has one.
-#pragma once
+// - FBX: FieldOfView, taken for the whole horizontal angle, and
+//   AspectWidth / AspectHeight, whatever ApertureMode says; the file's
+//   optics are read again (fbx_optics.h).
+// - The others: the whole horizontal angle, the width / height ratio where
+//   the format has one.
 #pragma once
 
 #include <string>

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/view_scene.h"
 #include "host/gl_matrix.h"
@@ -90,6 +92,172 @@ std::string ThreeDsWithCamera(float lens) {
                         Chunk3ds(0x3D3D, square + camera));
 }
 
+// Writes an FBX 7.4 file's nodes in either form: ASCII, or binary (32-bit
+// end offsets, values typed L, I, D, S and uncompressed d and i arrays).
+class FbxWriter {
+public:
+    explicit FbxWriter(bool binary) : binary_(binary) {
+        out_ = binary ? std::string("Kaydara FBX Binary  \0\x1a\0", 23) + Le(uint32_t(7400))
+                      : "; FBX 7.4.0 project file\n";
+    }
+    FbxWriter& Begin(const std::string& name) {
+        if (!open_.empty())
+            OpenChildren();
+        open_.push_back({out_.size(), 0, false});
+        if (binary_)
+            out_ += Le(uint32_t(0)) + Le(uint32_t(0)) + Le(uint32_t(0)) + char(name.size()) + name;
+        else
+            out_ += name + ": ";
+        open_.back().valuesStart = out_.size();
+        return *this;
+    }
+    FbxWriter& Id(int64_t v) { return Value('L', Le(v), std::to_string(v)); }
+    FbxWriter& Int(int32_t v) { return Value('I', Le(v), std::to_string(v)); }
+    FbxWriter& Number(double v) { return Value('D', Le(v), Decimal(v)); }
+    FbxWriter& Text(const std::string& s) {
+        return Value('S', Le(uint32_t(s.size())) + s, '"' + s + '"');
+    }
+    // An object's name: "Model::eye", or "eye\0\1Model" in binary.
+    FbxWriter& Name(const std::string& kind, const std::string& name) {
+        return Text(binary_ ? name + std::string("\0\1", 2) + kind : kind + "::" + name);
+    }
+    FbxWriter& Numbers(const std::vector<double>& v) { return Array('d', v); }
+    FbxWriter& Indices(const std::vector<int32_t>& v) { return Array('i', v); }
+    // A Properties70 entry of numbers ("enum" ones stored as integers).
+    FbxWriter& P(const std::string& name, const std::string& type, std::vector<double> v) {
+        Begin("P").Text(name).Text(type).Text("").Text("A");
+        for (const double x : v)
+            type == "enum" ? Int(int32_t(x)) : Number(x);
+        return End();
+    }
+    FbxWriter& End() {
+        Open& o = open_.back();
+        if (binary_) {
+            if (o.children)
+                out_ += std::string(13, '\0');
+            else
+                PatchValues(o);
+            Patch(o.start, uint32_t(out_.size()));
+        } else {
+            out_ += o.children ? "}\n" : "\n";
+        }
+        open_.pop_back();
+        return *this;
+    }
+    std::string Finished() { return binary_ ? out_ + std::string(13, '\0') : out_; }
+
+private:
+    struct Open {
+        std::size_t start, valuesStart;
+        bool children;
+        uint32_t values = 0;
+    };
+    template <typename T> static std::string Le(T v) {
+        return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    static std::string Decimal(double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return text;
+    }
+    void Patch(std::size_t at, uint32_t v) { out_.replace(at, 4, Le(v)); }
+    void PatchValues(const Open& o) {
+        Patch(o.start + 4, o.values);
+        Patch(o.start + 8, uint32_t(out_.size() - o.valuesStart));
+    }
+    void OpenChildren() {
+        Open& parent = open_.back();
+        if (parent.children)
+            return;
+        parent.children = true;
+        if (binary_)
+            PatchValues(parent);
+        else
+            out_ += " {\n";
+    }
+    FbxWriter& Value(char type, const std::string& bytes, const std::string& text) {
+        Open& o = open_.back();
+        if (binary_)
+            out_ += type + bytes;
+        else
+            out_ += (o.values > 0 ? ", " : "") + text;
+        ++o.values;
+        return *this;
+    }
+    template <typename T> FbxWriter& Array(char type, const std::vector<T>& v) {
+        if (binary_) {
+            std::string data;
+            for (const T x : v)
+                data += Le(x);
+            return Value(
+                type, Le(uint32_t(v.size())) + Le(uint32_t(0)) + Le(uint32_t(data.size())) + data,
+                "");
+        }
+        std::string list;
+        for (const T x : v)
+            list += (list.empty() ? "" : ",") + Decimal(double(x));
+        out_ += "*" + std::to_string(v.size()) + " {\n a: " + list + "\n} ";
+        ++open_.back().values;
+        return *this;
+    }
+
+    bool binary_;
+    std::string out_;
+    std::vector<Open> open_;
+};
+
+struct FbxNumber {
+    const char* name;
+    double value;
+};
+
+// FBX, y up: the square at z = 0, and a camera 5 along +z turned to look
+// down -z (an FBX camera looks along its node's +x) whose attribute has
+// `optics`, in a file whose camera template has `defaults` when there are
+// any.
+std::string FbxWithCamera(bool binary, const std::vector<FbxNumber>& optics,
+                          const std::vector<FbxNumber>& defaults = {}) {
+    auto properties = [](FbxWriter& w, const std::vector<FbxNumber>& numbers) {
+        w.Begin("Properties70");
+        for (const FbxNumber& n : numbers) {
+            const std::string name = n.name;
+            const bool isEnum = name.size() > 4 && (name.substr(name.size() - 4) == "Mode" ||
+                                                    name.substr(name.size() - 3) == "Fit");
+            w.P(name, isEnum ? "enum" : "double", {n.value});
+        }
+        w.End();
+    };
+    FbxWriter w(binary);
+    w.Begin("FBXHeaderExtension").Begin("FBXHeaderVersion").Int(1003).End();
+    w.Begin("FBXVersion").Int(7400).End().End();
+    if (!defaults.empty()) {
+        w.Begin("Definitions").Begin("ObjectType").Text("NodeAttribute");
+        w.Begin("PropertyTemplate").Text("FbxCamera");
+        properties(w, defaults);
+        w.End().End().End();
+    }
+    w.Begin("Objects");
+    w.Begin("Geometry").Id(1000).Name("Geometry", "square").Text("Mesh");
+    w.Begin("Vertices").Numbers({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}).End();
+    w.Begin("PolygonVertexIndex").Indices({0, 1, 2, -4}).End();
+    w.Begin("GeometryVersion").Int(124).End().End();
+    w.Begin("Model").Id(2000).Name("Model", "square").Text("Mesh");
+    w.Begin("Version").Int(232).End().End();
+    w.Begin("NodeAttribute").Id(3000).Name("NodeAttribute", "eye").Text("Camera");
+    properties(w, optics);
+    w.Begin("TypeFlags").Text("Camera").End().End();
+    w.Begin("Model").Id(4000).Name("Model", "eye").Text("Camera");
+    w.Begin("Version").Int(232).End().Begin("Properties70");
+    w.P("Lcl Translation", "Lcl Translation", {0, 0, 5});
+    w.P("Lcl Rotation", "Lcl Rotation", {0, 90, 0});
+    w.End().End().End();
+    w.Begin("Connections");
+    for (const auto& [child, parent] : {std::pair{2000, 0}, {1000, 2000}, {4000, 0}, {3000, 4000}})
+        w.Begin("C").Text("OO").Id(child).Id(parent).End();
+    w.End();
+    return w.Finished();
+}
+
 // Window pixel (x, y from the top) of world point p.
 POINT3D Project(host::Camera& camera, POINT3D p, int width, int height) {
     const host::GlMatrix m = host::GlMultiply(camera.FrameProjection(), camera.FrameModelView());
@@ -135,6 +303,33 @@ TEST(FileCameras, EachFormatsFieldOfViewAtAnyWindowShape) {
          TanHalfDegrees(60), TanHalfDegrees(60) / 1.5},
         // 3DS: a 48 mm lens, 2400 / 48 = 50 degrees across.
         {"3DS lens", "lens.3ds", ThreeDsWithCamera(48), 160, 120, TanHalfDegrees(50), 0},
+        // FBX: ApertureMode says what FieldOfView spans, the height by
+        // default, with AspectWidth / AspectHeight the other way; mode 0
+        // gives both angles; mode 3 takes the film (inches) over the focal
+        // length (millimetres), GateFit 1 keeping the film's height.
+        {"FBX FieldOfView across the width", "w.fbx",
+         FbxWithCamera(
+             false,
+             {{"ApertureMode", 1}, {"FieldOfView", 40}, {"AspectWidth", 4}, {"AspectHeight", 3}}),
+         160, 120, TanHalfDegrees(40), TanHalfDegrees(40) * 3 / 4},
+        {"FBX FieldOfView across the height by default, binary", "h.fbx",
+         FbxWithCamera(true, {{"FieldOfView", 40}, {"AspectWidth", 2}, {"AspectHeight", 1}}), 160,
+         120, 2 * TanHalfDegrees(40), TanHalfDegrees(40)},
+        {"FBX FieldOfViewX and FieldOfViewY", "xy.fbx",
+         FbxWithCamera(false, {{"ApertureMode", 0}, {"FieldOfViewX", 50}, {"FieldOfViewY", 40}}),
+         200, 100, TanHalfDegrees(50), TanHalfDegrees(40)},
+        {"FBX focal length and film, binary", "focal.fbx",
+         FbxWithCamera(true, {{"ApertureMode", 3},
+                              {"FocalLength", 35},
+                              {"FilmHeight", 0.612},
+                              {"GateFit", 1},
+                              {"AspectWidth", 2},
+                              {"AspectHeight", 1}}),
+         160, 120, 2 * 0.612 * 25.4 / 2 / 35, 0.612 * 25.4 / 2 / 35},
+        {"FBX mode from the file's camera template", "template.fbx",
+         FbxWithCamera(false, {{"FieldOfView", 40}},
+                       {{"ApertureMode", 1}, {"AspectWidth", 2}, {"AspectHeight", 1}}),
+         160, 120, TanHalfDegrees(40), TanHalfDegrees(40) / 2},
     };
     q5test::TempDir dir;
     for (const auto& c : cases) {
