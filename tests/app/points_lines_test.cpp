@@ -27,6 +27,15 @@ bool Around(const host::Picture& frame, int x, int y, Colour8 colour) {
     return false;
 }
 
+// Pixels of the 5 x 5 about (x, y) that are not the black background.
+int LitAround(const host::Picture& frame, int x, int y) {
+    int lit = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            lit += q5test::Near(frame.Pixel(x + dx, y + dy), kBlack, 8) ? 0 : 1;
+    return lit;
+}
+
 // A glTF primitive of `mode` over the square's corners, counter-clockwise
 // from (-1, -1), with vertex colours red, green, blue and yellow.
 std::string GltfPrimitive(int mode) {
@@ -71,9 +80,13 @@ TEST(PointsAndLines, PointCloudsShowTheirPointsInTheirColours) {
             ASSERT_TRUE(frame);
             // The points mode draws every vertex white first, the file's
             // own colours over them.
-            for (int i = 0; i < 4; ++i)
+            // Each point 3 pixels across whatever the model's size: 9
+            // pixels about a corner that falls on a pixel's middle.
+            for (int i = 0; i < 4; ++i) {
                 EXPECT_TRUE(Around(*frame, at[i][0], at[i][1], c.corners[i]))
                     << i << ": " << q5test::Show(frame->Pixel(at[i][0], at[i][1]));
+                EXPECT_GE(LitAround(*frame, at[i][0], at[i][1]), 9) << i;
+            }
             EXPECT_TRUE(q5test::Near(frame->Pixel(32, 32), kBlack, 0));
         }
     }

@@ -13,14 +13,15 @@ namespace {
 using host::Colour8;
 using WindowViews = q5test::WindowFixture;
 
-// A y-up cube from -1 to 1: red on its top (the file's +y), blue on its
-// right (+x), grey elsewhere.
+// A y-up cube from 1 to 3 along x and -1 to 1 along y and z, off the
+// world's origin: red on its top (the file's +y), blue on its right (+x),
+// grey elsewhere.
 std::string TopAndRightCube(const q5test::TempDir& dir) {
     dir.Write("cube.mtl", "newmtl grey\nKd 0.6 0.6 0.6\nnewmtl red\nKd 1 0 0\n"
                           "newmtl blue\nKd 0 0 1\n");
     return dir.Write("cube.obj", "mtllib cube.mtl\n"
-                                 "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\n"
-                                 "v -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+                                 "v 1 -1 -1\nv 3 -1 -1\nv 3 1 -1\nv 1 1 -1\n"
+                                 "v 1 -1 1\nv 3 -1 1\nv 3 1 1\nv 1 1 1\n"
                                  "usemtl red\nf 3 4 8 7\nusemtl blue\nf 2 3 7 6\n"
                                  "usemtl grey\nf 1 4 3 2\nf 1 2 6 5\nf 4 1 5 8\nf 5 6 7 8\n");
 }
@@ -54,11 +55,13 @@ TEST_F(WindowViews, UTurnsTheModelAQuarterAboutTheViewsAxis) {
     auto turned = window_->Grab(0);
     ASSERT_TRUE(turned);
     EXPECT_TRUE(Blue(TopFace(*turned))) << q5test::Show(TopFace(*turned));
-    // The turn is about the model's centre: the framing still holds it.
-    const POINT3D centre{0, 0, 0};
+    // The turn is about the model's centre, (2, 0, 0) in the file and the
+    // world: the framing still holds it.
+    const POINT3D centre{2, 0, 0};
     POINT3D moved;
     window_->Turn().Matrix().p_Transform(centre, moved);
-    EXPECT_LT(host::Length(moved), 1e-6f);
+    EXPECT_LT(host::Length(host::Sub(moved, centre)), 1e-6f)
+        << moved.x << "," << moved.y << "," << moved.z;
     // Four quarters are the model as it was.
     for (int i = 0; i < 3; ++i)
         window_->Key(GDK_u);
