@@ -1,5 +1,6 @@
 #include "host/mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/guarded.h"
@@ -46,6 +47,25 @@ const MeshTable& Table() {
 }
 
 int gLiveMeshes = 0;
+
+// atan2(y, x) for y >= 0, within 1e-5 rad of it and several times faster:
+// smooth normals weigh every corner of every face by its angle.
+float CornerAngle(float y, float x) {
+    const float ax = std::fabs(x);
+    if (y <= 0.0f && ax == 0.0f)
+        return 0.0f;
+    const bool steep = y > ax;
+    const float t = steep ? ax / y : y / ax;
+    const float t2 = t * t;
+    float angle =
+        t *
+        (0.99997726f +
+         t2 * (-0.33262347f +
+               t2 * (0.19354346f + t2 * (-0.11643287f + t2 * (0.05265332f - t2 * 0.01172120f)))));
+    if (steep)
+        angle = 1.57079633f - angle;
+    return x < 0.0f ? 3.14159265f - angle : angle;
+}
 
 template <typename T> T* DataOrNull(std::vector<T>& v) { return v.empty() ? nullptr : v.data(); }
 
@@ -186,6 +206,51 @@ void Mesh::MakeTangents() {
             PerpendicularPair(record.faceNormals[f], &t.a, &t.b);
     }
     record_.tangents = DataOrNull(tangents_);
+}
+
+void Mesh::SumSmoothNormals() {
+    // Each face adds its unit normal weighted by its angle at the vertex, so
+    // that the way a polygon is cut into faces does not matter.
+    std::fill(normals_.begin(), normals_.end(), POINT3D{0, 0, 0});
+    const POINT3D* positions = positions_.data();
+    POINT3D* sums = normals_.data();
+    for (uint32_t f = 0; f < FaceCount(); ++f) {
+        const POINT3D& n = faceNormals_[f];
+        const uint32_t v[3] = {FaceVertex(f, 0), FaceVertex(f, 1), FaceVertex(f, 2)};
+        // The angle at a corner is atan2(|a x b|, a . b) of the edges
+        // leaving it; |a x b| is twice the face's area at every corner.
+        const POINT3D edge[3] = {Sub(positions[v[1]], positions[v[0]]),
+                                 Sub(positions[v[2]], positions[v[1]]),
+                                 Sub(positions[v[0]], positions[v[2]])};
+        const float twiceArea = Length(Cross(edge[0], edge[1]));
+        for (int corner = 0; corner < 3; ++corner) {
+            const float along = -Dot(edge[corner], edge[(corner + 2) % 3]);
+            POINT3D& s = sums[v[corner]];
+            s = Add(s, Scale(n, CornerAngle(twiceArea, along)));
+        }
+    }
+    for (POINT3D& s : normals_)
+        s = Normalized(s);
+}
+
+POINT3D* Mesh::MovableVertexNormals() {
+    const bool byVertex = !normals_.empty() && normals_.size() == positions_.size() &&
+                          normalEntries_.size() == normals_.size();
+    return byVertex && !normalsMade_ ? normals_.data() : nullptr;
+}
+
+void Mesh::VerticesMoved() {
+    const POINT3D* p = positions_.data();
+    for (uint32_t f = 0; f < FaceCount(); ++f) {
+        const POINT3D& a = p[FaceVertex(f, 0)];
+        const POINT3D& b = p[FaceVertex(f, 1)];
+        const POINT3D& c = p[FaceVertex(f, 2)];
+        faceNormals_[f] = Normalized(Cross(Sub(b, a), Sub(c, a)));
+    }
+    if (normalsMade_)
+        SumSmoothNormals();
+    if (!tangents_.empty())
+        MakeTangents();
 }
 
 void Mesh::TexCoordChannel(int32_t channel, uint32_t*** indices, float** coords) {

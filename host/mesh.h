@@ -49,6 +49,14 @@ public:
     // Number of UV channels (0 .. count - 1).
     int ChannelCount() const { return int(channels_.size()); }
 
+    // For a mesh whose vertices an animation moves: its positions, and its
+    // normals where the file gave one per vertex (null otherwise), written
+    // in place; then VerticesMoved makes what follows from them again (face
+    // normals, the smooth normals the mesh made itself, tangents once made).
+    POINT3D* MovablePositions() { return positions_.data(); }
+    POINT3D* MovableVertexNormals();
+    void VerticesMoved();
+
     // Position 81: one tangent record per face from the UV channel of the
     // face material's bump map (channel 0 without one): A is the unit
     // direction in which u grows across the face, B the one in which v grows,
@@ -87,6 +95,8 @@ private:
     // Points the record at the arrays; optional arrays that are empty stay
     // null.
     void BindRecord();
+    // The vertex normals from the faces' normals, each weighed by its angle.
+    void SumSmoothNormals();
     uint32_t* const* ChannelTable(const Channel& channel) const;
 
     TOBJ3D record_; // must stay first: the driver sees this
@@ -116,6 +126,7 @@ private:
     uint32_t commonLineLength_ = 0;
 
     std::vector<POINT3D> normals_;
+    bool normalsMade_ = false; // smooth normals of the mesh's own, not given
     std::vector<NormalEntry> normalEntries_;
     std::vector<NormalEntryColour> normalEntryColours_;
 

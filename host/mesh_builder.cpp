@@ -26,25 +26,6 @@ std::string Describe(const char* what, std::size_t index) {
     return std::string(what) + " " + std::to_string(index);
 }
 
-// atan2(y, x) for y >= 0, within 1e-5 rad of it and several times faster:
-// smooth normals weigh every corner of every face by its angle.
-float CornerAngle(float y, float x) {
-    const float ax = std::fabs(x);
-    if (y <= 0.0f && ax == 0.0f)
-        return 0.0f;
-    const bool steep = y > ax;
-    const float t = steep ? ax / y : y / ax;
-    const float t2 = t * t;
-    float angle =
-        t *
-        (0.99997726f +
-         t2 * (-0.33262347f +
-               t2 * (0.19354346f + t2 * (-0.11643287f + t2 * (0.05265332f - t2 * 0.01172120f)))));
-    if (steep)
-        angle = 1.57079633f - angle;
-    return x < 0.0f ? 3.14159265f - angle : angle;
-}
-
 template <typename T> void Append(std::vector<T>& to, std::vector<T>&& from) {
     if (to.empty())
         to = std::move(from);
@@ -422,35 +403,16 @@ void MeshBuilder::BuildNormals(Mesh& mesh, bool take) {
         MakeVertexNormalEntries(mesh);
         break;
     case NormalMode::kSmooth: {
-        // Each face adds its unit normal weighted by its angle at the vertex,
-        // so that the way a polygon is cut into faces does not matter. The
-        // entries point at the normals, which they do not read: a large
+        // The entries point at the normals, which they do not read: a large
         // mesh makes them on a second core meanwhile.
-        mesh.normals_.assign(vertices, POINT3D{0, 0, 0});
+        mesh.normals_.resize(vertices);
         WorkBeside entries;
         if (mesh.faces_.size() >= kThreadFaces)
             entries.Start([&mesh] { MakeVertexNormalEntries(mesh); });
         else
             MakeVertexNormalEntries(mesh);
-        POINT3D* sums = mesh.normals_.data();
-        for (uint32_t f = 0; f < mesh.faces_.size(); ++f) {
-            const POINT3D& n = mesh.faceNormals_[f];
-            const uint32_t v[3] = {mesh.FaceVertex(f, 0), mesh.FaceVertex(f, 1),
-                                   mesh.FaceVertex(f, 2)};
-            // The angle at a corner is atan2(|a x b|, a . b) of the edges
-            // leaving it; |a x b| is twice the face's area at every corner.
-            const POINT3D edge[3] = {Sub(positions[v[1]], positions[v[0]]),
-                                     Sub(positions[v[2]], positions[v[1]]),
-                                     Sub(positions[v[0]], positions[v[2]])};
-            const float twiceArea = Length(Cross(edge[0], edge[1]));
-            for (int corner = 0; corner < 3; ++corner) {
-                const float along = -Dot(edge[corner], edge[(corner + 2) % 3]);
-                POINT3D& s = sums[v[corner]];
-                s = Add(s, Scale(n, CornerAngle(twiceArea, along)));
-            }
-        }
-        for (POINT3D& s : mesh.normals_)
-            s = Normalized(s);
+        mesh.SumSmoothNormals();
+        mesh.normalsMade_ = true;
         entries.Join();
         break;
     }

@@ -124,6 +124,7 @@ public:
         : at_(bytes.Data()), end_(bytes.Data() + bytes.Size()) {}
     // False past the end or on a section running past it.
     bool Next(const uint8_t** data, std::size_t* size);
+    bool AtEnd() const { return at_ == end_; }
     // The section in place; false when its size is no whole number of
     // items or its place is not aligned for them.
     template <typename T> bool Next(ArrayView<T>* items) {

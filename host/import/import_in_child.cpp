@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "host/import/import_animation.h"
 #include "host/import/import_mesh.h"
 #include "host/import/import_progress_handler.h"
 #include "host/import/importer_setup.h"
@@ -133,8 +134,12 @@ bool ReadInChild(const ModelSource& source, const ImportOptions& options, int fd
         scene = importer.ApplyPostProcessing(aiProcess_GenSmoothNormals);
     MeshArrays arrays;
     ImportLimit passed = ImportLimit::kNone;
+    std::vector<MeshPlacement> placements;
+    AnimationData animation;
     if (!CollectMeshArrays(*scene, options.up, WeldsOwnVertices(source.name), options.budget,
-                           &arrays, error, &passed)) {
+                           &arrays, error, &passed, &placements) ||
+        !CollectAnimation(*scene, placements, options.up, !arrays.normals.empty(), options.budget,
+                          &animation, error, &passed)) {
         progress.SetRefusal(int(passed));
         return false;
     }
@@ -153,6 +158,10 @@ bool ReadInChild(const ModelSource& source, const ImportOptions& options, int fd
         problems += problem + '\n';
     if (!WriteLooks(fd, *gImported) || !WriteSection(fd, problems.data(), problems.size())) {
         *error = "cannot hand over the imported materials";
+        return false;
+    }
+    if (!WriteAnimation(fd, animation)) {
+        *error = "cannot hand over the imported animations";
         return false;
     }
     return true;

@@ -5,7 +5,9 @@
 //   2. the rest of the scene as assimp's binary dump ("assbin"): materials,
 //      embedded pictures, lights and cameras, each light's and camera's node
 //      a child of the root with its world transform;
-//   3. the problems found, one line each, each ended by '\n'.
+//   3. the problems found, one line each, each ended by '\n';
+//   4. for a file whose animations move some of its meshes, their records
+//      (WriteAnimation, import_animation.h); nothing for a still file.
 // The viewer's side reads them (import_result.h).
 #pragma once
 

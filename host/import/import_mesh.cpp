@@ -19,6 +19,7 @@ namespace {
 
 struct Placed {
     const aiMesh* mesh;
+    const aiNode* node;
     aiMatrix4x4 transform;
 };
 
@@ -37,7 +38,7 @@ bool PlacedMeshes(const aiScene& scene, const ImportBudget& budget, std::vector<
                 continue;
             const aiMesh* mesh = scene.mMeshes[node->mMeshes[i]];
             triangles += mesh->mNumFaces;
-            placed->push_back({mesh, transform});
+            placed->push_back({mesh, node, transform});
             if (placed->size() > budget.instances) {
                 *error = "more than " + std::to_string(budget.instances) + " placed meshes";
                 *passed = ImportLimit::kInstances;
@@ -285,14 +286,18 @@ void AddLines(const MeshArrays& arrays, const std::vector<Ref<Material>>& materi
 } // namespace
 
 bool CollectMeshArrays(const aiScene& scene, UpAxis up, bool weld, const ImportBudget& budget,
-                       MeshArrays* arrays, std::string* error, ImportLimit* passed) {
+                       MeshArrays* arrays, std::string* error, ImportLimit* passed,
+                       std::vector<MeshPlacement>* placements) {
     std::vector<Placed> placed;
     if (!PlacedMeshes(scene, budget, &placed, error, passed))
         return false;
     Collector collector(up, weld, arrays);
     collector.Reserve(placed);
-    for (const Placed& p : placed)
+    for (const Placed& p : placed) {
+        if (placements != nullptr)
+            placements->push_back({p.mesh, p.node, uint32_t(arrays->positions.size())});
         collector.Add(p, scene.mNumMaterials);
+    }
     return true;
 }
 
@@ -389,25 +394,35 @@ Ref<Mesh> BuildPointMesh(const MeshArrays& arrays, std::string* error) {
 }
 
 bool MeshBounds(const Mesh& mesh, POINT3D* centre, float* radius, std::string* error) {
-    const POINT3D* positions = mesh.Record()->vertices;
-    const uint32_t count = mesh.VertexCount();
-    for (uint32_t v = 0; v < count; ++v) {
-        const POINT3D& p = positions[v];
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-            *error = "corrupt model (a vertex position is not a finite number)";
-            return false;
+    return MeshBounds(std::vector<const Mesh*>{&mesh}, centre, radius, error);
+}
+
+bool MeshBounds(const std::vector<const Mesh*>& meshes, POINT3D* centre, float* radius,
+                std::string* error) {
+    bool any = false;
+    POINT3D lo{0, 0, 0}, hi{0, 0, 0};
+    for (const Mesh* mesh : meshes) {
+        const POINT3D* positions = mesh->Record()->vertices;
+        for (uint32_t v = 0; v < mesh->VertexCount(); ++v) {
+            const POINT3D& p = positions[v];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+                *error = "corrupt model (a vertex position is not a finite number)";
+                return false;
+            }
+            if (!any)
+                lo = hi = p;
+            any = true;
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
         }
-    }
-    POINT3D lo = positions[0], hi = positions[0];
-    for (uint32_t v = 0; v < count; ++v) {
-        const POINT3D& p = positions[v];
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
     *centre = Scale(Add(lo, hi), 0.5f);
     float far = 0.0f;
-    for (uint32_t v = 0; v < count; ++v)
-        far = std::max(far, Length(Sub(positions[v], *centre)));
+    for (const Mesh* mesh : meshes) {
+        const POINT3D* positions = mesh->Record()->vertices;
+        for (uint32_t v = 0; v < mesh->VertexCount(); ++v)
+            far = std::max(far, Length(Sub(positions[v], *centre)));
+    }
     if (!std::isfinite(far)) {
         *error = "the model is too large to view (its size overflows)";
         return false;

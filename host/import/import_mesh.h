@@ -13,6 +13,8 @@
 #include "host/mesh.h"
 #include "host/ref.h"
 
+struct aiMesh;
+struct aiNode;
 struct aiScene;
 
 namespace host {
@@ -53,11 +55,22 @@ struct MeshArrays {
     std::vector<MeshRun> runs;
 };
 
+// One mesh a node places, and where its vertices went in the arrays (all
+// of them, in the mesh's order, from `firstVertex`); its run is the run of
+// the same number.
+struct MeshPlacement {
+    const aiMesh* mesh;
+    const aiNode* node;
+    uint32_t firstVertex;
+};
+
 // False with a reason when the scene's placed meshes exceed the budget;
 // `passed` says which limit. With `weld`, the vertices of each mesh equal in
 // every value kept are one (vertex_weld.h): for readers that unroll faces.
+// `placements`, when given, is told where each placed mesh went.
 bool CollectMeshArrays(const aiScene& scene, UpAxis up, bool weld, const ImportBudget& budget,
-                       MeshArrays* arrays, std::string* error, ImportLimit* passed);
+                       MeshArrays* arrays, std::string* error, ImportLimit* passed,
+                       std::vector<MeshPlacement>* placements = nullptr);
 
 class SectionReader;
 // The arrays as sections of an import result, and back. Read back, the
@@ -99,5 +112,8 @@ Ref<Mesh> BuildPointMesh(const MeshArrays& arrays, std::string* error);
 // can frame: not numbers, infinite, or so far apart that the sphere
 // overflows.
 bool MeshBounds(const Mesh& mesh, POINT3D* centre, float* radius, std::string* error);
+// The same of several meshes together.
+bool MeshBounds(const std::vector<const Mesh*>& meshes, POINT3D* centre, float* radius,
+                std::string* error);
 
 } // namespace host

@@ -4,10 +4,15 @@
 #include <assimp/scene.h>
 #include <vector>
 
+#include "host/import/face_orientation.h"
+#include "host/import/import_animation.h"
 #include "host/import/import_cameras.h"
 #include "host/import/import_lights.h"
 #include "host/import/import_mesh.h"
 #include "host/import/material_conversion.h"
+#include "host/import/model_pose.h"
+#include "host/import/moving_split.h"
+#include "host/platform/work_beside.h"
 
 namespace host {
 namespace {
@@ -40,6 +45,36 @@ void ForcedSides(const ImportOptions& options, ImportedModel* model) {
     }
 }
 
+// An animated model's objects (moving_split.h) and its animations; the
+// sides decided from the whole model, beside the builds.
+bool BuildAnimatedModel(MeshArrays&& arrays, ArrayView<POINT3D> positions,
+                        ArrayView<uint32_t> triangles, AnimationData&& animation,
+                        const ImportOptions& options, bool decide, ImportedModel* model,
+                        std::string* error) {
+    WorkBeside sides;
+    if (decide)
+        sides.Start([model, positions, triangles] {
+            model->twoSided = NeedsBothSides(positions, triangles);
+        });
+    std::vector<ObjectArrays> objects =
+        SplitMoving(std::move(arrays), triangles, &animation.meshes);
+    std::vector<Ref<Mesh>> built;
+    for (ObjectArrays& object : objects) {
+        built.push_back(BuildImportedMesh(std::move(object.arrays), {}, object.triangles,
+                                          model->materials, error, nullptr, options.paints));
+        if (!built.back())
+            break;
+    }
+    sides.Join();
+    if (!built.back())
+        return false;
+    model->mesh = built[0];
+    if (built.size() > 1)
+        model->movingMesh = built[1];
+    model->animation = std::make_unique<SceneAnimation>(std::move(animation), &model->problems);
+    return true;
+}
+
 } // namespace
 
 bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOptions& options,
@@ -51,8 +86,10 @@ bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOpt
     const uint8_t* dump = nullptr;
     const uint8_t* problems = nullptr;
     std::size_t dumpSize = 0, problemsSize = 0;
+    AnimationData animation;
     if (!ReadMeshArrays(reader, &arrays, &positions, &triangles) ||
-        !reader.Next(&dump, &dumpSize) || !reader.Next(&problems, &problemsSize)) {
+        !reader.Next(&dump, &dumpSize) || !reader.Next(&problems, &problemsSize) ||
+        !ReadAnimation(reader, &animation)) {
         *error = "the import's result is damaged";
         return false;
     }
@@ -78,10 +115,14 @@ bool TakeResult(SharedBytes&& result, const ModelSource& source, const ImportOpt
     if (!arrays.points.empty() && !model->points)
         return false;
     const bool decide = options.sides == ImportOptions::Sides::kDecide;
-    model->mesh = BuildImportedMesh(std::move(arrays), positions, triangles, model->materials,
-                                    error, decide ? &model->twoSided : nullptr, options.paints);
+    if (animation.animations.empty())
+        model->mesh = BuildImportedMesh(std::move(arrays), positions, triangles, model->materials,
+                                        error, decide ? &model->twoSided : nullptr, options.paints);
+    else if (!BuildAnimatedModel(std::move(arrays), positions, triangles, std::move(animation),
+                                 options, decide, model, error))
+        return false;
     result = SharedBytes(); // the mesh read its triangles from it
-    if (!model->mesh || !MeshBounds(*model->mesh, &model->centre, &model->radius, error))
+    if (!model->mesh || !FrameModel(model, error))
         return false;
     if (options.progress)
         options.progress(1.0f);

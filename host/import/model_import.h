@@ -14,6 +14,11 @@
 // Each triangle is wound to face the way its normals say (an STL's stored
 // facet normals are more reliable than its vertex order). A model without
 // polylines gets its polygon outlines as lines, in their polygons' materials.
+//
+// Animations (node channels, bones, morph targets) come with the model
+// (import_animation.h); the mesh is at the rest pose as the file places
+// it, and a model whose animations move only some of its meshes has those
+// in a second object (moving_split.h).
 #pragma once
 
 #include <cstddef>
@@ -22,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "host/animation/scene_animation.h"
 #include "host/import/import_cameras.h"
 #include "host/import/import_progress.h"
 #include "host/import/up_axis.h"
@@ -68,6 +74,15 @@ struct ImportedModel {
     Ref<Mesh> mesh;
     // The file's points, a mesh of those vertices alone; null without.
     Ref<Mesh> points;
+    // A file whose animations move some of its meshes and not others: the
+    // moving ones as an object of their own (the still ones are `mesh`), so
+    // that only it changes as the animation plays. Null otherwise.
+    Ref<Mesh> movingMesh;
+    // The file's animations, when they move any of its meshes (null for a
+    // still file): their meshes are in objects 0 (`mesh`) and 1
+    // (`movingMesh`), at the rest pose until posed (model_pose.h). Their
+    // warnings are among the problems.
+    std::unique_ptr<SceneAnimation> animation;
     std::vector<Ref<Material>> materials;
     std::vector<LIGHT3D> lights;
     std::vector<ImportedCamera> cameras; // the file's, in file order
