@@ -41,8 +41,7 @@ FrameResult Answer(int32_t answer, const char* operation) {
 FrameResult PaintSolidPieces(DRIVER3D* driver, const SceneContent& content,
                              const FrameRequest& request,
                              const std::function<void(double)>& progress) {
-    host::Mesh& mesh = *content.GetMesh();
-    const uint32_t faces = mesh.FaceCount();
+    const uint32_t faces = content.FaceCount();
     uint32_t painted = 0;
     for (const bool transparent : {false, true}) {
         uint8_t flags = request.textures ? RENDER_SPEC::kTexturesOn : 0;
@@ -57,7 +56,7 @@ FrameResult PaintSolidPieces(DRIVER3D* driver, const SceneContent& content,
                  first += kFacesPerPiece) {
                 const uint32_t count = std::min(kFacesPerPiece, run.first + run.count - first);
                 const RENDER_SPEC spec = host::MakeRenderSpec(first, count, 1.0f, flags);
-                const int32_t answer = driver->PaintSolid(mesh.Record(), &spec);
+                const int32_t answer = driver->PaintSolid(run.mesh->Record(), &spec);
                 // The cancel word cuts the frame between pieces too, where
                 // the driver is not asked.
                 if (answer == -1 || Cancelled(driver))
@@ -73,33 +72,19 @@ FrameResult PaintSolidPieces(DRIVER3D* driver, const SceneContent& content,
     return Answer(1, "PaintSolid");
 }
 
-// The file's faces in the request's mode: a model of lines and points
-// alone has none for the solid and wire paints.
-FrameResult PaintFaces(DRIVER3D* driver, const SceneContent& content, const FrameRequest& request,
-                       const std::function<void(double)>& progress) {
-    host::Mesh& mesh = *content.GetMesh();
-    const bool noFaces = mesh.FaceCount() == 0;
-    switch (request.mode) {
+// The mode's paint of one object, for the paints that go by whole objects.
+FrameResult PaintObject(DRIVER3D* driver, TOBJ3D* object, PaintMode mode) {
+    switch (mode) {
     case PaintMode::kSolid:
-        return PaintSolidPieces(driver, content, request, progress);
-    case PaintMode::kHidden: {
-        if (noFaces)
-            return Answer(1, "PaintWired");
-        FrameResult solid = PaintSolidPieces(driver, content, request, progress);
-        if (solid.status != 1)
-            return solid;
-        return Answer(driver->PaintWired(mesh.Record(), kOverlayColour, kWireOverlay),
-                      "PaintWired");
-    }
+        break;
+    case PaintMode::kHidden:
+        return Answer(driver->PaintWired(object, kOverlayColour, kWireOverlay), "PaintWired");
     case PaintMode::kWire:
-        if (noFaces)
-            return Answer(1, "PaintWired");
-        return Answer(driver->PaintWired(mesh.Record(), kWireColour, kWireFaceColours),
-                      "PaintWired");
+        return Answer(driver->PaintWired(object, kWireColour, kWireFaceColours), "PaintWired");
     case PaintMode::kPoints:
-        return Answer(driver->PaintVertexes(mesh.Record(), kPointColour), "PaintVertexes");
+        return Answer(driver->PaintVertexes(object, kPointColour), "PaintVertexes");
     case PaintMode::kLines:
-        return Answer(driver->PaintLines(mesh.Record()), "PaintLines");
+        return Answer(driver->PaintLines(object), "PaintLines");
     }
     return Answer(0, "?");
 }
@@ -122,6 +107,29 @@ FrameResult PaintFilePoints(DRIVER3D* driver, const SceneContent& content) {
     if (points->Record()->colours != nullptr)
         return Answer(driver->PaintPointed2(points->Record()), "PaintPointed2");
     return Answer(driver->PaintVertexes(points->Record(), kFilePointColour), "PaintVertexes");
+}
+
+// The file's faces in the request's mode, object after object: a model of
+// lines and points alone has none for the solid and wire paints.
+FrameResult PaintFaces(DRIVER3D* driver, const SceneContent& content, const FrameRequest& request,
+                       const std::function<void(double)>& progress) {
+    if (request.mode == PaintMode::kSolid)
+        return PaintSolidPieces(driver, content, request, progress);
+    const bool noFaces = content.FaceCount() == 0;
+    if ((request.mode == PaintMode::kHidden || request.mode == PaintMode::kWire) && noFaces)
+        return Answer(1, "PaintWired");
+    if (request.mode == PaintMode::kHidden) {
+        FrameResult solid = PaintSolidPieces(driver, content, request, progress);
+        if (solid.status != 1)
+            return solid;
+    }
+    FrameResult result = Answer(1, "?");
+    for (host::Mesh* mesh : content.Objects()) {
+        result = PaintObject(driver, mesh->Record(), request.mode);
+        if (result.status != 1)
+            break;
+    }
+    return result;
 }
 
 FrameResult PaintModel(DRIVER3D* driver, const SceneContent& content, const FrameRequest& request,

@@ -392,6 +392,34 @@ gboolean Thumbnail(const gchar*, const gchar* v, gpointer data, GError** error) 
     return ParseInt(v, 1, 4096, &Target(data)->thumbnailSize) ||
            Bad(error, "thumbnail size", v, "1 to 4096 pixels");
 }
+// A finite number, as C writes it whatever the locale.
+bool ParseNumber(const char* text, double* value) {
+    char* end = nullptr;
+    const double v = g_ascii_strtod(text, &end);
+    if (end == text || *end != 0 || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+gboolean AnimationIndex(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseInt(v, 0, 1 << 30, &Target(data)->animationIndex) ||
+           Bad(error, "animation index", v, "0 or more");
+}
+gboolean AnimationTime(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseNumber(v, &Target(data)->animationTime) ||
+           Bad(error, "animation time", v, "a number of seconds");
+}
+gboolean AnimationSpeed(const gchar*, const gchar* v, gpointer data, GError** error) {
+    double speed = 0;
+    if (!ParseNumber(v, &speed) || speed == 0)
+        return Bad(error, "animation speed", v, "a number, not 0 (negative plays backwards)");
+    Target(data)->animationSpeed = speed;
+    return TRUE;
+}
+gboolean AnimationFrames(const gchar*, const gchar* v, gpointer data, GError** error) {
+    return ParseInt(v, 1, 100000, &Target(data)->animationFrames) ||
+           Bad(error, "frame count", v, "1 to 100000");
+}
 gboolean Model(const gchar*, const gchar* v, gpointer data, GError**) {
     Target(data)->modelPaths.push_back(v);
     return TRUE;
@@ -509,6 +537,18 @@ const GOptionEntry kEntries[] = {
      "write a SIZE x SIZE PNG thumbnail of INPUT to OUTPUT (q5view --thumbnail SIZE INPUT "
      "OUTPUT), quietly and confined to INPUT's folder",
      "SIZE"},
+    {"animation-index", 0, kValue, kCall, Call(AnimationIndex),
+     "the file's animation to show, from 0 (default: the first)", "N"},
+    {"animation-time", 0, kValue, kCall, Call(AnimationTime),
+     "with --out, --thumbnail and --batch: the pose SECONDS into the animation, looped "
+     "(default: 0)",
+     "SECONDS"},
+    {"animation-speed", 0, kValue, kCall, Call(AnimationSpeed),
+     "in the window, play the animation F times as fast (default: 1)", "F"},
+    {"animation-frames", 0, kValue, kCall, Call(AnimationFrames),
+     "with --out and %f in its pattern: write N frames evenly over the animation, %f their "
+     "number",
+     "N"},
     {"empty", 0, kFlag, kCall, Call(Empty), "no model: only the background and a line of text",
      nullptr},
     {"no-object", 0, kFlag | kAlias, kCall, Call(Empty), nullptr, nullptr},
@@ -568,7 +608,12 @@ const char kModelsText[] =
     "them and on through the other model files of the first one's folder (a folder\n"
     "given stands for its model files: q5view FOLDER opens the first); with\n"
     "--out each model is written, into the folder --out names or to the pattern's\n"
-    "name with %n replaced by the model's base name (--out frames/%n-wire.png).\n";
+    "name with %n replaced by the model's base name (--out frames/%n-wire.png).\n"
+    "\n"
+    "Animated files (skins, morph targets, node animation: glTF, FBX, COLLADA and\n"
+    "others) play in the window (Space); --out shows the pose at --animation-time,\n"
+    "and --out 'frames/%n-%f.png' --animation-frames 30 writes 30 frames over the\n"
+    "animation, %f their number.\n";
 
 const char kExitText[] =
     "Without a DISPLAY, --out, --info and --batch run on an X server of their own\n"

@@ -100,6 +100,16 @@ struct Options {
     int batchTimeLimit = 300;  // seconds per file
     int shard = 1, shards = 1; // --shard K/N: the K-th of N parts of the files
     int thumbnailSize = 0;     // 0: no thumbnail
+
+    // A file's animations: the one shown (the first by default), the time
+    // of a frame written (--out, --thumbnail, --batch; taken modulo the
+    // animation's length), the window's playing speed, and --out's frames
+    // evenly over the animation from that time on (its %f their number).
+    // Files without animations take them and show as they are.
+    int animationIndex = 0;
+    double animationTime = 0;
+    double animationSpeed = 1;
+    int animationFrames = 0; // 0: one frame
 };
 
 // The options q5view takes, GOption entries ending with an empty one: the

@@ -1,5 +1,8 @@
 #include "app/output_path.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <sys/stat.h>
 
@@ -9,6 +12,7 @@ namespace q5view {
 namespace {
 
 constexpr char kBaseName[] = "%n";
+constexpr char kFrameNumber[] = "%f";
 
 bool IsFolder(const std::string& path) {
     struct stat info {};
@@ -96,6 +100,21 @@ OutputPathsFor(const std::string& out, const std::vector<std::string>& models, s
         }
     }
     return paths;
+}
+
+bool HasFrameNumber(const std::string& path) {
+    return path.find(kFrameNumber) != std::string::npos;
+}
+
+std::string FramePath(const std::string& path, int frame, int frames) {
+    const int digits = int(std::to_string(std::max(frames - 1, 0)).size());
+    char number[32];
+    std::snprintf(number, sizeof number, "%0*d", digits, frame);
+    std::string out = path;
+    for (std::size_t at = out.find(kFrameNumber); at != std::string::npos;
+         at = out.find(kFrameNumber, at + std::strlen(number)))
+        out.replace(at, 2, number);
+    return out;
 }
 
 } // namespace q5view

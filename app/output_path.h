@@ -26,4 +26,9 @@ std::string OutputPathFor(const std::string& out, const std::string& modelPath, 
 std::vector<std::string> OutputPathsFor(const std::string& out,
                                         const std::vector<std::string>& models, std::string* error);
 
+// `path` with each "%f" replaced by `frame`, written with as many digits as
+// the last of `frames` needs (frame 7 of 30: "07"); unchanged without one.
+std::string FramePath(const std::string& path, int frame, int frames);
+bool HasFrameNumber(const std::string& path);
+
 } // namespace q5view

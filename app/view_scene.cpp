@@ -78,6 +78,7 @@ bool SceneContent::FinishLoad(const Options& options, std::string* error,
             return false;
         }
         name_ = host::NameOf(path_);
+        ShowStartPose(options);
     } else if (!options.empty) {
         MakeDemoModel(&model_);
         name_ = "demo scene";
@@ -115,25 +116,66 @@ bool IsTransparent(const host::Material& material) {
 
 void SceneContent::FindRuns() {
     runs_.clear();
-    host::Mesh* mesh = model_.mesh.get();
-    if (mesh == nullptr)
-        return;
-    const TOBJ3D* record = mesh->Record();
-    const MATERIAL3D* current = nullptr;
-    for (uint32_t f = 0; f < mesh->FaceCount(); ++f) {
-        const MATERIAL3D* material = record->polygonMaterials != nullptr
-                                         ? record->polygonMaterials[mesh->Face(f).polygon]
-                                         : record->defaultMaterial;
-        if (material == nullptr)
-            material = record->defaultMaterial;
-        if (runs_.empty() || material != current) {
-            const bool transparent =
-                material != nullptr && IsTransparent(*host::Material::From(material));
-            runs_.push_back({f, 0, transparent});
-            current = material;
+    for (host::Mesh* mesh : Objects()) {
+        const TOBJ3D* record = mesh->Record();
+        const MATERIAL3D* current = nullptr;
+        const std::size_t first = runs_.size();
+        for (uint32_t f = 0; f < mesh->FaceCount(); ++f) {
+            const MATERIAL3D* material = record->polygonMaterials != nullptr
+                                             ? record->polygonMaterials[mesh->Face(f).polygon]
+                                             : record->defaultMaterial;
+            if (material == nullptr)
+                material = record->defaultMaterial;
+            if (runs_.size() == first || material != current) {
+                const bool transparent =
+                    material != nullptr && IsTransparent(*host::Material::From(material));
+                runs_.push_back({mesh, f, 0, transparent});
+                current = material;
+            }
+            ++runs_.back().count;
         }
-        ++runs_.back().count;
     }
+}
+
+uint32_t SceneContent::FaceCount() const {
+    uint32_t faces = 0;
+    for (const host::Mesh* mesh : Objects())
+        faces += mesh->FaceCount();
+    return faces;
+}
+
+std::string SceneContent::AnimationName(uint32_t animation) const {
+    const char* name = model_.animation != nullptr ? model_.animation->Name(animation) : "";
+    return name[0] != 0 ? name : "animation " + std::to_string(animation + 1);
+}
+
+double SceneContent::AnimationLength(uint32_t animation) const {
+    return model_.animation != nullptr ? model_.animation->LengthSeconds(animation) : 0.0;
+}
+
+std::vector<host::Mesh*> SceneContent::Pose(double seconds) {
+    return host::PoseModel(&model_, animation_, seconds);
+}
+
+// The animation chosen at the time asked for, framed as it is then.
+void SceneContent::ShowStartPose(const Options& options) {
+    if (Animations() == 0)
+        return;
+    animation_ = uint32_t(options.animationIndex);
+    if (animation_ >= Animations())
+        model_.problems.push_back("no animation " + std::to_string(animation_) + " (the file has " +
+                                  std::to_string(Animations()) + ", from 0): shown at rest");
+    Pose(options.animationTime);
+    std::string error;
+    if (!host::FrameModel(&model_, &error))
+        model_.problems.push_back(error);
+}
+
+void NotifyChanged(DRIVER3D* driver, const std::vector<host::Mesh*>& changed) {
+    // The record's address, whole: the value type of an address.
+    for (host::Mesh* mesh : changed)
+        driver->SetParam(Q5_PARAM_MESH_CHANGED, reinterpret_cast<uintptr_t>(mesh->Record()),
+                         Q5_VALUE_FLOAT_ADDRESS);
 }
 
 bool SceneContent::LoadEnvironment(const std::string& path, std::string* error) {

@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "host/camera.h"
 #include "host/import/model_import.h"
+#include "host/import/model_pose.h"
 #include "host/picture.h"
 #include "host/scene.h"
 #include "host/viewport.h"
@@ -37,10 +38,31 @@ public:
 
     host::Scene* GetScene() const { return scene_.get(); }
     host::Mesh* GetMesh() const { return model_.mesh.get(); }
+    // The objects painted: the mesh, and for a file whose animations move
+    // only some of its meshes, the moving ones after it.
+    std::vector<host::Mesh*> Objects() const { return host::ModelObjects(model_); }
+    uint32_t FaceCount() const;
+
+    // The file's animations (none for a still file): how many, their names
+    // and lengths, and the one shown (--animation-index; past the last: the
+    // rest pose, with a warning).
+    uint32_t Animations() const {
+        return model_.animation != nullptr ? model_.animation->Animations() : 0;
+    }
+    std::string AnimationName(uint32_t animation) const;
+    double AnimationLength(uint32_t animation) const;
+    uint32_t Animation() const { return animation_; }
+    void SetAnimation(uint32_t animation) { animation_ = animation; }
+    // The objects posed as the animation shown has them `seconds` in
+    // (looped); the objects that changed, which every driver painting them
+    // must be told of (NotifyChanged).
+    std::vector<host::Mesh*> Pose(double seconds);
     // The mesh handed over, for a caller done painting it; the content has
     // none after.
     host::Ref<host::Mesh> TakeMesh() {
         runs_.clear();
+        model_.animation.reset();
+        model_.movingMesh.Reset();
         return std::move(model_.mesh);
     }
     const host::ImportedModel& Model() const { return model_; }
@@ -64,6 +86,7 @@ public:
     // (opacity below 1, an opacity map, or a diffuse picture whose alpha is
     // transparency) are painted after the opaque ones, with blending.
     struct FaceRun {
+        host::Mesh* mesh;
         uint32_t first, count;
         bool transparent;
     };
@@ -78,6 +101,7 @@ private:
     void AddLights(const Options& options);
     void AddCameraLights(const Options& options);
     void FindRuns();
+    void ShowStartPose(const Options& options);
 
     struct LoadedMap {
         host::Picture* picture;
@@ -88,6 +112,7 @@ private:
     host::Ref<host::Scene> scene_;
     std::unique_ptr<host::PendingImport> pending_;
     host::ImportedModel model_;
+    uint32_t animation_ = 0;
     host::Ref<host::Picture> background_;
     host::Ref<host::Picture> environment_;
     std::string name_;
@@ -95,6 +120,10 @@ private:
     LIGHT3D* headLight_ = nullptr;
     LIGHT3D* fillLight_ = nullptr;
 };
+
+// Tells the driver that the objects changed (the static-mesh contract's
+// SetParam(1101)): it hashes them again on their next paint.
+void NotifyChanged(DRIVER3D* driver, const std::vector<host::Mesh*>& changed);
 
 // Whether the faces show both sides for these options and content.
 bool ShowsBothSides(Sides sides, const SceneContent& content);

@@ -17,9 +17,8 @@ namespace {
 std::string Describe(const SceneContent& content, const FrameRequest& request,
                      const FrameResult& result) {
     char text[256];
-    const host::Mesh* mesh = content.GetMesh();
     std::snprintf(text, sizeof text, "  |  %u triangles  |  %s%s%s%s  |  %.1f ms",
-                  mesh != nullptr ? mesh->FaceCount() : 0u, ModeName(request.mode),
+                  content.FaceCount(), ModeName(request.mode),
                   request.textures ? "" : ", no textures", request.bothSides ? ", two-sided" : "",
                   request.antiAliased ? ", anti-aliased" : "", result.milliseconds);
     return text;

@@ -288,6 +288,76 @@ host::MeshPaints PaintsOf(const Options& options) {
     return paints;
 }
 
+// When the frames of --out show the animation: --animation-time, then for
+// --animation-frames N more times evenly over one length of it. One time
+// for a still file.
+std::vector<double> FrameTimes(const Options& options, const SceneContent& content) {
+    std::vector<double> times{options.animationTime};
+    const double length = content.AnimationLength(content.Animation());
+    if (options.animationFrames <= 1 || !(length > 0))
+        return times;
+    for (int k = 1; k < options.animationFrames; ++k)
+        times.push_back(options.animationTime + length * k / options.animationFrames);
+    return times;
+}
+
+// One model's frames painted and written, each to its name from
+// `outputPath` (FramePath); the exit status.
+int WriteFrames(const Options& options, SceneContent& content, ViewCamera& camera, DRIVER3D* driver,
+                const std::string& outputPath, const std::vector<std::string>& refusedTextures) {
+    auto frame = host::Picture::Create(options.width, options.height, 24);
+    FrameRequest request;
+    request.mode = options.mode;
+    request.textures = options.textures;
+    request.bothSides = ShowsBothSides(options.sides, content);
+    request.antiAliased = StillsAntiAliased(options);
+    request.colour = options.colour;
+    request.gradient = options.gradient;
+    request.readBack = frame.get();
+    request.text = !options.text.empty() ? host::FromUtf8(options.text)
+                   : options.empty       ? DefaultText(driver)
+                                         : std::wstring();
+    // The guides as the window draws them.
+    const host::Ref<host::Mesh> axes = options.axes ? MakeAxes(content.Model()) : nullptr;
+    const host::Ref<host::Mesh> grid = options.grid ? MakeGrid(content.Model()) : nullptr;
+    for (host::Mesh* guide : {axes.get(), grid.get()})
+        if (guide != nullptr)
+            request.guides.push_back(guide);
+    const long triangles = long(content.FaceCount());
+    const std::vector<double> times = FrameTimes(options, content);
+    host::WorkBeside release;
+    int status = kExitDone;
+    for (std::size_t k = 0; k < times.size() && status == kExitDone; ++k) {
+        NotifyChanged(driver, content.Pose(times[k]));
+        const FrameResult result = PaintFrame(driver, content, camera, request);
+        // The mesh is painted no more after the last frame: its memory goes
+        // back on a second core while the frame is written (0.03 s at 4M
+        // triangles).
+        if (k + 1 == times.size())
+            release.Start([painted = content.TakeMesh()]() mutable { painted.Reset(); });
+        const std::string path = FramePath(outputPath, int(k), int(times.size()));
+        std::string error;
+        if (result.status == Q5_NOT_OFFERED || result.status == Q5_NOT_DONE) {
+            std::fprintf(stderr, "q5view: %s\n", FailureText(result, options.mode).c_str());
+            status = kExitNoDriver;
+        } else if (!frame->Save(path, &error)) {
+            std::fprintf(stderr, "q5view: %s: %s\n", path.c_str(), error.c_str());
+            status = kExitBadInput; // the name the user gave
+        } else if (options.verbosity != Verbosity::kQuiet) {
+            std::printf("frame          %s (%dx%d, %s, %.1f ms)\n", path.c_str(), options.width,
+                        options.height, ModeName(options.mode), result.milliseconds);
+        }
+    }
+    release.Join();
+    std::string error;
+    if (status == kExitDone && !options.reportPath.empty() &&
+        !WriteReport(options.reportPath, content, triangles, refusedTextures, &error)) {
+        std::fprintf(stderr, "q5view: %s: %s\n", options.reportPath.c_str(), error.c_str());
+        status = kExitBadInput;
+    }
+    return status;
+}
+
 // One model's frame written to `outputPath`; the exit status. `started`:
 // the model's load begun already (StartFrameLoad), else it begins here.
 int RenderModelFrame(const Options& options, const std::string& modelPath,
@@ -347,48 +417,8 @@ int RenderModelFrame(const Options& options, const std::string& modelPath,
                         content.Name().c_str(), mesh->FaceCount(), mesh->LineCount(),
                         content.Model().materials.size());
 
-        auto frame = host::Picture::Create(options.width, options.height, 24);
-        FrameRequest request;
-        request.mode = options.mode;
-        request.textures = options.textures;
-        request.bothSides = ShowsBothSides(options.sides, content);
-        request.antiAliased = StillsAntiAliased(options);
-        request.colour = options.colour;
-        request.gradient = options.gradient;
-        request.readBack = frame.get();
-        request.text = !options.text.empty() ? host::FromUtf8(options.text)
-                       : options.empty       ? DefaultText(driver)
-                                             : std::wstring();
-        // The guides as the window draws them.
-        const host::Ref<host::Mesh> axes = options.axes ? MakeAxes(content.Model()) : nullptr;
-        const host::Ref<host::Mesh> grid = options.grid ? MakeGrid(content.Model()) : nullptr;
-        for (host::Mesh* guide : {axes.get(), grid.get()})
-            if (guide != nullptr)
-                request.guides.push_back(guide);
-        const FrameResult result = PaintFrame(driver, content, camera, request);
-        // The mesh is painted no more: its memory goes back on a second core
-        // while the frame is written (0.03 s at 4M triangles).
-        const long triangles = mesh != nullptr ? long(mesh->FaceCount()) : 0;
-        host::WorkBeside release;
-        release.Start([painted = content.TakeMesh()]() mutable { painted.Reset(); });
-        if (result.status == Q5_NOT_OFFERED || result.status == Q5_NOT_DONE) {
-            std::fprintf(stderr, "q5view: %s\n", FailureText(result, options.mode).c_str());
-            status = kExitNoDriver;
-        } else if (frame->Save(outputPath, &error)) {
-            if (!options.reportPath.empty() &&
-                !WriteReport(options.reportPath, content, triangles, refusedTextures, &error)) {
-                std::fprintf(stderr, "q5view: %s: %s\n", options.reportPath.c_str(), error.c_str());
-                status = kExitBadInput;
-            }
-            if (options.verbosity != Verbosity::kQuiet)
-                std::printf("frame          %s (%dx%d, %s, %.1f ms)\n", outputPath.c_str(),
-                            options.width, options.height, ModeName(options.mode),
-                            result.milliseconds);
-        } else {
-            std::fprintf(stderr, "q5view: %s: %s\n", outputPath.c_str(), error.c_str());
-            status = kExitBadInput; // the name the user gave
-        }
-        release.Join();
+        status = std::max(
+            status, WriteFrames(options, content, camera, driver, outputPath, refusedTextures));
         // Textures and material caches go with the scene, before the driver.
         content.UnloadTextures(driver);
         driver->Notify(DNOTIFY_SCENE_DONE, 0);
@@ -422,6 +452,11 @@ int RenderFrames(const Options& options, host::PluginModule& module, host::Servi
     std::vector<std::string> models = options.modelPaths;
     if (models.empty())
         models.push_back(""); // the demo scene
+    if (options.animationFrames > 1 && !HasFrameNumber(options.outputPath)) {
+        std::fprintf(stderr, "q5view: --animation-frames writes several frames: --out needs "
+                             "%%f in its pattern (--out 'frames/%%n-%%f.png')\n");
+        return kExitBadInput;
+    }
     // "--out shots/" names a folder: made when missing.
     if (!options.outputPath.empty() && options.outputPath.back() == '/')
         g_mkdir_with_parents(options.outputPath.c_str(), 0777);
