@@ -30,6 +30,11 @@ enum class Action {
     kNextFile,
     kPreviousFile,
     kWarnings,
+    kPlay,
+    kNextAnimation,
+    kPreviousAnimation,
+    kStepForward,
+    kStepBack,
     kSave,
     kQuit,
 };

@@ -63,6 +63,8 @@ ViewerWindow::~ViewerWindow() {
     if (watchSource_ != 0)
         g_source_remove(watchSource_);
     WatchFile("");
+    if (tickSource_ != 0)
+        g_source_remove(tickSource_);
     // Textures and material caches go with the scene, before the drivers;
     // the sharing driver goes before the one it shares with.
     if (!views_.empty() && views_[0]->driver != nullptr)
@@ -232,6 +234,9 @@ void ViewerWindow::ShowContent(std::unique_ptr<SceneContent> next, bool keepView
     old.reset();
 
     turn_.Reset();
+    // A new file starts paused at the time the options give.
+    playing_ = false;
+    playFrom_ = options_.animationTime;
     axes_ = MakeAxes(content_->Model());
     grid_ = MakeGrid(content_->Model());
     bothSides_ = ShowsBothSides(options_.sides, *content_);
@@ -388,6 +393,7 @@ int32_t ViewerWindow::PaintAll() {
     // Cleared here, not per view: what comes in while the first view is
     // painted must not be forgotten when the second one starts.
     paintPending_ = false;
+    PoseForFrame();
     int32_t status = 1;
     for (auto& view : views_) {
         status = PaintView(*view, nullptr);
@@ -475,6 +481,7 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
         SetStatus({Name(content_->Name()), Plain("  |  frame cancelled (Esc)")});
     else if (result.status == 1)
         SetStatus(StatusLine{Name(content_->Name()), Detail(Describe(*content_, request, result))} +
+                  AnimationStatus() +
                   WarningStatus());
     else
         SetStatus(FailureText(result, mode_));
@@ -511,6 +518,7 @@ void ViewerWindow::AfterPaint() {
 host::Ref<host::Picture> ViewerWindow::Grab(int index) {
     View& view = *views_[std::size_t(index)];
     auto frame = host::Picture::Create(view.camera->Width(), view.camera->Height(), 24);
+    PoseForFrame();
     if (PaintView(view, frame.get()) == 0)
         return nullptr;
     return frame;

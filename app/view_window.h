@@ -78,6 +78,10 @@ public:
     const ModelTurn& Turn() const { return turn_; }
     bool AntiAliased() const { return antiAliased_; }
     bool Loading() const { return loading_; }
+    // The animation shown: playing or paused, and its time in seconds
+    // (within its length).
+    bool Playing() const { return playing_; }
+    double AnimationTime() const;
     // The load's warnings: the model's problems and notes, the textures the
     // driver refused.
     const std::vector<std::string>& Warnings() const { return warnings_; }
@@ -119,6 +123,15 @@ private:
     void StepFile(int step);
     void StepCamera();
     void TurnModel();
+    // Animation: play or pause, another of the file's animations, a step.
+    void PlayOrPause();
+    void ChooseAnimation(int step);
+    void StepAnimation(int step);
+    // The pose of the time shown, told to every driver, before a frame.
+    void PoseForFrame();
+    // "  |  walk  1.25 / 3.00 s  (1 of 2, playing)", empty for a still file.
+    StatusLine AnimationStatus() const;
+    static gboolean OnAnimationTick(gpointer self);
     void ShowWarnings();
     // "  |  warning: FIRST (and N more: W lists them)", empty without.
     StatusLine WarningStatus() const;
@@ -194,6 +207,13 @@ private:
     bool painting_ = false;
     bool paintPending_ = false;
     guint idleSource_ = 0; // the queued paint, removed with the window
+    // Playing: the time shown is playFrom_ plus the speed times the time
+    // since playStart_; paused, it is playFrom_. Frames are asked for on a
+    // timeout while it plays; a frame that takes longer is the pace.
+    bool playing_ = false;
+    double playFrom_ = 0;
+    double playStart_ = 0;
+    guint tickSource_ = 0;
     bool quit_ = false;
     bool savePending_ = false; // s pressed during a paint
     bool running_ = false;

@@ -112,6 +112,21 @@ void ViewerWindow::Do(Action action) {
     case Action::kWarnings:
         ShowWarnings();
         break;
+    case Action::kPlay:
+        PlayOrPause();
+        break;
+    case Action::kNextAnimation:
+        ChooseAnimation(+1);
+        break;
+    case Action::kPreviousAnimation:
+        ChooseAnimation(-1);
+        break;
+    case Action::kStepForward:
+        StepAnimation(+1);
+        break;
+    case Action::kStepBack:
+        StepAnimation(-1);
+        break;
     case Action::kSave:
         if (painting_)
             savePending_ = true; // saved frames are whole frames: after this one

@@ -96,7 +96,7 @@ AnimationData SkinnedGrid(const Grid& grid) {
                               {0, 0, Interpolation::Linear}});
     }
     d.meshes.push_back({d.AddName("skin"), 0, 0, 0, uint32_t(grid.positions.size()), 0, 0, 0,
-                        kBones, 0, 0, MorphKind::Relative});
+                        kBones, 0, 0, MorphKind::Deltas});
     d.animations.push_back({d.AddName("wave"), kLength, kTicksPerSecond, 0, kBones, 0, 0});
     return d;
 }
@@ -117,7 +117,7 @@ AnimationData MorphedGrid(const Grid& grid) {
         }
     d.targets.push_back({d.AddName("A"), 0, n, 0, n, 0.0f});
     d.targets.push_back({d.AddName("B"), n, n, n, n, 0.0f});
-    d.meshes.push_back({d.AddName("sheet"), 0, 0, 0, n, 0, 0, 0, 0, 0, 2, MorphKind::Relative});
+    d.meshes.push_back({d.AddName("sheet"), 0, 0, 0, n, 0, 0, 0, 0, 0, 2, MorphKind::Deltas});
     d.weightValues = {0, 0, 1, 0.5f, 0, 0};
     d.weightKeys = {{0.0, 0}, {50.0, 2}, {100.0, 4}};
     d.morphChannels.push_back({0, {0, 3, Interpolation::Linear}});

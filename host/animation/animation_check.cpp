@@ -215,9 +215,9 @@ private:
                 Warn(MeshLabel(mesh) + ": its bones run past the bones (cut)");
             if (ClipRun(&mesh.firstTarget, &mesh.targets, d_.targets.size()))
                 Warn(MeshLabel(mesh) + ": its morph targets run past the targets (cut)");
-            if (uint32_t(mesh.morphKind) > uint32_t(MorphKind::Absolute)) {
+            if (uint32_t(mesh.morphKind) > uint32_t(MorphKind::Whole)) {
                 Warn(MeshLabel(mesh) + ": unknown kind of morph targets (relative taken)");
-                mesh.morphKind = MorphKind::Relative;
+                mesh.morphKind = MorphKind::Deltas;
             }
         }
     }

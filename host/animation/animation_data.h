@@ -77,8 +77,8 @@ struct NodeChannel {
 };
 
 enum class MorphKind : uint32_t {
-    Relative = 0, // targets hold deltas added to the mesh (glTF)
-    Absolute = 1, // targets hold whole positions and normals (assimp's anim meshes)
+    Deltas = 0, // targets hold deltas added to the mesh (glTF)
+    Whole = 1,  // targets hold whole positions and normals (assimp's anim meshes)
 };
 
 // One placed mesh whose vertices an animation may move: its vertices as the

@@ -214,7 +214,7 @@ void SetUpMeshFrame(const AnimationData& data, const AnimMesh& mesh, const SkinI
     }
     SortLongestFirst(&frame->positionTerms);
     SortLongestFirst(&frame->normalTerms);
-    frame->absolute = mesh.morphKind == MorphKind::Absolute;
+    frame->absolute = mesh.morphKind == MorphKind::Whole;
 }
 
 void DeformVertices(const MeshFrame& frame, uint32_t begin, uint32_t end, POINT3D* positions,

@@ -139,7 +139,7 @@ public:
             }
             Bones(mesh, &m);
             Targets(mesh, normals, &m);
-            m.morphKind = MorphKind::Absolute;
+            m.morphKind = MorphKind::Whole;
             d_.meshes.push_back(m);
         }
     }

@@ -3,7 +3,7 @@
 // import child to the viewer as sections of its result.
 //
 // What assimp 5.2.5 gives (seen on glTF): anim meshes hold whole positions
-// and normals (MorphKind::Absolute), their mWeight the weight without a
+// and normals (MorphKind::Whole), their mWeight the weight without a
 // channel; a morph channel's name is the name of the node that places the
 // mesh, its key values anim-mesh indices (a target a key leaves out weighs
 // 0); no interpolation per key (cubic splines arrive as their values, steps

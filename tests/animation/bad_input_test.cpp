@@ -205,7 +205,7 @@ const BadCase kBadCases[] = {
      }},
     {"short_morph_target",
      [] {
-         AnimationData d = animtest::TwoTargetMorph(MorphKind::Relative);
+         AnimationData d = animtest::TwoTargetMorph(MorphKind::Deltas);
          d.targets[0].positions = 2;
          return d;
      },
@@ -219,7 +219,7 @@ const BadCase kBadCases[] = {
      }},
     {"short_absolute_morph_target",
      [] {
-         AnimationData d = animtest::TwoTargetMorph(MorphKind::Absolute);
+         AnimationData d = animtest::TwoTargetMorph(MorphKind::Whole);
          d.targets[0].positions = 2;
          return d;
      },
@@ -230,7 +230,7 @@ const BadCase kBadCases[] = {
      }},
     {"weight_key_past_the_weights",
      [] {
-         AnimationData d = animtest::TwoTargetMorph(MorphKind::Relative);
+         AnimationData d = animtest::TwoTargetMorph(MorphKind::Deltas);
          d.weightKeys[1].first = 3; // needs values 3 and 4 of 4
          return d;
      },
@@ -241,7 +241,7 @@ const BadCase kBadCases[] = {
      }},
     {"weight_not_a_number",
      [] {
-         AnimationData d = animtest::TwoTargetMorph(MorphKind::Relative);
+         AnimationData d = animtest::TwoTargetMorph(MorphKind::Deltas);
          d.weightValues[3] = kNaN;
          return d;
      },
@@ -251,7 +251,7 @@ const BadCase kBadCases[] = {
      }},
     {"mesh_past_its_positions",
      [] {
-         AnimationData d = animtest::TwoTargetMorph(MorphKind::Relative);
+         AnimationData d = animtest::TwoTargetMorph(MorphKind::Deltas);
          d.meshes[0].vertices = 10;
          return d;
      },

@@ -58,7 +58,7 @@ AnimationData TwoBoneArm() {
     d.weights = {{0, 1.0f}, {1, 1.0f}, {1, 1.0f}, {2, 1.0f}};
     d.bones.push_back({d.AddName("root"), 0, Identity(), 0, 2});
     d.bones.push_back({d.AddName("tip"), 1, Translation(-1, 0, 0), 2, 2});
-    d.meshes.push_back({d.AddName("arm"), 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, MorphKind::Relative});
+    d.meshes.push_back({d.AddName("arm"), 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, MorphKind::Deltas});
     d.rotationKeys.push_back({0.0, kUnturned, {}, {}});
     d.rotationKeys.push_back({10.0, kQuarterTurnZ, {}, {}});
     // Translation and scale: the rest matrix's.
@@ -75,7 +75,7 @@ AnimationData TwoTargetMorph(MorphKind kind) {
     std::vector<POINT3D> a = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
     std::vector<POINT3D> aNormals = {{1, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     std::vector<POINT3D> b = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}};
-    if (kind == MorphKind::Absolute)
+    if (kind == MorphKind::Whole)
         for (int v = 0; v < 3; ++v) {
             const POINT3D p = d.restPositions[v], n = d.restNormals[v];
             a[v] = {p.x + a[v].x, p.y + a[v].y, p.z + a[v].z};

@@ -55,8 +55,9 @@ struct PoseCase {
 void PrintTo(const PoseCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<POINT3D> SpinAt(float degrees) {
-    return {Turned(0.5f, -0.5f, degrees), Turned(1.5f, -0.5f, degrees), Turned(1.5f, 0.5f, degrees),
-            Turned(0.5f, 0.5f, degrees)};
+    // The grid's order: row after row.
+    return {Turned(0.5f, -0.5f, degrees), Turned(1.5f, -0.5f, degrees), Turned(0.5f, 0.5f, degrees),
+            Turned(1.5f, 0.5f, degrees)};
 }
 
 // Root holds the x = 0 vertices; tip, at (1, 0, 0) and turned by a, takes

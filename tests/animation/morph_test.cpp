@@ -32,7 +32,7 @@ void PrintTo(const MorphCase& c, std::ostream* os) { *os << c.name; }
 const MorphCase kMorphCases[] = {
     // tick 4: (0.4, 0.2). n0 = (0.4, 0, 1) / 1.0770330 = (0.3713907, 0, 0.9284767).
     {"relative",
-     MorphKind::Relative,
+     MorphKind::Deltas,
      Interpolation::Linear,
      0.4,
      {0, 0, 0.4f},
@@ -40,7 +40,7 @@ const MorphCase kMorphCases[] = {
      {0.3713907f, 0, 0.9284767f}},
     // Whole values: base (1 - wA - wB) + A wA + B wB, the same morph.
     {"absolute",
-     MorphKind::Absolute,
+     MorphKind::Whole,
      Interpolation::Linear,
      0.4,
      {0, 0, 0.4f},
@@ -48,7 +48,7 @@ const MorphCase kMorphCases[] = {
      {0.3713907f, 0, 0.9284767f}},
     // tick 9.5: (0.95, 0.475); n0 = (0.95, 0, 1) / 1.3793114 = (0.6887495, 0, 0.7249995).
     {"absolute_late",
-     MorphKind::Absolute,
+     MorphKind::Whole,
      Interpolation::Linear,
      0.95,
      {0, 0, 0.95f},
@@ -56,20 +56,20 @@ const MorphCase kMorphCases[] = {
      {0.6887495f, 0, 0.7249995f}},
     // Looped: 1.0 s is tick 10, modulo 10 tick 0: weights (0, 0), at rest.
     {"looped_to_rest",
-     MorphKind::Relative,
+     MorphKind::Deltas,
      Interpolation::Linear,
      1.0,
      {0, 0, 0},
      {0, 1, 0},
      {0, 0, 1}},
     // Step: tick 4 holds the weights of tick 0.
-    {"step", MorphKind::Relative, Interpolation::Step, 0.4, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    {"step", MorphKind::Deltas, Interpolation::Step, 0.4, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}},
     // Cubic, key 0's out tangent (0.1, 0) a tick, other tangents 0; u = 0.4,
     // span 10: h01 = -2u^3 + 3u^2 = 0.352, h10 = u^3 - 2u^2 + u = 0.144; wA =
     // 0.352 + 0.144 * 10 * 0.1 = 0.496, wB = 0.352 * 0.5 = 0.176; n0 = (0.496, 0,
     // 1) / 1.1162509 = (0.4443446, 0, 0.8958560).
     {"cubic_spline",
-     MorphKind::Relative,
+     MorphKind::Deltas,
      Interpolation::CubicSpline,
      0.4,
      {0, 0, 0.496f},
@@ -120,7 +120,7 @@ TEST(MorphAndSkin, MorphsBeforeSkinning) {
     d.weights = {{0, 1.0f}};
     d.bones.push_back({d.AddName("bone"), 0, animtest::Identity(), 0, 1});
     d.meshes.push_back(
-        {d.AddName("dot"), kNoIndex, 0, 0, 1, 0, kNoIndex, 0, 1, 0, 1, MorphKind::Relative});
+        {d.AddName("dot"), kNoIndex, 0, 0, 1, 0, kNoIndex, 0, 1, 0, 1, MorphKind::Deltas});
     d.vectorKeys.push_back({0.0, {2, 2, 2}, {}, {}});
     d.channels.push_back({0,
                           {0, 0, Interpolation::Linear},

@@ -124,14 +124,34 @@ std::string GltfWriter::File(const std::string& body) const {
            data + R"("}],"bufferViews":[)" + views + R"(],"accessors":[)" + accessors + "]}";
 }
 
-std::string SpinningSquare(const std::string& interpolation, const std::vector<float>& times) {
+// A square of cells x cells quads over x0..x1, y0..y1 facing +z: vertices
+// row after row from (x0, y0), two triangles a quad.
+struct Grid {
+    int positions, normals, indices;
+};
+Grid SquareGrid(GltfWriter& w, float x0, float y0, float x1, float y1, int cells) {
+    std::vector<float> positions, normals;
+    std::vector<uint32_t> indices;
+    for (int j = 0; j <= cells; ++j)
+        for (int i = 0; i <= cells; ++i) {
+            Append(&positions, {x0 + (x1 - x0) * float(i) / float(cells),
+                                y0 + (y1 - y0) * float(j) / float(cells), 0});
+            Append(&normals, {0, 0, 1});
+        }
+    const uint32_t row = uint32_t(cells) + 1;
+    for (uint32_t j = 0; j < uint32_t(cells); ++j)
+        for (uint32_t i = 0; i < uint32_t(cells); ++i) {
+            const uint32_t a = j * row + i;
+            indices.insert(indices.end(), {a, a + 1, a + row + 1, a, a + row + 1, a + row});
+        }
+    return {w.Floats(positions, "VEC3", true), w.Floats(normals, "VEC3"), w.Indices(indices)};
+}
+
+std::string SpinningSquare(const std::string& interpolation, const std::vector<float>& times,
+                           int cells) {
     GltfWriter w;
-    const int left =
-        w.Floats({-1.5f, -0.5f, 0, -0.5f, -0.5f, 0, -0.5f, 0.5f, 0, -1.5f, 0.5f, 0}, "VEC3", true);
-    const int right =
-        w.Floats({0.5f, -0.5f, 0, 1.5f, -0.5f, 0, 1.5f, 0.5f, 0, 0.5f, 0.5f, 0}, "VEC3", true);
-    const int normals = w.Floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, "VEC3");
-    const int indices = w.Indices({0, 1, 2, 0, 2, 3});
+    const Grid left = SquareGrid(w, -1.5f, -0.5f, -0.5f, 0.5f, cells);
+    const Grid right = SquareGrid(w, 0.5f, -0.5f, 1.5f, 0.5f, cells);
     const int input = w.Floats(times, "SCALAR", true);
     std::vector<float> rotations;
     const bool cubic = interpolation == "CUBICSPLINE";
@@ -145,11 +165,12 @@ std::string SpinningSquare(const std::string& interpolation, const std::vector<f
     const int output = w.Floats(rotations, "VEC4");
     return w.File(R"("scenes":[{"nodes":[0,1]}],"nodes":[{"name":"still","mesh":0},)"
                   R"({"name":"spinner","mesh":1}],"meshes":[{"name":"left","primitives":[)" +
-                  Primitive(left, normals, indices) + R"(]},{"name":"right","primitives":[)" +
-                  Primitive(right, normals, indices) + R"(]}],)" + kPlainMaterial +
-                  R"(,"animations":[{"name":"spin","samplers":[{"input":)" + std::to_string(input) +
-                  R"(,"output":)" + std::to_string(output) + R"(,"interpolation":")" +
-                  interpolation +
+                  Primitive(left.positions, left.normals, left.indices) +
+                  R"(]},{"name":"right","primitives":[)" +
+                  Primitive(right.positions, right.normals, right.indices) + R"(]}],)" +
+                  kPlainMaterial + R"(,"animations":[{"name":"spin","samplers":[{"input":)" +
+                  std::to_string(input) + R"(,"output":)" + std::to_string(output) +
+                  R"(,"interpolation":")" + interpolation +
                   R"("}],"channels":[{"sampler":0,"target":{"node":1,"path":"rotation"}}]}])");
 }
 

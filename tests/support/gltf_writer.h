@@ -41,9 +41,10 @@ private:
 // 1 s and holds there (rotation keys interpolated `interpolation`:
 // "LINEAR", "STEP" or "CUBICSPLINE" with zero tangents). `times`, when
 // given, replaces the key times {0, 1, 2}: the first key is the rest, the
-// others the quarter turn.
+// others the quarter turn. Each square is `cells` x `cells` quads, its
+// vertices row after row from its corner of least x and y.
 std::string SpinningSquare(const std::string& interpolation = "LINEAR",
-                           const std::vector<float>& times = {0, 1, 2});
+                           const std::vector<float>& times = {0, 1, 2}, int cells = 1);
 
 // A strip of two quads along x, vertices at x 0, 1, 2 and y -0.25, 0.25,
 // skinned to joints "root" (at the origin) and "tip" (a child of root at
