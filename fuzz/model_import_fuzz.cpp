@@ -1,8 +1,10 @@
 // The viewer's model import on arbitrary model bytes. The first byte chooses
 // the name's extension (assimp's hint; 7: none, as for GLB, found by its
-// magic) and the up axis. A model that imports has faces or lines, a mesh
+// magic) and the up axis. A model that imports has faces or lines, meshes
 // whose faces name existing corners and materials, finite bounds, and a
-// reason for every refusal.
+// reason for every refusal; an animated one is posed at times the last
+// bytes choose (before the start, within, far past the end), its meshes
+// keeping their vertices.
 //
 // The import runs as in q5view, in its limited child process: whatever the
 // importer does with the bytes, this process must get a model or a reason.
@@ -22,10 +24,12 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "host/mesh.h"
 #include "host/import/model_import.h"
+#include "host/import/model_pose.h"
 
 namespace {
 
@@ -77,12 +81,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(model.triangles > 0 || model.lines > 0);
     FUZZ_CHECK(!model.materials.empty());
     FUZZ_CHECK(!std::isnan(model.radius) && model.radius >= 0.0f);
-    const host::Mesh& mesh = *model.mesh;
-    FUZZ_CHECK(mesh.FaceCount() == model.triangles);
-    for (uint32_t f = 0; f < mesh.FaceCount(); ++f) {
-        FUZZ_CHECK(mesh.Face(f).polygon < mesh.PolygonCount());
-        for (int c = 0; c < 3; ++c)
-            FUZZ_CHECK(mesh.FaceVertex(f, c) < mesh.VertexCount());
+    uint32_t faces = 0;
+    std::vector<uint32_t> vertices;
+    for (const host::Mesh* mesh : host::ModelObjects(model)) {
+        faces += mesh->FaceCount();
+        vertices.push_back(mesh->VertexCount());
+        for (uint32_t f = 0; f < mesh->FaceCount(); ++f) {
+            FUZZ_CHECK(mesh->Face(f).polygon < mesh->PolygonCount());
+            for (int c = 0; c < 3; ++c)
+                FUZZ_CHECK(mesh->FaceVertex(f, c) < mesh->VertexCount());
+        }
     }
+    FUZZ_CHECK(faces == model.triangles);
+    if (model.animation == nullptr)
+        return 0;
+    FUZZ_CHECK(model.animation->Animations() > 0);
+    const double times[] = {-2.5, 0.0, double(data[size - 1]) / 16.0, 1e9};
+    for (uint32_t a = 0; a < model.animation->Animations() && a < 3; ++a)
+        for (double t : times)
+            host::PoseModel(&model, a, t);
+    std::size_t i = 0;
+    for (const host::Mesh* mesh : host::ModelObjects(model))
+        FUZZ_CHECK(mesh->VertexCount() == vertices[i++]);
+    std::string framing;
+    FUZZ_CHECK(host::FrameModel(&model, &framing) || !framing.empty());
     return 0;
 }

@@ -29,7 +29,8 @@ Polygon Turned(const Polygon& p, double degrees) {
     const double a = degrees * M_PI / 180.0;
     Polygon out;
     for (const Point2& q : p)
-        out.push_back({q.x * std::cos(a) - q.y * std::sin(a), q.x * std::sin(a) + q.y * std::cos(a)});
+        out.push_back(
+            {q.x * std::cos(a) - q.y * std::sin(a), q.x * std::sin(a) + q.y * std::cos(a)});
     return out;
 }
 

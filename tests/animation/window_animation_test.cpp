@@ -81,9 +81,8 @@ TEST_F(WindowAnimation, StepsWhilePausedShowEachPoseFromTheCache) {
             host::Ref<host::Picture> frame = window_->Grab(0);
             ASSERT_TRUE(frame);
             std::string first;
-            EXPECT_EQ(Disagreements(*frame, {still_, Turned(spinner_, step.degrees)}, framing,
-                                    &first),
-                      0)
+            EXPECT_EQ(
+                Disagreements(*frame, {still_, Turned(spinner_, step.degrees)}, framing, &first), 0)
                 << first;
         }
     }
@@ -118,8 +117,7 @@ TEST_F(WindowAnimation, SpacePlaysLoopingAndPauses) {
 }
 
 TEST_F(WindowAnimation, AStillFileIgnoresTheKeys) {
-    options_.modelPaths = {
-        dir_.Write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")};
+    options_.modelPaths = {dir_.Write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")};
     Open();
     const std::string status = window_->StatusText();
     Press(GDK_space);
