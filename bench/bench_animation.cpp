@@ -6,13 +6,21 @@
 // to a chain of 16 bones (four weights a vertex, positions and normals),
 // and a grid of 999,698 triangles with two morph targets (position and
 // normal deltas). Every iteration is a new time, so every vertex moves.
+//
+// Frames of those meshes as host objects painted by the driver under the
+// static-mesh contract, 640 x 480: Playing poses them (two cores), makes
+// their face normals again and tells the driver (SetParam(1101)) before
+// each paint; Still paints the same object unchanged. Their ratio is the
+// cost of playing; PoseSkin_Host/2 against Playing is the pose's share.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "bench/bench_paint.h"
 #include "host/animation/scene_animation.h"
+#include "host/mesh_builder.h"
 
 namespace {
 
@@ -284,6 +292,89 @@ void BM_PoseMorph_Plain(benchmark::State& state) {
     Count(state, grid.triangles);
 }
 BENCHMARK(BM_PoseMorph_Plain)->Unit(benchmark::kMillisecond);
+
+// --- Frames ---
+
+// The grid as a host object with its normals given (as an imported mesh
+// has them), in the untextured lit material.
+host::Ref<host::Mesh> GridObject(const Grid& grid, uint32_t quads) {
+    std::vector<uint32_t> indices;
+    const uint32_t row = quads + 1;
+    for (uint32_t j = 0; j < quads; ++j)
+        for (uint32_t i = 0; i < quads; ++i) {
+            const uint32_t a = j * row + i;
+            indices.insert(indices.end(), {a, a + 1, a + row + 1, a, a + row + 1, a + row});
+        }
+    host::MeshBuilder builder;
+    builder.AddVertices(grid.positions);
+    builder.AddTriangles(indices);
+    builder.SetVertexNormals(grid.normals);
+    builder.SetDefaultMaterial(&bench::PaintRig::The().MaterialOf(bench::kUntextured));
+    return std::move(builder).Build();
+}
+
+// Frames of `data`'s mesh: posed before each paint (`playing`) or not.
+void PaintFrames(benchmark::State& state, AnimationData data, const Grid& grid, uint32_t quads,
+                 bool playing) {
+    bench::PaintRig& rig = bench::PaintRig::The();
+    rig.SetLights(1);
+    host::Ref<host::Mesh> mesh = GridObject(grid, quads);
+    std::vector<std::string> warnings;
+    SceneAnimation scene(std::move(data), &warnings);
+    const std::vector<ObjectVertices> objects = {
+        {mesh->MovablePositions(), mesh->MovableVertexNormals(), mesh->VertexCount()}};
+    rig.gl->SetParam(Q5_PARAM_MESH_CACHE, Q5_MESH_CACHE_STATIC, Q5_VALUE_UNSIGNED);
+    // Centred in the 16 x 12 view.
+    MATRIX3D place;
+    place.IdentityMatrix();
+    place.m[3][0] = -8;
+    place.m[3][1] = -0.5;
+    double seconds = 0.0;
+    auto frame = [&] {
+        if (playing) {
+            seconds += kStep;
+            scene.Evaluate(0, seconds);
+            if (!scene.Deform(objects).empty()) {
+                mesh->VerticesMoved();
+                rig.gl->SetParam(Q5_PARAM_MESH_CHANGED, reinterpret_cast<uintptr_t>(mesh->Record()),
+                                 Q5_VALUE_FLOAT_ADDRESS);
+            }
+        }
+        rig.Frame(bench::kPaintWidth);
+        rig.gl->SetMatrix(&place);
+        benchmark::DoNotOptimize(rig.Paint(*mesh));
+        rig.EndFrame();
+    };
+    for (int i = 0; i < 3; ++i) // untimed: the material, the buffers
+        frame();
+    for (auto _ : state)
+        frame();
+    rig.SetCache(false);
+    if (!warnings.empty())
+        state.SkipWithError(warnings.front().c_str());
+    Count(state, grid.triangles);
+}
+
+void BM_PlayingSkin_Still(benchmark::State& state) {
+    const Grid grid = MakeGrid(kSkinGrid, float(kBones));
+    PaintFrames(state, SkinnedGrid(grid), grid, kSkinGrid, false);
+}
+void BM_PlayingSkin_Playing(benchmark::State& state) {
+    const Grid grid = MakeGrid(kSkinGrid, float(kBones));
+    PaintFrames(state, SkinnedGrid(grid), grid, kSkinGrid, true);
+}
+void BM_PlayingMorph_Still(benchmark::State& state) {
+    const Grid grid = MakeGrid(kMorphGrid, 4.0f);
+    PaintFrames(state, MorphedGrid(grid), grid, kMorphGrid, false);
+}
+void BM_PlayingMorph_Playing(benchmark::State& state) {
+    const Grid grid = MakeGrid(kMorphGrid, 4.0f);
+    PaintFrames(state, MorphedGrid(grid), grid, kMorphGrid, true);
+}
+BENCHMARK(BM_PlayingSkin_Still)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayingSkin_Playing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayingMorph_Still)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayingMorph_Playing)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

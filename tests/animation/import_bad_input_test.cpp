@@ -41,19 +41,26 @@ TEST(AnimationBadInput, EachMendIsAWarningNamingTheFileAndTheRestIsDrawn) {
     const BadCase cases[] = {
         // Keys at 1 s (the rest) and 0 s (the quarter turn): sorted, the
         // turn goes back; at 0.5 s half of it.
-        {"keys out of order", q5test::SpinningSquare("LINEAR", {1, 0}), "keys out of order",
+        {"keys out of order",
+         q5test::SpinningSquare("LINEAR", {1, 0}),
+         "keys out of order",
          {still, Turned(spinner, 45)}},
         // The key that is not a number goes; 0 s the rest, 1 s the turn.
-        {"a key not a number", q5test::SpinningSquare("LINEAR", {0, NAN, 1, 2}),
-         "1 keys not numbers (dropped)", {still, Turned(spinner, 45)}},
+        {"a key not a number",
+         q5test::SpinningSquare("LINEAR", {0, NAN, 1, 2}),
+         "1 keys not numbers (dropped)",
+         {still, Turned(spinner, 45)}},
         // Tip is no node of the scene: its share stays at rest, so does the
         // strip.
-        {"a bone naming no node", q5test::TwoBoneStrip({}, false), "bone 'tip': names no node",
+        {"a bone naming no node",
+         q5test::TwoBoneStrip({}, false),
+         "bone 'tip': names no node",
          {strip}},
         // The x = 1 vertices weigh nothing (assimp leaves their zero weights
         // out): they stay where the strip's node puts them; the x = 2 ones
         // follow tip, turned 45 degrees.
-        {"weights summing to zero", q5test::TwoBoneStrip({1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 1}),
+        {"weights summing to zero",
+         q5test::TwoBoneStrip({1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 1}),
          "2 vertices with no bone weight (left at rest)",
          {Square(0, -0.25, 1, 0.25),
           {{1, -0.25}, OnTip(2, -0.25, 45), OnTip(2, 0.25, 45), {1, 0.25}}}},
@@ -61,7 +68,9 @@ TEST(AnimationBadInput, EachMendIsAWarningNamingTheFileAndTheRestIsDrawn) {
         // mesh's own positions: nothing arrives short to warn of, and the
         // vertices past the target do not move (weights 0.5 and 0.25: 1.5
         // wide, "tall" moving none of its two vertices).
-        {"a morph target shorter than its mesh", q5test::TwoTargetSquare(2), "",
+        {"a morph target shorter than its mesh",
+         q5test::TwoTargetSquare(2),
+         "",
          {Square(0, 0, 1.5, 1)}},
     };
     q5test::TempDir dir;
@@ -81,8 +90,7 @@ TEST(AnimationBadInput, EachMendIsAWarningNamingTheFileAndTheRestIsDrawn) {
         std::string error, first;
         auto frame = host::Picture::Load(out, &error);
         ASSERT_TRUE(frame) << error;
-        EXPECT_EQ(Disagreements(*frame, c.shapes, animtest::FrameOf(c.shapes), &first), 0)
-            << first;
+        EXPECT_EQ(Disagreements(*frame, c.shapes, animtest::FrameOf(c.shapes), &first), 0) << first;
     }
 }
 
