@@ -30,7 +30,6 @@ protected:
         options_.width = options_.height = 64;
         options_.up = 'z';
         options_.viewDirection = {0, 0, 1};
-        options_.haveViewDirection = true;
         options_.orthographic = true;
         options_.colour = options_.gradient = 0;
         options_.animationTime = seconds;
