@@ -39,23 +39,29 @@ const std::vector<KeyBinding>& KeyBindings() {
          "turn the model a quarter about the view's axis (a model lying on its side)",
          Action::kTurnModel},
         {{GDK_F5, 0, 0}, "F5", "load the model file again, keeping the view", Action::kReload},
-        {{GDK_Page_Down, 0, 0},
-         "Page Down",
-         "next model file (the command line, then the folder)",
-         Action::kNextFile},
-        {{GDK_Page_Up, 0, 0}, "Page Up", "previous model file", Action::kPreviousFile},
+        {{GDK_Page_Up, GDK_Page_Down, 0},
+         "Page Up, Page Down",
+         "previous and next model file (the command line, then the folder)",
+         Action::kStepFile,
+         false,
+         true},
         {{GDK_W, 0, 0}, "W", "list the warnings of the load", Action::kWarnings},
         {{GDK_space, 0, 0},
          "Space",
          "play or pause the file's animation (it loops)",
          Action::kPlay},
-        {{GDK_bracketright, 0, 0}, "]", "next animation of the file", Action::kNextAnimation},
-        {{GDK_bracketleft, 0, 0},
-         "[",
-         "previous animation of the file",
-         Action::kPreviousAnimation},
-        {{GDK_Right, 0, 0}, "Right", "paused: the animation a step on", Action::kStepForward},
-        {{GDK_Left, 0, 0}, "Left", "paused: the animation a step back", Action::kStepBack},
+        {{GDK_bracketleft, GDK_bracketright, 0},
+         "[, ]",
+         "previous and next animation of the file",
+         Action::kChooseAnimation,
+         false,
+         true},
+        {{GDK_Left, GDK_Right, 0},
+         "Left, Right",
+         "paused: the animation a step back or on",
+         Action::kStepAnimation,
+         false,
+         true},
         {{GDK_s, 0, 0}, "s", "save the frame as q5view-N.png", Action::kSave},
         {{GDK_q, 0, 0}, "q", "quit", Action::kQuit},
     };
@@ -68,6 +74,10 @@ const KeyBinding* FindBinding(guint keyval) {
             if (key != 0 && key == keyval)
                 return &binding;
     return nullptr;
+}
+
+int WayOf(const KeyBinding& binding, guint keyval) {
+    return binding.twoWays && keyval == binding.keys[0] ? -1 : +1;
 }
 
 const std::vector<MouseBinding>& MouseBindings() {

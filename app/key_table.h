@@ -27,14 +27,11 @@ enum class Action {
     kReload,
     kNextCamera,
     kTurnModel,
-    kNextFile,
-    kPreviousFile,
+    kStepFile,
     kWarnings,
     kPlay,
-    kNextAnimation,
-    kPreviousAnimation,
-    kStepForward,
-    kStepBack,
+    kChooseAnimation,
+    kStepAnimation,
     kSave,
     kQuit,
 };
@@ -45,12 +42,16 @@ struct KeyBinding {
     const char* help;
     Action action;
     bool isSwitch = false; // turns something on and off: the overlay says which
+    bool twoWays = false;  // the first key goes back, the second on (one line of help)
 };
 
 // The bindings, in the order the help lists them.
 const std::vector<KeyBinding>& KeyBindings();
 // The binding of a key value; null for a key that does nothing.
 const KeyBinding* FindBinding(guint keyval);
+// Which way a key of a two-way binding goes: -1 back, +1 on (+1 for a
+// binding of one way).
+int WayOf(const KeyBinding& binding, guint keyval);
 
 struct MouseBinding {
     const char* input;

@@ -481,8 +481,7 @@ int32_t ViewerWindow::PaintView(View& view, host::Picture* readBack) {
         SetStatus({Name(content_->Name()), Plain("  |  frame cancelled (Esc)")});
     else if (result.status == 1)
         SetStatus(StatusLine{Name(content_->Name()), Detail(Describe(*content_, request, result))} +
-                  AnimationStatus() +
-                  WarningStatus());
+                  AnimationStatus() + WarningStatus());
     else
         SetStatus(FailureText(result, mode_));
     AfterPaint();

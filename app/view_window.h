@@ -97,7 +97,8 @@ public:
     void SetProgressHook(std::function<void()> hook) { hook_ = std::move(hook); }
     // Handles the key as if it was pressed.
     void Key(guint keyval, guint state = 0);
-    void Do(Action action);
+    // `way` -1 or +1 for an action that goes both ways (WayOf).
+    void Do(Action action, int way = +1);
 
 private:
     struct View {

@@ -36,10 +36,10 @@ void ViewerWindow::SetMode(PaintMode mode) {
 
 void ViewerWindow::Key(guint keyval, guint state) {
     if (const KeyBinding* binding = FindBinding(keyval))
-        Do(binding->action);
+        Do(binding->action, WayOf(*binding, keyval));
 }
 
-void ViewerWindow::Do(Action action) {
+void ViewerWindow::Do(Action action, int way) {
     switch (action) {
     case Action::kHelp:
         helpShown_ = !helpShown_;
@@ -103,11 +103,8 @@ void ViewerWindow::Do(Action action) {
     case Action::kTurnModel:
         TurnModel();
         break;
-    case Action::kNextFile:
-        StepFile(+1);
-        break;
-    case Action::kPreviousFile:
-        StepFile(-1);
+    case Action::kStepFile:
+        StepFile(way);
         break;
     case Action::kWarnings:
         ShowWarnings();
@@ -115,17 +112,11 @@ void ViewerWindow::Do(Action action) {
     case Action::kPlay:
         PlayOrPause();
         break;
-    case Action::kNextAnimation:
-        ChooseAnimation(+1);
+    case Action::kChooseAnimation:
+        ChooseAnimation(way);
         break;
-    case Action::kPreviousAnimation:
-        ChooseAnimation(-1);
-        break;
-    case Action::kStepForward:
-        StepAnimation(+1);
-        break;
-    case Action::kStepBack:
-        StepAnimation(-1);
+    case Action::kStepAnimation:
+        StepAnimation(way);
         break;
     case Action::kSave:
         if (painting_)
