@@ -47,6 +47,35 @@ matrix3d UpAxisTurn(UpAxis up) {
 
 POINT3D Point(const aiVector3D& v) { return {v.x, v.y, v.z}; }
 
+// A placed mesh's vertices as the arrays hold them: the mesh's own, or
+// those its weld kept. Vertices the weld made one have the same weights and
+// morph targets (MeshVertexKeys), so the first one's stand for them all.
+class KeptVertices {
+public:
+    KeptVertices(const aiMesh& mesh, const Welded& welded) : mesh_(mesh), welded_(welded) {}
+    uint32_t Count() const {
+        return IsWelded() ? uint32_t(welded_.first.size()) : mesh_.mNumVertices;
+    }
+    // The mesh's vertex of kept vertex k.
+    uint32_t Source(uint32_t k) const { return IsWelded() ? welded_.first[k] : k; }
+    // In `k` the kept vertex of the mesh's vertex v; false for a vertex
+    // welded into an earlier one (whose weights are its own). A vertex past
+    // the mesh stays past the kept ones (the check drops its weights).
+    bool Kept(uint32_t v, uint32_t* k) const {
+        if (!IsWelded() || v >= welded_.index.size()) {
+            *k = IsWelded() ? kNoIndex : v;
+            return true;
+        }
+        *k = welded_.index[v];
+        return welded_.first[*k] == v;
+    }
+
+private:
+    bool IsWelded() const { return !welded_.index.empty(); }
+    const aiMesh& mesh_;
+    const Welded& welded_;
+};
+
 // What the records will take, counted from the scene before any is made.
 uint64_t RecordBytes(const aiScene& scene, const std::vector<MeshPlacement>& placed) {
     uint64_t bytes = 0;
@@ -122,23 +151,24 @@ public:
             if (!moves || mesh.mNumVertices == 0)
                 continue;
             meshesOf_[node].push_back(uint32_t(d_.meshes.size()));
+            const KeptVertices kept(mesh, p.welded);
             AnimMesh m{};
             m.name = d_.AddName(mesh.mName.C_Str());
             m.node = node;
             m.object = 0;
             m.firstVertex = p.firstVertex;
-            m.vertices = mesh.mNumVertices;
+            m.vertices = kept.Count();
             m.firstRestPosition = uint32_t(d_.restPositions.size());
-            for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-                d_.restPositions.push_back(Point(mesh.mVertices[v]));
+            for (uint32_t k = 0; k < kept.Count(); ++k)
+                d_.restPositions.push_back(Point(mesh.mVertices[kept.Source(k)]));
             m.firstRestNormal = kNoIndex;
             if (normals && mesh.HasNormals()) {
                 m.firstRestNormal = uint32_t(d_.restNormals.size());
-                for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-                    d_.restNormals.push_back(Point(mesh.mNormals[v]));
+                for (uint32_t k = 0; k < kept.Count(); ++k)
+                    d_.restNormals.push_back(Point(mesh.mNormals[kept.Source(k)]));
             }
-            Bones(mesh, &m);
-            Targets(mesh, normals, &m);
+            Bones(mesh, kept, &m);
+            Targets(mesh, kept, normals, &m);
             m.morphKind = MorphKind::Whole;
             d_.meshes.push_back(m);
         }
@@ -169,7 +199,7 @@ private:
         return found != byName_.end() ? found->second : kNoIndex;
     }
 
-    void Bones(const aiMesh& mesh, AnimMesh* m) {
+    void Bones(const aiMesh& mesh, const KeptVertices& kept, AnimMesh* m) {
         m->firstBone = uint32_t(d_.bones.size());
         m->bones = mesh.mNumBones;
         for (unsigned b = 0; b < mesh.mNumBones; ++b) {
@@ -179,31 +209,39 @@ private:
             out.node = NodeNamed(bone.mName);
             out.offset = RowForm(bone.mOffsetMatrix);
             out.firstWeight = uint32_t(d_.weights.size());
-            out.weights = bone.mNumWeights;
-            for (unsigned w = 0; w < bone.mNumWeights; ++w)
-                d_.weights.push_back({bone.mWeights[w].mVertexId, bone.mWeights[w].mWeight});
+            for (unsigned w = 0; w < bone.mNumWeights; ++w) {
+                uint32_t v = 0;
+                if (kept.Kept(bone.mWeights[w].mVertexId, &v))
+                    d_.weights.push_back({v, bone.mWeights[w].mWeight});
+            }
+            out.weights = uint32_t(d_.weights.size()) - out.firstWeight;
             d_.bones.push_back(out);
         }
     }
 
-    void Targets(const aiMesh& mesh, bool normals, AnimMesh* m) {
+    // A target shorter than its mesh stays as short among the kept
+    // vertices: up to the first kept vertex past its end.
+    void Targets(const aiMesh& mesh, const KeptVertices& kept, bool normals, AnimMesh* m) {
         m->firstTarget = uint32_t(d_.targets.size());
         m->targets = mesh.mNumAnimMeshes;
         for (unsigned t = 0; t < mesh.mNumAnimMeshes; ++t) {
             const aiAnimMesh& target = *mesh.mAnimMeshes[t];
+            uint32_t count = 0;
+            while (count < kept.Count() && kept.Source(count) < target.mNumVertices)
+                ++count;
             MorphTarget out{};
             out.name = d_.AddName(target.mName.C_Str());
             out.firstPosition = uint32_t(d_.targetPositions.size());
             if (target.HasPositions()) {
-                out.positions = target.mNumVertices;
-                for (unsigned v = 0; v < target.mNumVertices; ++v)
-                    d_.targetPositions.push_back(Point(target.mVertices[v]));
+                out.positions = count;
+                for (uint32_t k = 0; k < count; ++k)
+                    d_.targetPositions.push_back(Point(target.mVertices[kept.Source(k)]));
             }
             out.firstNormal = uint32_t(d_.targetNormals.size());
             if (normals && target.HasNormals()) {
-                out.normals = target.mNumVertices;
-                for (unsigned v = 0; v < target.mNumVertices; ++v)
-                    d_.targetNormals.push_back(Point(target.mNormals[v]));
+                out.normals = count;
+                for (uint32_t k = 0; k < count; ++k)
+                    d_.targetNormals.push_back(Point(target.mNormals[kept.Source(k)]));
             }
             out.weight = target.mWeight;
             d_.targets.push_back(out);

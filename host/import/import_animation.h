@@ -10,7 +10,10 @@
 // as plain keys), so vectors are interpolated linearly and rotations
 // spherically; matrices are column-vector (turned round here); bones and
 // channels name their nodes. Its JoinIdenticalVertices keeps the anim
-// meshes and bone weights in step with the vertices it joins.
+// meshes and bone weights in step with the vertices it joins; for the
+// formats the import welds itself (OBJ, STL, 3DS, COLLADA) the records
+// follow that weld (MeshPlacement), whose keys keep vertices of different
+// weights or targets apart.
 //
 // Nodes: the up-axis turn of the import (scene_space.h) first, a root
 // above the file's own tree, then the file's nodes with parents before

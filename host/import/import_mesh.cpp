@@ -8,6 +8,7 @@
 
 #include "host/import/face_orientation.h"
 #include "host/import/import_child.h"
+#include "host/import/mesh_weld_keys.h"
 #include "host/import/scene_space.h"
 #include "host/import/vertex_weld.h"
 #include "host/mesh_builder.h"
@@ -57,52 +58,12 @@ bool PlacedMeshes(const aiScene& scene, const ImportBudget& budget, std::vector<
     return true;
 }
 
-// A vertex of an unrolled mesh by every value the arrays keep of it.
-class MeshVertexKeys final : public WeldKeys {
-public:
-    MeshVertexKeys(const aiMesh& mesh, bool normals, bool colours, unsigned channels)
-        : mesh_(mesh), normals_(normals && mesh.HasNormals()),
-          colours_(colours && mesh.HasVertexColors(0)) {
-        for (int c = 0; c < kMaxUvChannels; ++c)
-            if ((channels & (1u << c)) && mesh.HasTextureCoords(unsigned(c)))
-                uvs_[uvCount_++] = mesh.mTextureCoords[c];
-    }
-    uint64_t Hash(uint32_t v) const override {
-        uint64_t h = MixFloats(kWeldSeed, &mesh_.mVertices[v].x, 3);
-        if (normals_)
-            h = MixFloats(h, &mesh_.mNormals[v].x, 3);
-        if (colours_)
-            h = MixFloats(h, &mesh_.mColors[0][v].r, 3);
-        for (int c = 0; c < uvCount_; ++c)
-            h = MixFloats(h, &uvs_[c][v].x, 2);
-        return h;
-    }
-    bool Equal(uint32_t a, uint32_t b) const override {
-        if (mesh_.mVertices[a] != mesh_.mVertices[b])
-            return false;
-        if (normals_ && mesh_.mNormals[a] != mesh_.mNormals[b])
-            return false;
-        if (colours_) {
-            const aiColor4D &p = mesh_.mColors[0][a], &q = mesh_.mColors[0][b];
-            if (p.r != q.r || p.g != q.g || p.b != q.b)
-                return false;
-        }
-        for (int c = 0; c < uvCount_; ++c)
-            if (uvs_[c][a].x != uvs_[c][b].x || uvs_[c][a].y != uvs_[c][b].y)
-                return false;
-        return true;
-    }
-
-private:
-    const aiMesh& mesh_;
-    const bool normals_, colours_;
-    const aiVector3D* uvs_[kMaxUvChannels] = {};
-    int uvCount_ = 0;
-};
-
 class Collector {
 public:
-    Collector(UpAxis up, bool weld, MeshArrays* arrays) : up_(up), weld_(weld), arrays_(*arrays) {}
+    // `animated`: the scene has animations, whose bones and morph targets
+    // are kept apart by the weld as well.
+    Collector(UpAxis up, bool weld, bool animated, MeshArrays* arrays)
+        : up_(up), weld_(weld), animated_(animated), arrays_(*arrays) {}
 
     void Reserve(const std::vector<Placed>& placed) {
         std::size_t vertices = 0, faces = 0;
@@ -126,13 +87,16 @@ public:
         arrays_.triangles.reserve(3 * faces);
     }
 
-    void Add(const Placed& placed, uint32_t materials) {
+    // The weld of the mesh's vertices (empty without one).
+    Welded Add(const Placed& placed, uint32_t materials) {
         const aiMesh& mesh = *placed.mesh;
         const uint32_t base = uint32_t(arrays_.positions.size());
         Welded welded;
-        if (weld_)
-            welded =
-                Weld(mesh.mNumVertices, MeshVertexKeys(mesh, allNormals_, allColours_, anyUvs_));
+        if (weld_) {
+            const bool deformed = animated_ && (mesh.mNumBones > 0 || mesh.mNumAnimMeshes > 0);
+            welded = Weld(mesh.mNumVertices,
+                          MeshVertexKeys(mesh, allNormals_, allColours_, anyUvs_, deformed));
+        }
         AddVertices(mesh, placed.transform, welded.first);
         MeshRun run{0, 0, 0, mesh.mMaterialIndex < materials ? mesh.mMaterialIndex : 0, 0};
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
@@ -157,6 +121,7 @@ public:
             if (mesh.HasTextureCoords(unsigned(c)))
                 run.channels |= 1u << c;
         arrays_.runs.push_back(run);
+        return welded;
     }
 
 private:
@@ -209,7 +174,7 @@ private:
     }
 
     const UpAxis up_;
-    const bool weld_;
+    const bool weld_, animated_;
     MeshArrays& arrays_;
     bool allNormals_ = true, allColours_ = true;
     unsigned anyUvs_ = 0;
@@ -291,12 +256,15 @@ bool CollectMeshArrays(const aiScene& scene, UpAxis up, bool weld, const ImportB
     std::vector<Placed> placed;
     if (!PlacedMeshes(scene, budget, &placed, error, passed))
         return false;
-    Collector collector(up, weld, arrays);
+    // The animations' records follow the weld: only then are its maps kept.
+    const bool animated = placements != nullptr && scene.mNumAnimations > 0;
+    Collector collector(up, weld, animated, arrays);
     collector.Reserve(placed);
     for (const Placed& p : placed) {
+        const uint32_t first = uint32_t(arrays->positions.size());
+        Welded welded = collector.Add(p, scene.mNumMaterials);
         if (placements != nullptr)
-            placements->push_back({p.mesh, p.node, uint32_t(arrays->positions.size())});
-        collector.Add(p, scene.mNumMaterials);
+            placements->push_back({p.mesh, p.node, first, animated ? std::move(welded) : Welded{}});
     }
     return true;
 }

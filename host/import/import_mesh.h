@@ -9,6 +9,7 @@
 
 #include "host/array_view.h"
 #include "host/import/up_axis.h"
+#include "host/import/vertex_weld.h"
 #include "host/material.h"
 #include "host/mesh.h"
 #include "host/ref.h"
@@ -55,13 +56,16 @@ struct MeshArrays {
     std::vector<MeshRun> runs;
 };
 
-// One mesh a node places, and where its vertices went in the arrays (all
-// of them, in the mesh's order, from `firstVertex`); its run is the run of
-// the same number.
+// One mesh a node places, and where its vertices went in the arrays, from
+// `firstVertex`: all of them in the mesh's order, or where the mesh was
+// welded (of a scene with animations), `welded.first`'s in theirs, the
+// mesh's vertex v being `welded.index[v]` of them. Its run is the run of the
+// same number.
 struct MeshPlacement {
     const aiMesh* mesh;
     const aiNode* node;
     uint32_t firstVertex;
+    Welded welded;
 };
 
 // False with a reason when the scene's placed meshes exceed the budget;

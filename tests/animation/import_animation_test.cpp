@@ -12,6 +12,7 @@
 #include "host/import/model_import.h"
 #include "host/import/model_pose.h"
 #include "tests/animation/fixtures.h"
+#include "tests/support/collada_writer.h"
 #include "tests/support/gltf_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,9 +25,10 @@ constexpr float kPi = 3.14159265358979f;
 // matrices.
 constexpr float kTol = 2e-6f;
 
-host::ImportedModel Import(const std::string& gltf, char up = 'z') {
+host::ImportedModel Import(const std::string& text, char up = 'z',
+                           const char* name = "model.gltf") {
     q5test::TempDir dir;
-    const std::string path = dir.Write("model.gltf", gltf);
+    const std::string path = dir.Write(name, text);
     host::ImportOptions options;
     options.up = up;
     host::ImportedModel model;
@@ -145,6 +147,58 @@ TEST_P(ImportedPose, VerticesAsWorkedOut) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ImportedPose, ::testing::ValuesIn(kPoseCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// COLLADA's corners come unrolled and the import welds them: the skin's
+// weights follow the weld, and positions equal at rest that the skin moves
+// apart (the split strip's two at each y of x = 1) stay two vertices.
+struct ColladaCase {
+    bool split;
+    float degrees; // of tip at 0.5 s a second: 0, 45, 90
+};
+class ColladaSkin : public ::testing::TestWithParam<ColladaCase> {};
+
+std::vector<POINT3D> SplitStripAt(float degrees) {
+    std::vector<POINT3D> want;
+    for (float x : {0.0f, 1.0f})
+        for (float y : {-0.25f, 0.25f})
+            want.push_back({x, y, 0});
+    for (float x : {1.0f, 2.0f})
+        for (float y : {-0.25f, 0.25f}) {
+            const POINT3D tip = Turned(x - 1, y, degrees);
+            want.push_back({1 + tip.x, tip.y, 0});
+        }
+    return want;
+}
+
+TEST_P(ColladaSkin, WeightsFollowTheWeld) {
+    const ColladaCase c = GetParam();
+    host::ImportedModel model = Import(q5test::TwoBoneColladaStrip(c.split), 'z', "strip.dae");
+    ASSERT_NE(model.animation, nullptr);
+    ASSERT_FALSE(model.movingMesh); // the strip is the only mesh
+    host::PoseModel(&model, 0, c.degrees / 90);
+    const std::vector<POINT3D> want = c.split ? SplitStripAt(c.degrees) : StripAt(c.degrees);
+    const std::vector<POINT3D> got = Positions(*model.mesh);
+    // The weld numbers the vertices: each wanted one is one of them.
+    ASSERT_EQ(got.size(), want.size());
+    std::vector<bool> taken(got.size(), false);
+    for (const POINT3D& w : want) {
+        std::size_t v = 0;
+        while (v < got.size() && (taken[v] || !Near(got[v], w, kTol)))
+            ++v;
+        ASSERT_LT(v, got.size()) << "no vertex at (" << w.x << ", " << w.y << ")";
+        taken[v] = true;
+    }
+    EXPECT_EQ(model.mesh->FaceCount(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strips, ColladaSkin,
+                         ::testing::Values(ColladaCase{false, 0}, ColladaCase{false, 45},
+                                           ColladaCase{false, 90}, ColladaCase{true, 0},
+                                           ColladaCase{true, 45}, ColladaCase{true, 90}),
+                         [](const auto& info) {
+                             return std::string(info.param.split ? "split_" : "joined_") +
+                                    std::to_string(int(info.param.degrees));
+                         });
 
 TEST(ImportedAnimation, TheUpAxisTurnIsAboveTheFilesNodes) {
     // y up: the file's (x, y, z) is the host's (x, -z, y).
