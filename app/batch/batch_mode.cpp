@@ -45,6 +45,11 @@ int RunBatchMode(const Options& options, const RenderOne& renderOne) {
                              "--thumbnail or --info\n");
         return kExitBadInput;
     }
+    if (options.animationFrames > 1) {
+        std::fprintf(stderr, "q5view: --batch writes one picture of each file: "
+                             "--animation-frames is for --out\n");
+        return kExitBadInput;
+    }
     // The renders share one X server: without a DISPLAY the batch starts it
     // before the first render process (each would otherwise start its own).
     std::unique_ptr<host::PrivateXServer> server;
@@ -103,6 +108,8 @@ bool PrepareThumbnail(Options* options, std::string* error) {
         return Refuse("--thumbnail SIZE INPUT OUTPUT takes one model and one output file", error);
     if (!options->outputPath.empty() || options->batch || options->infoOnly)
         return Refuse("--thumbnail names its output itself: no --out, --batch or --info", error);
+    if (options->animationFrames > 1)
+        return Refuse("--thumbnail writes one picture: --animation-frames is for --out", error);
     options->outputPath = options->modelPaths[1];
     options->modelPaths.resize(1);
     options->width = options->height = options->thumbnailSize;

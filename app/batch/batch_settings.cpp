@@ -101,6 +101,14 @@ const Row kRows[] = {
      [](const Options& o) { return std::string(o.normalGreenDown ? "down" : "up"); }},
     {"bump map", false, BumpReading},
     {"plug-in", false, [](const Options& o) { return o.pluginPath; }},
+    // The pose shown; --animation-frames is refused with --batch.
+    {"animation", false, [](const Options& o) { return std::to_string(o.animationIndex); }},
+    {"animation time", false,
+     [](const Options& o) {
+         char text[32];
+         std::snprintf(text, sizeof text, "%.9g", o.animationTime);
+         return std::string(text);
+     }},
     {"strict", true, [](const Options& o) { return OnOff(o.strict); }},
     {"max triangles", true, [](const Options& o) { return std::to_string(o.budget.triangles); }},
     {"max instances", true, [](const Options& o) { return std::to_string(o.budget.instances); }},

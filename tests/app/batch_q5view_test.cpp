@@ -127,6 +127,19 @@ TEST_F(Batch, RendersEveryModelRecordsEachAndRendersNothingTheSecondTime) {
               std::string::npos)
         << output;
     EXPECT_EQ(ModifiedNanoseconds(dir_.Path("out/quad.obj.png")), before);
+    // Another pose is another picture, of still files too (which show as
+    // they are): every file again, then nothing.
+    for (const char* pose : {" --animation-time 0.5", " --animation-index 1"}) {
+        SCOPED_TRACE(pose);
+        EXPECT_EQ(RunBatch(pose, &output), 1) << output;
+        EXPECT_NE(output.find("3 rendered (1 with warnings), 1 failed, 0 up to date"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(RunBatch(pose, &output), 1) << output;
+        EXPECT_NE(output.find("0 rendered (0 with warnings), 0 failed, 4 up to date"),
+                  std::string::npos)
+            << output;
+    }
     EXPECT_EQ(RunBatch(" --force", &output), 1) << output;
     EXPECT_NE(output.find("3 rendered (1 with warnings), 1 failed, 0 up to date"),
               std::string::npos)
@@ -206,6 +219,9 @@ TEST_F(Batch, BadArgumentsExitTwo) {
         "--batch " + lib + " --out-dir x --jobs 0",              // no jobs
         "--merge-index --out-dir x " + Quoted(dir_.Path("lib")), // no index there
         "--thumbnail 64 " + lib,                                 // no output file
+        "--batch " + lib + " --out-dir x --animation-frames 3",  // one picture a file
+        "--thumbnail 64 " + Quoted(dir_.Path("lib/quad.obj")) + " " + Quoted(dir_.Path("x.png")) +
+            " --animation-frames 3", // one picture
     };
     for (const std::string& arguments : cases) {
         std::string output;

@@ -55,8 +55,8 @@ std::string TwoBoneColladaStrip(bool split) {
     const std::vector<float> positions =
         split ? std::vector<float>{0, -0.25f, 0, 0, 0.25f, 0, 1, -0.25f, 0, 1, 0.25f, 0,
                                    1, -0.25f, 0, 1, 0.25f, 0, 2, -0.25f, 0, 2, 0.25f, 0}
-              : std::vector<float>{0, -0.25f, 0, 0, 0.25f, 0, 1, -0.25f, 0,
-                                   1, 0.25f,  0, 2, -0.25f, 0, 2, 0.25f, 0};
+              : std::vector<float>{0, -0.25f, 0, 0, 0.25f,  0, 1, -0.25f, 0,
+                                   1, 0.25f,  0, 2, -0.25f, 0, 2, 0.25f,  0};
     // Corners as (position, normal); one normal, +z.
     const std::string corners = split ? "0 0 2 0 3 0 0 0 3 0 1 0 4 0 6 0 7 0 4 0 7 0 5 0"
                                       : "0 0 2 0 3 0 0 0 3 0 1 0 2 0 4 0 5 0 2 0 5 0 3 0";
@@ -95,8 +95,8 @@ std::string TwoBoneColladaStrip(bool split) {
            std::to_string(vertexCount) +
            R"("><input semantic="JOINT" source="#skin-joints" offset="0"/>
 <input semantic="WEIGHT" source="#skin-weights" offset="1"/>
-<vcount>)" + counts +
-           "</vcount><v>" + weights + R"(</v></vertex_weights>
+<vcount>)" +
+           counts + "</vcount><v>" + weights + R"(</v></vertex_weights>
 </skin></controller></library_controllers>
 <library_animations><animation id="bend" name="bend">)" +
            Source("bend-input", {0, 1, 2}, 1, "TIME", "float") +
