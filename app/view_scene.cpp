@@ -173,9 +173,11 @@ void SceneContent::ShowStartPose(const Options& options) {
 
 void NotifyChanged(DRIVER3D* driver, const std::vector<host::Mesh*>& changed) {
     // The record's address, whole: the value type of an address.
-    for (host::Mesh* mesh : changed)
-        driver->SetParam(Q5_PARAM_MESH_CHANGED, reinterpret_cast<uintptr_t>(mesh->Record()),
-                         Q5_VALUE_FLOAT_ADDRESS);
+    for (host::Mesh* mesh : changed) {
+        const uintptr_t object = reinterpret_cast<uintptr_t>(mesh->Record());
+        if (driver->SetParam(Q5_PARAM_MESH_MOVED, object, Q5_VALUE_FLOAT_ADDRESS) == 0)
+            driver->SetParam(Q5_PARAM_MESH_CHANGED, object, Q5_VALUE_FLOAT_ADDRESS);
+    }
 }
 
 bool SceneContent::LoadEnvironment(const std::string& path, std::string* error) {

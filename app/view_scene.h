@@ -121,8 +121,10 @@ private:
     LIGHT3D* fillLight_ = nullptr;
 };
 
-// Tells the driver that the objects changed (the static-mesh contract's
-// SetParam(1101)): it hashes them again on their next paint.
+// Tells the driver that the posed objects' vertices moved, nothing else
+// (SetParam(1105)): it rewrites their positions and normals in its buffers.
+// A driver that does not take that is told they changed (the static-mesh
+// contract's SetParam(1101)): it hashes them again on their next paint.
 void NotifyChanged(DRIVER3D* driver, const std::vector<host::Mesh*>& changed);
 
 // Whether the faces show both sides for these options and content.

@@ -9,9 +9,12 @@
 //
 // Frames of those meshes as host objects painted by the driver under the
 // static-mesh contract, 640 x 480: Playing poses them (two cores), makes
-// their face normals again and tells the driver (SetParam(1101)) before
-// each paint; Still paints the same object unchanged. Their ratio is the
-// cost of playing; PoseSkin_Host/2 against Playing is the pose's share.
+// their face normals again and tells the driver that the vertices moved
+// (SetParam(1105): rewritten in place in its buffers) before each paint;
+// Changed does the same but tells the driver they changed (1101: hashed,
+// drawn immediately while they keep changing); Still paints the same
+// object unchanged. Playing against Still is the cost of playing;
+// PoseSkin_Host/2 against Playing is the pose's share.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -313,9 +316,11 @@ host::Ref<host::Mesh> GridObject(const Grid& grid, uint32_t quads) {
     return std::move(builder).Build();
 }
 
-// Frames of `data`'s mesh: posed before each paint (`playing`) or not.
+// Frames of `data`'s mesh: posed before each paint and the driver told with
+// `notice` (1105 or 1101), or not posed (0).
 void PaintFrames(benchmark::State& state, AnimationData data, const Grid& grid, uint32_t quads,
-                 bool playing) {
+                 int32_t notice) {
+    const bool playing = notice != 0;
     bench::PaintRig& rig = bench::PaintRig::The();
     rig.SetLights(1);
     host::Ref<host::Mesh> mesh = GridObject(grid, quads);
@@ -336,7 +341,7 @@ void PaintFrames(benchmark::State& state, AnimationData data, const Grid& grid, 
             scene.Evaluate(0, seconds);
             if (!scene.Deform(objects).empty()) {
                 mesh->VerticesMoved();
-                rig.gl->SetParam(Q5_PARAM_MESH_CHANGED, reinterpret_cast<uintptr_t>(mesh->Record()),
+                rig.gl->SetParam(notice, reinterpret_cast<uintptr_t>(mesh->Record()),
                                  Q5_VALUE_FLOAT_ADDRESS);
             }
         }
@@ -357,24 +362,34 @@ void PaintFrames(benchmark::State& state, AnimationData data, const Grid& grid, 
 
 void BM_PlayingSkin_Still(benchmark::State& state) {
     const Grid grid = MakeGrid(kSkinGrid, float(kBones));
-    PaintFrames(state, SkinnedGrid(grid), grid, kSkinGrid, false);
+    PaintFrames(state, SkinnedGrid(grid), grid, kSkinGrid, 0);
 }
 void BM_PlayingSkin_Playing(benchmark::State& state) {
     const Grid grid = MakeGrid(kSkinGrid, float(kBones));
-    PaintFrames(state, SkinnedGrid(grid), grid, kSkinGrid, true);
+    PaintFrames(state, SkinnedGrid(grid), grid, kSkinGrid, Q5_PARAM_MESH_MOVED);
+}
+void BM_PlayingSkin_Changed(benchmark::State& state) {
+    const Grid grid = MakeGrid(kSkinGrid, float(kBones));
+    PaintFrames(state, SkinnedGrid(grid), grid, kSkinGrid, Q5_PARAM_MESH_CHANGED);
 }
 void BM_PlayingMorph_Still(benchmark::State& state) {
     const Grid grid = MakeGrid(kMorphGrid, 4.0f);
-    PaintFrames(state, MorphedGrid(grid), grid, kMorphGrid, false);
+    PaintFrames(state, MorphedGrid(grid), grid, kMorphGrid, 0);
 }
 void BM_PlayingMorph_Playing(benchmark::State& state) {
     const Grid grid = MakeGrid(kMorphGrid, 4.0f);
-    PaintFrames(state, MorphedGrid(grid), grid, kMorphGrid, true);
+    PaintFrames(state, MorphedGrid(grid), grid, kMorphGrid, Q5_PARAM_MESH_MOVED);
+}
+void BM_PlayingMorph_Changed(benchmark::State& state) {
+    const Grid grid = MakeGrid(kMorphGrid, 4.0f);
+    PaintFrames(state, MorphedGrid(grid), grid, kMorphGrid, Q5_PARAM_MESH_CHANGED);
 }
 BENCHMARK(BM_PlayingSkin_Still)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayingSkin_Playing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayingSkin_Changed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayingMorph_Still)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayingMorph_Playing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayingMorph_Changed)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

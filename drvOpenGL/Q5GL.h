@@ -107,6 +107,7 @@ public:
     static constexpr int32_t kParamMeshCacheCap = Q5_PARAM_MESH_CACHE_CAP;
     static constexpr int32_t kParamMultisampleVisual = Q5_PARAM_MULTISAMPLE_VISUAL;
     static constexpr int32_t kParamMultisample = Q5_PARAM_MULTISAMPLE;
+    static constexpr int32_t kParamMeshMoved = Q5_PARAM_MESH_MOVED;
     static constexpr uint32_t kDefaultMeshCacheCapMB = 512;
     static constexpr const char* kMeshCacheKey = "Render\\OpenGLMeshCache";
 
@@ -296,6 +297,7 @@ public:
     void SetMeshCacheCap(uint32_t megabytes);
     bool DrawFromMeshCache(int first, int end, SHADEINFO& si, const q5gl::CornerLayout& layout);
     void NoteMeshChanged(const TOBJ3D* obj);
+    void NoteMeshMoved(const TOBJ3D* obj);
     void NewMeshCacheFrame();
     void ReadMeshCacheSetting();
     void ReleaseMeshCache();

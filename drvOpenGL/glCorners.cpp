@@ -53,13 +53,30 @@ CornerSource::CornerSource(TOBJ3D* obj, const CornerLayout& layout) : obj_(obj),
     }
 }
 
+inline void CornerSource::PlaceCorner(const FaceRecord& face, int f, int c, uint16_t k,
+                                      const GLfloat*& position, const GLfloat*& normal) const {
+    position = &obj_->vertices[obj_->polygonVertices[face.polygon][k]].x;
+    normal =
+        layout_.smooth ? &obj_->normalEntries[face.normal[c]].normal->x : &obj_->faceNormals[f].x;
+}
+
+void CornerSource::Place(int f, int c, const GLfloat*& position, const GLfloat*& normal) const {
+    PlaceCorner(obj_->faces[f], f, c, Q5GL::GetTriV(obj_, f)[c], position, normal);
+}
+
+CornerSource::MovingSources CornerSource::Sources(int f, int c) const {
+    const FaceRecord& face = obj_->faces[f];
+    const uint16_t k = Q5GL::GetTriV(obj_, f)[c];
+    const uint32_t vertex = obj_->polygonVertices[face.polygon][k];
+    const uint32_t normal = layout_.smooth ? face.normal[c] : uint32_t(f);
+    return {vertex, normal, layout_.tangents ? uint32_t(f) : kNoFace};
+}
+
 void CornerSource::Read(int f, int c, Corner& out) const {
     const FaceRecord& face = obj_->faces[f];
     const uint32_t polygon = face.polygon;
     const uint16_t k = Q5GL::GetTriV(obj_, f)[c];
-    out.position = &obj_->vertices[obj_->polygonVertices[polygon][k]].x;
-    out.normal =
-        layout_.smooth ? &obj_->normalEntries[face.normal[c]].normal->x : &obj_->faceNormals[f].x;
+    PlaceCorner(face, f, c, k, out.position, out.normal);
     for (int i = 0; i < CornerLayout::kUnits; ++i) {
         out.uv[i] = nullptr;
         if (layout_.channel[i] < 0)

@@ -13,6 +13,7 @@
 #include <tuple>
 
 struct TOBJ3D;
+struct FaceRecord;
 
 namespace q5gl {
 
@@ -70,6 +71,11 @@ struct CornerLayout {
     int ColourOffset() const;
     int UnitOffset(int unit) const;
     int TangentOffset() const;
+    // Of those, the floats that move with the vertices (position, normal,
+    // tangents: the first six and the last six) and the ones between them
+    // that do not (colour, coordinates).
+    int MovingFloats() const { return 6 + (tangents ? 6 : 0); }
+    int StillFloats() const { return Stride() - MovingFloats(); }
 };
 
 // The values the corners of an object's faces send in a layout.
@@ -93,7 +99,26 @@ public:
     // without tangent records).
     void Tangents(int f, GLfloat out[6]) const;
 
+    // Where corner c of face f takes what moves with the vertices: its
+    // position's vertex, its normal's entry (smooth) or face, and with
+    // tangents its face. Two corners with equal values and equal sources
+    // stay equal wherever the vertices move.
+    struct MovingSources {
+        uint32_t vertex;
+        uint32_t normal;
+        uint32_t face; // kNoFace without tangents
+        bool operator==(const MovingSources& o) const {
+            return vertex == o.vertex && normal == o.normal && face == o.face;
+        }
+    };
+    static constexpr uint32_t kNoFace = 0xFFFFFFFFu;
+    MovingSources Sources(int f, int c) const;
+    // Corner c of face f's position and normal.
+    void Place(int f, int c, const GLfloat*& position, const GLfloat*& normal) const;
+
 private:
+    void PlaceCorner(const FaceRecord& face, int f, int c, uint16_t k, const GLfloat*& position,
+                     const GLfloat*& normal) const;
     void Colour(uint32_t polygon, uint16_t k, GLfloat out[4]) const;
 
     struct Channel {

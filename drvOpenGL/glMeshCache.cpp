@@ -56,6 +56,22 @@ public:
         return true;
     }
 
+    // Corner c of face f's moving floats (MovingFloats() of them): its
+    // position, normal and tangents, as Corner has them.
+    void Moving(int f, int c, float* out) const {
+        const GLfloat *position, *normal;
+        source_.Place(f, c, position, normal);
+        Put(out, position, 3);
+        Put(out, normal, 3);
+        if (source_.Layout().tangents) {
+            GLfloat tangents[6];
+            source_.Tangents(f, tangents);
+            Put(out, tangents, 6);
+        }
+    }
+
+    CornerSource::MovingSources Sources(int f, int c) const { return source_.Sources(f, c); }
+
 private:
     static void Put(float*& out, const GLfloat* from, int count) {
         std::memcpy(out, from, sizeof(float) * std::size_t(count));
@@ -70,11 +86,14 @@ private:
 // merged (bit for bit, so the indexed draw sends the very values of the
 // corners). A vertex is kept as the number of the first corner that had
 // it and made again from the host arrays when compared, so the build holds
-// no copy of the vertices beside the buffers.
+// no copy of the vertices beside the buffers. `bySources`: only corners of
+// the same moving sources are merged, so that they stay one vertex when
+// the vertices move.
 class VertexMerger {
 public:
-    VertexMerger(CornerStream& stream, int first, std::size_t corners)
-        : stream_(stream), first_(first), bytes_(sizeof(float) * std::size_t(stream.Stride())) {
+    VertexMerger(CornerStream& stream, int first, std::size_t corners, bool bySources)
+        : stream_(stream), first_(first), bytes_(sizeof(float) * std::size_t(stream.Stride())),
+          bySources_(bySources) {
         // Sized from the range and grown with what it holds: most corners of
         // a closed mesh share their vertex.
         std::size_t capacity = 1024;
@@ -88,15 +107,17 @@ public:
         if (2 * (firstCorners_.size() + 1) > slots_.size())
             Grow();
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = XXH3_64bits(floats, bytes_) & mask;; slot = (slot + 1) & mask) {
+        for (std::size_t slot = Hash(corner, floats) & mask;; slot = (slot + 1) & mask) {
             const uint32_t held = slots_[slot];
             if (held == 0) {
                 firstCorners_.push_back(corner);
                 slots_[slot] = uint32_t(firstCorners_.size());
                 return held + uint32_t(firstCorners_.size()) - 1;
             }
-            MakeCorner(firstCorners_[held - 1], scratch_);
-            if (std::memcmp(scratch_, floats, bytes_) == 0)
+            const uint32_t other = firstCorners_[held - 1];
+            MakeCorner(other, scratch_);
+            if (std::memcmp(scratch_, floats, bytes_) == 0 &&
+                (!bySources_ || SourcesOf(other) == SourcesOf(corner)))
                 return held - 1;
         }
     }
@@ -105,17 +126,27 @@ public:
     std::size_t Count() const { return firstCorners_.size(); }
     // Vertex v's floats into `out`.
     void MakeVertex(std::size_t v, float* out) { MakeCorner(firstCorners_[v], out); }
+    std::vector<uint32_t> TakeFirstCorners() { return std::move(firstCorners_); }
 
 private:
     void MakeCorner(uint32_t corner, float* out) {
         stream_.Corner(first_ + int(corner / 3), int(corner % 3), out);
+    }
+    CornerSource::MovingSources SourcesOf(uint32_t corner) const {
+        return stream_.Sources(first_ + int(corner / 3), int(corner % 3));
+    }
+    uint64_t Hash(uint32_t corner, const float* floats) const {
+        if (!bySources_)
+            return XXH3_64bits(floats, bytes_);
+        const CornerSource::MovingSources sources = SourcesOf(corner);
+        return XXH3_64bits_withSeed(floats, bytes_, XXH3_64bits(&sources, sizeof sources));
     }
     void Grow() {
         std::vector<uint32_t>(2 * slots_.size(), 0).swap(slots_);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t v = 0; v < firstCorners_.size(); ++v) {
             MakeCorner(firstCorners_[v], scratch_);
-            std::size_t slot = XXH3_64bits(scratch_, bytes_) & mask;
+            std::size_t slot = Hash(firstCorners_[v], scratch_) & mask;
             while (slots_[slot] != 0)
                 slot = (slot + 1) & mask;
             slots_[slot] = uint32_t(v + 1);
@@ -125,6 +156,7 @@ private:
     CornerStream& stream_;
     int first_;
     std::size_t bytes_;
+    bool bySources_;
     std::vector<uint32_t> slots_;        // vertex index + 1, 0 when free
     std::vector<uint32_t> firstCorners_; // per vertex
     float scratch_[CornerStream::kMaxStride];
@@ -171,13 +203,45 @@ void UploadVertices(Q5GL& gl, VertexMerger& merger, int stride) {
     }
 }
 
+// A movable range's vertices: the moving floats of all of them (position,
+// normal, tangents), then the still ones (colour, coordinates), a chunk at
+// a time into each block of the bound array buffer.
+void UploadMovableVertices(Q5GL& gl, VertexMerger& merger, const CornerLayout& layout) {
+    const std::size_t count = merger.Count();
+    const std::size_t stride = std::size_t(layout.Stride());
+    const std::size_t moving = std::size_t(layout.MovingFloats());
+    const std::size_t still = std::size_t(layout.StillFloats());
+    const std::size_t chunkVertices = kChunkCorners;
+    std::vector<float> chunk(chunkVertices * stride);
+    float floats[CornerStream::kMaxStride];
+    for (std::size_t v = 0; v < count; v += chunkVertices) {
+        const std::size_t n = std::min(chunkVertices, count - v);
+        float* movingPart = chunk.data();
+        float* stillPart = chunk.data() + n * moving;
+        for (std::size_t i = 0; i < n; ++i) {
+            merger.MakeVertex(v + i, floats);
+            // Position and normal come first, tangents last (CornerLayout).
+            std::memcpy(movingPart + i * moving, floats, sizeof(float) * 6);
+            std::memcpy(movingPart + i * moving + 6, floats + stride - (moving - 6),
+                        sizeof(float) * (moving - 6));
+            std::memcpy(stillPart + i * still, floats + 6, sizeof(float) * still);
+        }
+        gl.glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, GLintptrARB(sizeof(float) * moving * v),
+                              GLsizeiptrARB(sizeof(float) * moving * n), movingPart);
+        if (still > 0)
+            gl.glBufferSubDataARB(GL_ARRAY_BUFFER_ARB,
+                                  GLintptrARB(sizeof(float) * (moving * count + still * v)),
+                                  GLsizeiptrARB(sizeof(float) * still * n), stillPart);
+    }
+}
+
 } // namespace
 
 bool BuildMeshBuffers(Q5GL& gl, TOBJ3D* obj, int first, int end, const CornerLayout& layout,
                       CachedMesh& mesh) {
     CornerStream stream(obj, layout);
     const std::size_t corners = 3 * std::size_t(end - first);
-    VertexMerger merger(stream, first, corners);
+    VertexMerger merger(stream, first, corners, mesh.movable);
     if (mesh.buffers[0] == 0)
         gl.glGenBuffersARB(2, mesh.buffers);
     // The indices go straight into their buffer; the vertices follow once
@@ -194,8 +258,11 @@ bool BuildMeshBuffers(Q5GL& gl, TOBJ3D* obj, int first, int end, const CornerLay
     gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.buffers[0]);
     gl.glBufferDataARB(GL_ARRAY_BUFFER_ARB,
                        GLsizeiptrARB(sizeof(float) * std::size_t(stride) * merger.Count()), nullptr,
-                       GL_STATIC_DRAW_ARB);
-    UploadVertices(gl, merger, stride);
+                       mesh.movable ? GL_DYNAMIC_DRAW_ARB : GL_STATIC_DRAW_ARB);
+    if (mesh.movable)
+        UploadMovableVertices(gl, merger, layout);
+    else
+        UploadVertices(gl, merger, stride);
     gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     // The pass's checks left no error behind; one now is the upload's (out
     // of memory): the immediate pass draws the range instead.
@@ -205,7 +272,31 @@ bool BuildMeshBuffers(Q5GL& gl, TOBJ3D* obj, int first, int end, const CornerLay
     mesh.vertexCount = GLuint(merger.Count());
     mesh.bytes = sizeof(uint32_t) * corners + sizeof(float) * std::size_t(stride) * merger.Count();
     mesh.built = true;
+    mesh.moved = false;
+    if (mesh.movable)
+        mesh.firstCorners = merger.TakeFirstCorners();
     return true;
+}
+
+bool RewriteMovingBlock(Q5GL& gl, TOBJ3D* obj, int first, const CornerLayout& layout,
+                        const CachedMesh& mesh) {
+    const CornerStream stream(obj, layout);
+    const std::size_t moving = std::size_t(layout.MovingFloats());
+    const std::size_t count = mesh.firstCorners.size();
+    const std::size_t chunkVertices = kChunkCorners;
+    std::vector<float> chunk(chunkVertices * moving);
+    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.buffers[0]);
+    for (std::size_t v = 0; v < count; v += chunkVertices) {
+        const std::size_t n = std::min(chunkVertices, count - v);
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint32_t corner = mesh.firstCorners[v + i];
+            stream.Moving(first + int(corner / 3), int(corner % 3), chunk.data() + i * moving);
+        }
+        gl.glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, GLintptrARB(sizeof(float) * moving * v),
+                              GLsizeiptrARB(sizeof(float) * moving * n), chunk.data());
+    }
+    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    return glGetError() == GL_NO_ERROR;
 }
 
 bool MeshCache::Trusted(const CachedMesh& mesh) const {
@@ -225,11 +316,15 @@ bool MeshCache::Draw(TOBJ3D* obj, MATERIAL3D* material, int first, int end,
     try {
         const auto [entry, added] = meshes_.try_emplace(key);
         CachedMesh& mesh = entry->second;
-        if (added)
+        if (added) {
             Supersede(key, mesh);
+            mesh.movable = moving_.count(obj) != 0;
+        }
         mesh.material = material;
         mesh.drawnInFrame = frame_;
-        if (Trusted(mesh) || Validate(key, mesh, cacheable)) {
+        const bool drawable = Trusted(mesh) ? !mesh.moved || FollowMove(key, mesh, cacheable)
+                                            : Validate(key, mesh, cacheable);
+        if (drawable) {
             DrawBuffers(mesh, layout);
             return true;
         }
@@ -271,6 +366,7 @@ bool MeshCache::Validate(const Key& key, CachedMesh& mesh, bool& cacheable) {
     mesh.validatedInPaint = paint_;
     if (settled && mesh.built) {
         mesh.stale = false;
+        mesh.moved = false;
         return true;
     }
     if (first || settled) {
@@ -284,6 +380,24 @@ bool MeshCache::Validate(const Key& key, CachedMesh& mesh, bool& cacheable) {
     Release(mesh);
     BackOff(mesh);
     return false;
+}
+
+bool MeshCache::FollowMove(const Key& key, CachedMesh& mesh, bool& cacheable) {
+    cacheable = true;
+    // Moved buffers hold no values the hash saw: checked again, they are
+    // built again at once.
+    mesh.hashed = false;
+    if (mesh.firstCorners.empty()) {
+        Release(mesh);
+        return Build(key, mesh, cacheable);
+    }
+    TOBJ3D* const obj = const_cast<TOBJ3D*>(std::get<0>(key));
+    if (!RewriteMovingBlock(gl_, obj, std::get<1>(key), std::get<3>(key), mesh)) {
+        Release(mesh);
+        return false;
+    }
+    mesh.moved = false;
+    return true;
 }
 
 void MeshCache::BackOff(CachedMesh& mesh) {
@@ -383,6 +497,23 @@ void MeshCache::ObjectChanged(const TOBJ3D* obj) {
         if (obj == nullptr || std::get<0>(key) == obj)
             mesh.stale = true;
     }
+    // Perhaps another object at the address: built as any until it moves.
+    if (obj == nullptr)
+        moving_.clear();
+    else
+        moving_.erase(obj);
+}
+
+void MeshCache::ObjectMoved(const TOBJ3D* obj) {
+    for (auto& [key, mesh] : meshes_) {
+        if (obj == nullptr || std::get<0>(key) == obj) {
+            mesh.movable = true;
+            mesh.moved = true;
+            moving_.insert(std::get<0>(key));
+        }
+    }
+    if (obj != nullptr)
+        moving_.insert(obj);
 }
 
 void MeshCache::SetCapBytes(std::size_t bytes) {
@@ -404,27 +535,35 @@ MeshCache::Map::iterator MeshCache::Erase(Map::iterator it) {
 }
 
 void MeshCache::DrawBuffers(const CachedMesh& mesh, const CornerLayout& layout) {
-    const GLsizei stride = GLsizei(sizeof(float)) * layout.Stride();
+    // Interleaved, or built movable the moving block, then the still one:
+    // `moving` and `still` are the strides (in floats) of the parts and
+    // `stillStart` where an offset of the still part is counted from.
+    const bool movable = !mesh.firstCorners.empty();
+    const int moving = movable ? layout.MovingFloats() : layout.Stride();
+    const int still = movable ? layout.StillFloats() : layout.Stride();
+    const int stillStart = movable ? moving * int(mesh.vertexCount) - 6 : 0;
+    const GLsizei movingStride = GLsizei(sizeof(float)) * moving;
+    const GLsizei stillStride = GLsizei(sizeof(float)) * still;
     gl_.glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.buffers[0]);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, stride, Offset(0));
+    glVertexPointer(3, GL_FLOAT, movingStride, Offset(0));
     glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, stride, Offset(3));
+    glNormalPointer(GL_FLOAT, movingStride, Offset(3));
     if (layout.ColourOffset() >= 0) {
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_FLOAT, stride, Offset(layout.ColourOffset()));
+        glColorPointer(4, GL_FLOAT, stillStride, Offset(stillStart + layout.ColourOffset()));
     }
     for (int i = 0; i < CornerLayout::kUnits; ++i) {
         if (layout.UnitOffset(i) < 0)
             continue;
         gl_.glClientActiveTextureARB(GLenum(GL_TEXTURE0 + i));
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, stride, Offset(layout.UnitOffset(i)));
+        glTexCoordPointer(2, GL_FLOAT, stillStride, Offset(stillStart + layout.UnitOffset(i)));
     }
     if (layout.tangents) {
-        const int t = layout.TangentOffset();
-        gl_.glVertexAttribPointerARB(6, 3, GL_FLOAT, GL_FALSE, stride, Offset(t));
-        gl_.glVertexAttribPointerARB(7, 3, GL_FLOAT, GL_FALSE, stride, Offset(t + 3));
+        const int t = movable ? 6 : layout.TangentOffset();
+        gl_.glVertexAttribPointerARB(6, 3, GL_FLOAT, GL_FALSE, movingStride, Offset(t));
+        gl_.glVertexAttribPointerARB(7, 3, GL_FLOAT, GL_FALSE, movingStride, Offset(t + 3));
         gl_.glEnableVertexAttribArrayARB(6);
         gl_.glEnableVertexAttribArrayARB(7);
     }
@@ -443,6 +582,7 @@ void MeshCache::Release(CachedMesh& mesh) {
         bytes_ -= mesh.bytes;
     mesh.bytes = 0;
     mesh.built = false;
+    std::vector<uint32_t>().swap(mesh.firstCorners);
 }
 
 void MeshCache::DropMaterial(const MATERIAL3D* material) {
@@ -458,6 +598,7 @@ void MeshCache::ReleaseAll() {
     for (auto& entry : meshes_)
         Release(entry.second);
     meshes_.clear();
+    moving_.clear();
     bytes_ = 0;
 }
 

@@ -4,12 +4,20 @@
 // mesh-change notification, so every paint hashes what the range's vertices
 // are made of (positions, normals, texture coordinates, colours, tangents)
 // and rebuilds the buffers once a changed hash has settled.
+//
+// A host under the static contract that says an object's vertices moved
+// (1105: its positions and what follows from them, nothing else) gets the
+// object's ranges built movable: a vertex is merged only with corners of the
+// same moving sources (CornerSource::Sources), and the moving floats of all
+// vertices lie in one block before the still ones, so that a move rewrites
+// that block in place (glBufferSubData) and keeps the indices.
 #pragma once
 
 #include <GL/gl.h>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -33,6 +41,8 @@ struct CachedMesh {
     bool stale = false;      // static meshes: the host said the object changed
     bool oversize = false;   // alone over the byte cap: drawn immediately
     bool recoloured = false; // in colours that replaced another copy's, not yet held
+    bool movable = false;    // the object's vertices move (1105): built movable from now on
+    bool moved = false;      // they moved since the buffers were filled
     uint8_t changes = 0;     // checks in a row that found another hash
     uint16_t wait = 0;       // paints to draw immediately before the next check
     uint32_t validatedInPaint = 0;
@@ -42,6 +52,9 @@ struct CachedMesh {
     GLsizei indexCount = 0;
     GLuint vertexCount = 0;
     std::size_t bytes = 0; // of both buffers
+    // Built movable: each vertex's first corner, from which a move makes its
+    // moving floats again. Empty otherwise.
+    std::vector<uint32_t> firstCorners;
 };
 
 // Hash of what faces first .. end - 1 are drawn from in the layout: the face
@@ -51,10 +64,16 @@ struct CachedMesh {
 bool HashMeshSources(TOBJ3D* obj, int first, int end, const CornerLayout& layout, uint64_t& hash);
 
 // Fills `mesh`'s two buffers (made when it has none) with faces first ..
-// end - 1 in the layout: distinct vertices and one index per corner. False
-// when a corner lacks what the layout sends, or GL could not take the data.
+// end - 1 in the layout: distinct vertices and one index per corner; built
+// movable when `mesh.movable`. False when a corner lacks what the layout
+// sends, or GL could not take the data.
 bool BuildMeshBuffers(Q5GL& gl, TOBJ3D* obj, int first, int end, const CornerLayout& layout,
                       CachedMesh& mesh);
+
+// A movable range's moving block made again from the host arrays and sent
+// over the old one, in place. False when GL could not take it.
+bool RewriteMovingBlock(Q5GL& gl, TOBJ3D* obj, int first, const CornerLayout& layout,
+                        const CachedMesh& mesh);
 
 class MeshCache {
 public:
@@ -78,6 +97,10 @@ public:
     void SetStatic(bool on) { static_ = on; }
     bool Static() const { return static_; }
     void ObjectChanged(const TOBJ3D* obj);
+    // The object's vertices moved, nothing else changed (all objects with
+    // null): its built ranges are rewritten in place on their next draw
+    // (built movable first, once, where they were not).
+    void ObjectMoved(const TOBJ3D* obj);
     void SetCapBytes(std::size_t bytes);
     std::size_t CapBytes() const { return capBytes_; }
 
@@ -100,6 +123,10 @@ private:
 
     // The range's buffers can be drawn without hashing it now.
     bool Trusted(const CachedMesh& mesh) const;
+    // A trusted range whose vertices moved: its buffers brought up to date,
+    // in place when built movable, else built again movable. False when
+    // they could not be (they are gone then).
+    bool FollowMove(const Key& key, CachedMesh& mesh, bool& cacheable);
     // Hashes the range and decides: true when its buffers hold it now
     // (kept, or built because it settled), false to draw it immediately.
     // Throws nothing but std::bad_alloc; `cacheable` false when arrays
@@ -128,6 +155,9 @@ private:
 
     Q5GL& gl_;
     Map meshes_;
+    // Objects whose vertices the host said moved (1105): their new ranges
+    // are built movable. An object it names as changed (1101) leaves.
+    std::set<const TOBJ3D*> moving_;
     uint32_t paint_ = 0;
     uint32_t frame_ = 0;
     bool static_ = false;

@@ -119,6 +119,11 @@ void Q5GL::NoteMeshChanged(const TOBJ3D* obj) {
         mMeshCache->ObjectChanged(obj);
 }
 
+void Q5GL::NoteMeshMoved(const TOBJ3D* obj) {
+    if (mMeshCache != nullptr)
+        mMeshCache->ObjectMoved(obj);
+}
+
 void Q5GL::NewMeshCacheFrame() {
     if (mMeshCache != nullptr)
         mMeshCache->NewFrame();

@@ -118,6 +118,13 @@ int32_t Q5GL::SetParam(int32_t code, uintptr_t value, q5_VALUETYPE type) {
         NoteMeshChanged(object);
         return 1;
     }
+    case kParamMeshMoved: {
+        const TOBJ3D* object = nullptr;
+        if (!ChangedObject(value, type, object))
+            return 0;
+        NoteMeshMoved(object);
+        return 1;
+    }
     case kParamMeshCacheCap:
         SetMeshCacheCap(number);
         return 1;

@@ -52,6 +52,13 @@ enum {
     /* On a multisample visual: drawing with its samples on (1, as made) or
      * off (0). */
     Q5_PARAM_MULTISAMPLE = 1104,
+    /* Under Q5_MESH_CACHE_STATIC, as Q5_PARAM_MESH_CHANGED (the object's
+     * address as type 3; every object: 0, of type 2 or 3): only the object's
+     * vertex positions and what follows from them changed since its last
+     * paint (vertex and face normals, tangents), not its faces, corner
+     * order, index lists, coordinates or colours. Its ranges' positions,
+     * normals and tangents are rewritten in place in their buffers. */
+    Q5_PARAM_MESH_MOVED = 1105,
 };
 
 /* Values of Q5_PARAM_MESH_CACHE. */

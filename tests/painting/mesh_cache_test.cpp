@@ -5,7 +5,10 @@
 #include "tests/painting/paint_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -625,6 +628,297 @@ const StaticCase kStaticCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Notices, StaticMeshes, ::testing::ValuesIn(kStaticCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the driver sends into its buffers while a recorder is installed:
+// the buffer calls through its entry points, each with the buffer bound and
+// that buffer's size.
+struct BufferCall {
+    std::string call; // "data", "subdata", "gen", "delete"
+    GLenum target;
+    GLuint buffer;
+    GLintptrARB offset;
+    GLsizeiptrARB size;
+    GLint bufferBytes;
+};
+
+class BufferRecorder {
+public:
+    explicit BufferRecorder(Q5GL& gl) : gl_(gl) {
+        the_ = this;
+        sizeOf_ = reinterpret_cast<PFNGLGETBUFFERPARAMETERIVARBPROC>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGetBufferParameterivARB")));
+        subData_ = gl.glBufferSubDataARB;
+        data_ = gl.glBufferDataARB;
+        gen_ = gl.glGenBuffersARB;
+        delete_ = gl.glDeleteBuffersARB;
+        gl.glBufferSubDataARB = [](GLenum t, GLintptrARB o, GLsizeiptrARB n, const void* d) {
+            the_->Note("subdata", t, o, n);
+            the_->subData_(t, o, n, d);
+        };
+        gl.glBufferDataARB = [](GLenum t, GLsizeiptrARB n, const void* d, GLenum usage) {
+            the_->data_(t, n, d, usage);
+            the_->Note("data", t, 0, n);
+        };
+        gl.glGenBuffersARB = [](GLsizei n, GLuint* names) {
+            the_->calls.push_back({"gen", 0, 0, 0, n, 0});
+            the_->gen_(n, names);
+        };
+        gl.glDeleteBuffersARB = [](GLsizei n, const GLuint* names) {
+            the_->calls.push_back({"delete", 0, 0, 0, n, 0});
+            the_->delete_(n, names);
+        };
+    }
+    ~BufferRecorder() {
+        gl_.glBufferSubDataARB = subData_;
+        gl_.glBufferDataARB = data_;
+        gl_.glGenBuffersARB = gen_;
+        gl_.glDeleteBuffersARB = delete_;
+        the_ = nullptr;
+    }
+    std::vector<BufferCall> calls;
+
+private:
+    void Note(const char* call, GLenum target, GLintptrARB offset, GLsizeiptrARB size) {
+        GLint bound = 0, bytes = 0;
+        glGetIntegerv(target == GL_ARRAY_BUFFER_ARB ? GL_ARRAY_BUFFER_BINDING_ARB
+                                                    : GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB,
+                      &bound);
+        sizeOf_(target, GL_BUFFER_SIZE_ARB, &bytes);
+        calls.push_back({call, target, GLuint(bound), offset, size, bytes});
+    }
+    static inline BufferRecorder* the_ = nullptr;
+    Q5GL& gl_;
+    PFNGLGETBUFFERPARAMETERIVARBPROC sizeOf_;
+    PFNGLBUFFERSUBDATAARBPROC subData_;
+    PFNGLBUFFERDATAARBPROC data_;
+    PFNGLGENBUFFERSARBPROC gen_;
+    PFNGLDELETEBUFFERSARBPROC delete_;
+};
+
+// Two sheets of 16 x 12 quads over x -4..4, y -3..3, one on the other: the
+// second sheet's vertices are other vertices at the same places, and every
+// face lies in one plane, so that at rest corners of the two sheets, and of
+// neighbouring faces, are equal in every value.
+constexpr int kSheetColumns = 16, kSheetRows = 12;
+constexpr int kSheetVertices = (kSheetColumns + 1) * (kSheetRows + 1);
+
+host::MeshBuilder TwinSheets() {
+    std::vector<POINT3D> positions;
+    std::vector<host::Uv> uvs;
+    for (int sheet = 0; sheet < 2; ++sheet)
+        for (int j = 0; j <= kSheetRows; ++j)
+            for (int i = 0; i <= kSheetColumns; ++i) {
+                positions.push_back({-4.0f + 0.5f * float(i), -3.0f + 0.5f * float(j), 0});
+                uvs.push_back({float(i) / kSheetColumns, float(j) / kSheetRows});
+            }
+    std::vector<uint32_t> indices;
+    for (uint32_t sheet = 0; sheet < 2; ++sheet)
+        for (uint32_t j = 0; j < kSheetRows; ++j)
+            for (uint32_t i = 0; i < kSheetColumns; ++i) {
+                const uint32_t row = kSheetColumns + 1;
+                const uint32_t a = sheet * kSheetVertices + j * row + i;
+                indices.insert(indices.end(), {a, a + 1, a + row + 1, a, a + row + 1, a + row});
+            }
+    host::MeshBuilder b;
+    b.AddVertices(positions).AddTriangles(indices).SmoothNormals().SetVertexUvs(0, uvs);
+    return b;
+}
+
+// Pose k of the sheets: the first bent in z along x and y, the second bent
+// the other way and lifted along y, so that they part (pose 0: at rest).
+void PoseSheets(host::Mesh& mesh, const std::vector<POINT3D>& rest, int k) {
+    POINT3D* p = mesh.MovablePositions();
+    for (uint32_t v = 0; v < mesh.VertexCount(); ++v) {
+        const bool second = v >= uint32_t(kSheetVertices);
+        const POINT3D r = rest[v];
+        const float bend = 0.3f * float(k) * std::sin(0.7f * r.x + 0.4f * r.y);
+        // 0 - bend: at rest +0 as the sheet's own z, not -0.
+        p[v] = {r.x, r.y + (second ? 0.4f * float(k) : 0.0f), second ? 0.0f - bend : bend};
+    }
+    mesh.VerticesMoved();
+}
+
+struct MoveCase {
+    const char* name;
+    bool smooth;
+    std::function<void(MeshCache&, host::Material&, host::MeshBuilder&)> dress;
+    // The floats a vertex of each cached layout moves and holds in all,
+    // as CornerLayout counts them: what a move may send of a buffer.
+    std::vector<std::pair<int, int>> blocks;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
+
+class MovedVertices : public MeshCache, public ::testing::WithParamInterface<MoveCase> {};
+
+// A host under the static contract says that an object's vertices moved
+// (1105): its ranges take the new positions, normals and tangents in place,
+// in the buffers they have, and every frame equals the immediate frame of
+// the same pose. The first move builds the ranges movable once (they were
+// built as any), here still at rest, where the sheets' corners are equal;
+// each later one sends only the moving block of each vertex buffer, from
+// its start, and no indices.
+TEST_P(MovedVertices, AreRewrittenInPlace) {
+    const MoveCase& c = GetParam();
+    if (c.smooth)
+        scene->Settings().flags |= SceneSettings::kSmoothShading;
+    else
+        scene->Settings().flags &= ~SceneSettings::kSmoothShading;
+    host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
+    host::MeshBuilder b = TwinSheets();
+    b.SetDefaultMaterial(material.get());
+    c.dress(*this, *material, b);
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_TRUE(mesh) << b.Error();
+    const std::vector<POINT3D> rest(mesh->MovablePositions(),
+                                    mesh->MovablePositions() + mesh->VertexCount());
+    const uintptr_t object = reinterpret_cast<uintptr_t>(mesh->Record());
+
+    ASSERT_EQ(driver->SetParam(kCacheParam, Q5_MESH_CACHE_STATIC, Q5_VALUE_UNSIGNED), 1);
+    // Paint i shows pose kPoses[i]; the first has no notice.
+    const int kPoses[] = {0, 0, 1, 2, 3, 4};
+    std::vector<Frame> cached;
+    int buffers = 0;
+    for (std::size_t i = 0; i < std::size(kPoses); ++i) {
+        SCOPED_TRACE("paint " + std::to_string(i));
+        if (i > 0) {
+            PoseSheets(*mesh, rest, kPoses[i]);
+            EXPECT_EQ(driver->SetParam(Q5_PARAM_MESH_MOVED, object, Q5_VALUE_FLOAT_ADDRESS), 1);
+        }
+        std::unique_ptr<BufferRecorder> recorder;
+        if (i >= 2)
+            recorder = std::make_unique<BufferRecorder>(*gl_);
+        StartFrame(0x203040);
+        EXPECT_EQ(PaintAll(*mesh), 1);
+        cached.push_back(ReadFrame());
+        if (i == 0)
+            buffers = LiveBuffers();
+        EXPECT_EQ(LiveBuffers(), buffers) << "no buffers made beside the range's";
+        if (recorder == nullptr)
+            continue;
+        std::map<GLuint, GLintptrARB> sent; // by buffer: bytes from its start
+        for (const BufferCall& call : recorder->calls) {
+            ASSERT_EQ(call.call, "subdata") << "no buffer made, deleted or sized again";
+            ASSERT_EQ(call.target, GLenum(GL_ARRAY_BUFFER_ARB)) << "the indices are kept";
+            EXPECT_EQ(call.offset, sent[call.buffer]) << "one run from the buffer's start";
+            sent[call.buffer] = call.offset + call.size;
+            EXPECT_EQ(call.bufferBytes % sizeof(float), 0u);
+        }
+        EXPECT_EQ(int(sent.size()), buffers / 2) << "every range moves";
+        for (const auto& [buffer, bytes] : sent) {
+            const GLint size =
+                std::find_if(recorder->calls.begin(), recorder->calls.end(),
+                             [&](const BufferCall& call) { return call.buffer == buffer; })
+                    ->bufferBytes;
+            const bool oneOfTheBlocks =
+                std::any_of(c.blocks.begin(), c.blocks.end(), [&](std::pair<int, int> b) {
+                    return int64_t(bytes) * b.second == int64_t(size) * b.first;
+                });
+            EXPECT_TRUE(oneOfTheBlocks) << bytes << " of " << size << " bytes sent";
+        }
+    }
+    EXPECT_GT(buffers, 0) << "drawn from buffers";
+    for (std::size_t i = 0; i < std::size(kPoses); ++i) {
+        PoseSheets(*mesh, rest, kPoses[i]);
+        const Frame immediate = PaintFrame(*mesh, false);
+        EXPECT_TRUE(SameFrame(immediate, cached[i], width)) << "paint " << i;
+        if (i > 1) {
+            EXPECT_FALSE(SameFrame(cached[i - 1], immediate, width)) << "paint " << i << " shows";
+        }
+    }
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
+
+const MoveCase kMoveCases[] = {
+    // Flat: the face normals move, and neighbouring faces part.
+    {"Flat",
+     false,
+     [](MeshCache& t, host::Material&, host::MeshBuilder&) { OneLight(t); },
+     {{6, 6}}},
+    {"Smooth",
+     true,
+     [](MeshCache& t, host::Material& m, host::MeshBuilder&) {
+         m.SetSpecular({0.5f, 0.5f, 0.5f}).SetShininess(20);
+         OneLight(t);
+     },
+     {{6, 6}}},
+    {"DiffuseTexture",
+     true,
+     [](MeshCache& t, host::Material& m, host::MeshBuilder&) {
+         m.SetMap(kMapDiffuse, t.Map(Checker(16), kMapDiffuse).get(), 1.0f);
+         OneLight(t);
+     },
+     {{6, 8}}},
+    {"CornerColours",
+     true,
+     [](MeshCache& t, host::Material&, host::MeshBuilder& b) {
+         b.SetVertexColours(CornerColours(2 * kSheetVertices));
+         OneLight(t);
+     },
+     {{6, 10}}},
+    // Tangents follow the vertices; two lights, two layouts.
+    {"BumpTangents",
+     true,
+     [](MeshCache& t, host::Material& m, host::MeshBuilder& b) {
+         m.SetSpecular({0.3f, 0.3f, 0.3f}).SetShininess(10);
+         m.SetMap(kMapBump, t.Map(Checker(16), kMapBump).get(), 1.0f);
+         b.WithTangents();
+         t.AddFrontLight({0.6f, 0.5f, 0.4f});
+         t.scene->AddLight(host::DirectionalLight({0.5f, -0.5f, -1}, {0.3f, 0.4f, 0.5f}));
+     },
+     {{12, 14}, {6, 8}, {6, 6}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(PassKinds, MovedVertices, ::testing::ValuesIn(kMoveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Said to move before its first paint, an object is built movable at once:
+// its first move is already in place. Told it changed (1101), it is hashed
+// again as the contract says and built as any object.
+TEST_F(MeshCache, AnObjectSaidToMoveBeforeItIsBuiltIsBuiltMovable) {
+    host::Ref<host::Material> material = NewMaterial({0.8f, 0.5f, 0.3f});
+    host::MeshBuilder b = TwinSheets();
+    b.SetDefaultMaterial(material.get());
+    host::Ref<host::Mesh> mesh = b.Build();
+    ASSERT_TRUE(mesh) << b.Error();
+    AddFrontLight();
+    const std::vector<POINT3D> rest(mesh->MovablePositions(),
+                                    mesh->MovablePositions() + mesh->VertexCount());
+    const uintptr_t object = reinterpret_cast<uintptr_t>(mesh->Record());
+    ASSERT_EQ(driver->SetParam(kCacheParam, Q5_MESH_CACHE_STATIC, Q5_VALUE_UNSIGNED), 1);
+    EXPECT_EQ(driver->SetParam(Q5_PARAM_MESH_MOVED, object, q5_VALUETYPE(1)), 0) << "a bad type";
+    EXPECT_EQ(driver->SetParam(Q5_PARAM_MESH_MOVED, object, Q5_VALUE_FLOAT_ADDRESS), 1);
+    auto paint = [&](int k, bool moved, std::vector<BufferCall>* calls) {
+        PoseSheets(*mesh, rest, k);
+        if (moved)
+            driver->SetParam(Q5_PARAM_MESH_MOVED, object, Q5_VALUE_FLOAT_ADDRESS);
+        BufferRecorder recorder(*gl_);
+        StartFrame(0x203040);
+        EXPECT_EQ(PaintAll(*mesh), 1);
+        *calls = recorder.calls;
+        return ReadFrame();
+    };
+    std::vector<BufferCall> calls;
+    paint(0, false, &calls);
+    ASSERT_EQ(LiveBuffers(), 2);
+    const Frame moved = paint(1, true, &calls);
+    EXPECT_EQ(calls.size(), 1u) << "the moving block, in one piece";
+    for (const BufferCall& call : calls)
+        EXPECT_EQ(call.call, "subdata");
+    // Another object at its address, say: the contract's notice.
+    driver->SetParam(Q5_PARAM_MESH_CHANGED, object, Q5_VALUE_FLOAT_ADDRESS);
+    const Frame changed = paint(2, false, &calls);
+    EXPECT_NE(std::count_if(calls.begin(), calls.end(),
+                            [](const BufferCall& call) { return call.call == "data"; }),
+              0)
+        << "built again";
+    EXPECT_EQ(LiveBuffers(), 2);
+    PoseSheets(*mesh, rest, 1);
+    EXPECT_TRUE(SameFrame(PaintFrame(*mesh, false), moved, width));
+    PoseSheets(*mesh, rest, 2);
+    EXPECT_TRUE(SameFrame(PaintFrame(*mesh, false), changed, width));
+    EXPECT_EQ(DriverErrors(), std::vector<std::string>{});
+}
 
 TEST_F(MeshCache, OnlyTheKnownModesAreTaken) {
     EXPECT_EQ(driver->SetParam(kCacheParam, 3, Q5_VALUE_UNSIGNED), 0);
