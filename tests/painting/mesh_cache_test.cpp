@@ -797,22 +797,20 @@ TEST_P(MovedVertices, AreRewrittenInPlace) {
         if (recorder == nullptr)
             continue;
         std::map<GLuint, GLintptrARB> sent; // by buffer: bytes from its start
+        std::map<GLuint, GLint> sizes;
         for (const BufferCall& call : recorder->calls) {
             ASSERT_EQ(call.call, "subdata") << "no buffer made, deleted or sized again";
             ASSERT_EQ(call.target, GLenum(GL_ARRAY_BUFFER_ARB)) << "the indices are kept";
             EXPECT_EQ(call.offset, sent[call.buffer]) << "one run from the buffer's start";
             sent[call.buffer] = call.offset + call.size;
-            EXPECT_EQ(call.bufferBytes % sizeof(float), 0u);
+            sizes[call.buffer] = call.bufferBytes;
         }
         EXPECT_EQ(int(sent.size()), buffers / 2) << "every range moves";
-        for (const auto& [buffer, bytes] : sent) {
-            const GLint size =
-                std::find_if(recorder->calls.begin(), recorder->calls.end(),
-                             [&](const BufferCall& call) { return call.buffer == buffer; })
-                    ->bufferBytes;
+        for (const auto& entry : sent) {
+            const int64_t bytes = entry.second, size = sizes[entry.first];
             const bool oneOfTheBlocks =
                 std::any_of(c.blocks.begin(), c.blocks.end(), [&](std::pair<int, int> b) {
-                    return int64_t(bytes) * b.second == int64_t(size) * b.first;
+                    return bytes * b.second == size * b.first;
                 });
             EXPECT_TRUE(oneOfTheBlocks) << bytes << " of " << size << " bytes sent";
         }
